@@ -1,0 +1,36 @@
+#pragma once
+#include "core/observable.h"
+
+#include <QPointer>
+#include <QWidget>
+
+namespace app {
+
+// Shows the application as a phone-sized column in a wide window, unless the home screen runs the three-pane
+// desktop layout. Sheets, dialogs and snack bars live inside the child, so the column clips them too.
+class DesktopFrame : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kColumnWidth = 640;
+    static constexpr int kFrameFrom = 760;
+
+    explicit DesktopFrame(QWidget* child, QWidget* parent = nullptr);
+    // Process-wide: whether the home screen uses the three-pane desktop layout. Written only by the home screen.
+    static core::Observable<bool>& wide();
+
+    [[nodiscard]] QWidget* child() const { return child_; }
+    // Whether the child is shown as the centred column (rather than filling the window).
+    [[nodiscard]] bool framed() const;
+    // The child's geometry for the current size and flag.
+    [[nodiscard]] QRect childRect() const;
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    void relayout();
+    QPointer<QWidget> child_;
+};
+
+}  // namespace app

@@ -1,0 +1,66 @@
+#include "app/main.h"
+
+#include "app/auth_gate.h"
+#include "app/desktop_frame.h"
+#include "app/services/device_storage.h"
+#include "app/services/notifications.h"
+#include "app/startup.h"
+#include "app/theme.h"
+#include "core/launch.h"
+#include "core/lifecycle.h"
+#include "engine/engine.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QMetaObject>
+#include <QTranslator>
+#include <QVBoxLayout>
+
+namespace app {
+
+void applyLocaleAndTitle() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Келвора"));
+    auto* tr = new QTranslator(QCoreApplication::instance());
+    if (tr->load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
+                 QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(tr);
+    else
+        delete tr;
+}
+
+KelvoraApp::KelvoraApp(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("kelvoraApp"));
+    applyLocaleAndTitle();
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new DesktopFrame(new AuthGate));
+}
+
+QCoro::Task<> main(engine::Engine* engine) {
+    // Date formatting needs no data to load: Qt's Russian locale carries it.
+    applyLocaleAndTitle();
+    ThemeController::load();
+    co_await DeviceStorage::load();
+    try {
+        co_await Notifications::init();
+    } catch (...) {
+        // Reminders are a convenience: the application starts without them.
+    }
+    co_await startBackend();
+    core::Lifecycle::instance().followApplication();
+    if (engine) engine->setRootView(new KelvoraApp);
+}
+
+}  // namespace app
+
+extern "C" int kelvora_app_entry(engine::Engine* engine) {
+    // Start-up runs after the host has registered the plugins and opened the channel.
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [engine] { core::launch(app::main(engine)); },
+                              Qt::QueuedConnection);
+    return 0;
+}

@@ -1,0 +1,12 @@
+#pragma once
+#include <qcoro/qcorotask.h>
+
+namespace app {
+
+class Notifications {
+public:
+    // Sets up local notifications; may throw, and start-up ignores the failure.
+    static QCoro::Task<> init();
+};
+
+}  // namespace app

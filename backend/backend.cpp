@@ -1,0 +1,5 @@
+#include "backend/backend.h"
+
+namespace backend {
+const char* version() { return "1"; }
+}  // namespace backend

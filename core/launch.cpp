@@ -1,0 +1,28 @@
+#include "core/launch.h"
+
+#include "core/error.h"
+
+namespace core {
+namespace {
+
+QCoro::Task<> guarded(QCoro::Task<> task, QPointer<QObject> context, bool hasContext,
+                      std::function<void(const QString&)> onError) {
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        const QString text = errorText(std::current_exception());
+        if (onError && (!hasContext || context)) onError(text);
+    }
+}
+
+}  // namespace
+
+void launch(QCoro::Task<> task, std::function<void(const QString&)> onError) {
+    guarded(std::move(task), nullptr, false, std::move(onError));
+}
+
+void launch(QObject* context, QCoro::Task<> task, std::function<void(const QString&)> onError) {
+    guarded(std::move(task), QPointer<QObject>(context), true, std::move(onError));
+}
+
+}  // namespace core

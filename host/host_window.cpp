@@ -1,0 +1,55 @@
+#include "host/host_window.h"
+
+#include "host/recorder/desktop_audio_channel.h"
+#include "plugins/platform_plugins.h"
+
+#include <QCloseEvent>
+#include <QIcon>
+
+namespace kelvora {
+
+HostWindow::HostWindow(engine::Project project) : project_(std::move(project)) {}
+
+HostWindow::~HostWindow() { shutdown(); }
+
+bool HostWindow::create(const QString& title, QPoint origin, QSize size, QString* error) {
+    setWindowTitle(title);
+    setWindowIcon(QIcon(QStringLiteral(":/kelvora/icon.png")));
+    // Logical pixels: Qt applies the screen's scale factor.
+    move(origin);
+    resize(size);
+    controller_ = engine::ViewController::create(size.width(), size.height(), project_, error);
+    if (!controller_ || !controller_->engine() || !controller_->view()) return false;
+    auto* eng = controller_->engine();
+    plugins::registerPlugins(eng);
+    channel_ = std::make_unique<engine::MethodChannel>(eng->messenger(), QString::fromLatin1(kDesktopAudioChannel));
+    channel_->setMethodCallHandler([this](const engine::MethodCall& call, std::shared_ptr<engine::MethodResult> result) {
+        handleDesktopAudioCall(recorder_, call, std::move(result));
+    });
+    setCentralWidget(controller_->view());
+    eng->onNextFrame([this] { show(); });
+    controller_->forceRedraw();
+    return true;
+}
+
+void HostWindow::shutdown() {
+    if (shutDown_) return;
+    shutDown_ = true;
+    recorder_.stop();
+    if (channel_) channel_->setMethodCallHandler({});
+    channel_.reset();
+    // The view is the central widget: take it back so the controller's engine and the window do not both
+    // delete it, then release the controller.
+    if (controller_ && centralWidget() == controller_->view()) {
+        QWidget* v = takeCentralWidget();
+        delete v;
+    }
+    controller_.reset();
+}
+
+void HostWindow::closeEvent(QCloseEvent* event) {
+    shutdown();
+    event->accept();
+}
+
+}  // namespace kelvora

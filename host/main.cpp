@@ -1,0 +1,55 @@
+#include "host/host_window.h"
+#include "host/recorder-core/desktop_audio_recorder.h"
+#include "host/signal_bridge.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QSessionManager>
+#include <QTextStream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Arguments after the program path, as UTF-8 (on Linux argv already is; an invalid sequence is passed on as
+// Qt decodes it).
+std::vector<std::string> commandLineArguments(int argc, char** argv) {
+    std::vector<std::string> out;
+    for (int i = 1; i < argc; ++i) out.emplace_back(argv[i] ? argv[i] : "");
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const auto args = commandLineArguments(argc, argv);
+    // Decided before anything touches a display: the self-test runs without one.
+    if (args.size() >= 3 && args[0] == "--audio-selftest") return kelvora::runAudioSelfTest(args[1], args[2]);
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Kelvora"));
+    QApplication::setOrganizationName(QStringLiteral("Kelvora"));
+    QApplication::setQuitOnLastWindowClosed(true);
+
+    QStringList entryArgs;
+    for (const auto& a : args) entryArgs << QString::fromUtf8(a.data(), static_cast<qsizetype>(a.size()));
+
+    kelvora::HostWindow window(engine::Project::beside(QCoreApplication::applicationDirPath(), entryArgs));
+    QString error;
+    if (!window.create(QStringLiteral("Келвора"), QPoint(10, 10), QSize(1200, 820), &error)) {
+        QTextStream(stderr) << "kelvora: " << error << '\n';
+        return 1;
+    }
+
+    kelvora::SignalBridge signals_;
+    auto closeAll = [&window] {
+        window.shutdown();
+        QCoreApplication::quit();
+    };
+    QObject::connect(&signals_, &kelvora::SignalBridge::terminationRequested, &window, closeAll);
+    // The end of the desktop session takes the same path, so a recording is finished before the session goes.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &window, [closeAll](QSessionManager&) { closeAll(); });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &window, [&window] { window.shutdown(); });
+    return app.exec();
+}

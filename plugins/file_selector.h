@@ -1,0 +1,41 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+namespace engine { class PluginRegistrar; }
+
+namespace plugins {
+
+struct FileTypeGroup {
+    QString label;           // "Аудио"
+    QStringList extensions;  // without the dot: "mp3", "m4a"
+};
+
+struct OpenFileOptions {
+    QString title;
+    QList<FileTypeGroup> types;
+    bool multiple = false;
+};
+
+struct SaveFileOptions {
+    QString title;
+    QString suggestedName;
+    QList<FileTypeGroup> types;
+};
+
+// The desktop's open and save dialogs. None means the user cancelled.
+class FileSelector {
+public:
+    static constexpr const char* kName = "file_selector";
+    virtual ~FileSelector() = default;
+    virtual QCoro::Task<std::optional<QStringList>> openFiles(OpenFileOptions options) = 0;
+    virtual QCoro::Task<std::optional<QString>> saveFile(SaveFileOptions options) = 0;
+};
+
+std::shared_ptr<FileSelector> fileSelector();
+void registerFileSelector(engine::PluginRegistrar* registrar);
+
+}  // namespace plugins

@@ -1,0 +1,91 @@
+#include "engine/engine.h"
+#include "host/host_window.h"
+#include "support/coro_test.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <csignal>
+
+namespace {
+QString bin() { return qEnvironmentVariable("KELVORA_BIN"); }
+QString appSo() { return qEnvironmentVariable("KELVORA_APP_SO"); }
+
+QProcessEnvironment offscreenEnv(const QString& prefs) {
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("KELVORA_PREFS_DIR"), prefs);
+    return env;
+}
+}  // namespace
+
+class HostProgram : public QObject {
+    Q_OBJECT
+private slots:
+    void missingApplicationLibraryExitsOne() {
+        QTemporaryDir dir;
+        const QString copy = dir.filePath(QStringLiteral("kelvora"));
+        QVERIFY(QFile::copy(bin(), copy));
+        QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QProcess p;
+        p.setProcessEnvironment(offscreenEnv(dir.path()));
+        // Its shared libraries stay reachable; only data/app.so is missing.
+        auto env = p.processEnvironment();
+        env.insert(QStringLiteral("LD_LIBRARY_PATH"), QFileInfo(bin()).absolutePath());
+        p.setProcessEnvironment(env);
+        p.start(copy, {});
+        QVERIFY(p.waitForFinished(20000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 1);
+    }
+
+    void sigtermTakesTheClosePathAndExitsZero() {
+        QTemporaryDir prefs;
+        QProcess p;
+        p.setProcessEnvironment(offscreenEnv(prefs.path()));
+        p.start(bin(), {QStringLiteral("--audio-selftest"), QStringLiteral("only-one")});
+        QVERIFY(p.waitForStarted());
+        // Still running after start-up: the window path was taken, not the self-test.
+        QVERIFY(!p.waitForFinished(1500));
+        ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+        QVERIFY(p.waitForFinished(20000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 0);
+    }
+
+    void selfTestNeedsNoDisplay() {
+        QProcess p;
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        p.setProcessEnvironment(env);
+        QTemporaryDir dir;
+        p.start(bin(), {QStringLiteral("--audio-selftest"), dir.filePath(QStringLiteral("t.m4a")), QStringLiteral("x")});
+        QVERIFY(p.waitForFinished(20000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 1);  // "x" is not a usable number of seconds
+    }
+
+    void windowShowsAtFirstFrameAndForwardsArguments() {
+        QTemporaryDir dir;
+        qputenv("KELVORA_PREFS_DIR", dir.path().toUtf8());
+        engine::Project project = engine::Project::beside(dir.path(), {QStringLiteral("--audio-selftest"), QStringLiteral("я")});
+        project.appLibraryPath = appSo();
+        kelvora::HostWindow window(project);
+        QVERIFY(window.create(QStringLiteral("Келвора"), QPoint(10, 10), QSize(1200, 820)));
+        QVERIFY(!window.isVisible());  // hidden until the application's first frame
+        QCOMPARE(window.controller()->engine()->arguments(),
+                 (QStringList{QStringLiteral("--audio-selftest"), QStringLiteral("я")}));
+        QVERIFY(testing::waitUntil([&] { return window.isVisible(); }));
+        QCOMPARE(window.windowTitle(), QStringLiteral("Келвора"));
+        QCOMPARE(window.size(), QSize(1200, 820));
+        QVERIFY(window.controller()->engine()->rootView() != nullptr);
+        window.close();
+        QVERIFY(window.controller() == nullptr);  // released on the close path
+    }
+};
+
+QTEST_MAIN(HostProgram)
+#include "test_host_program.moc"
