@@ -20,8 +20,9 @@ function(kv_add_test name)
   add_executable(test_${name} ${ARG_SOURCES})
   target_link_libraries(test_${name} PRIVATE Qt6::Test ${ARG_LINK})
   target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+  # bin/data holds the application library, which app tests link directly.
   set_target_properties(test_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-                        BUILD_RPATH "${CMAKE_BINARY_DIR}/bin")
+                        BUILD_RPATH "${CMAKE_BINARY_DIR}/bin;${CMAKE_BINARY_DIR}/bin/data")
   kv_warnings(test_${name})
   add_test(NAME ${name} COMMAND test_${name})
   set(env "QT_QPA_PLATFORM=offscreen" "KELVORA_TEST=1" ${ARG_ENV})
