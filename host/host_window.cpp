@@ -6,6 +6,11 @@
 #include <QCloseEvent>
 #include <QIcon>
 
+#ifdef _WIN32
+#include "host/windows/host_platform_win.h"
+#include <windows.h>
+#endif
+
 namespace kelvora {
 
 HostWindow::HostWindow(engine::Project project) : project_(std::move(project)) {}
@@ -27,6 +32,9 @@ bool HostWindow::create(const QString& title, QPoint origin, QSize size, QString
         handleDesktopAudioCall(recorder_, call, std::move(result));
     });
     setCentralWidget(controller_->view());
+#ifdef _WIN32
+    kelvora::win::applyTitleBarTheme(reinterpret_cast<void*>(winId()));
+#endif
     eng->onNextFrame([this] { show(); });
     controller_->forceRedraw();
     return true;
@@ -51,5 +59,13 @@ void HostWindow::closeEvent(QCloseEvent* event) {
     shutdown();
     event->accept();
 }
+
+#ifdef _WIN32
+bool HostWindow::nativeEvent(const QByteArray& type, void* message, qintptr* result) {
+    const auto* msg = static_cast<MSG*>(message);
+    if (msg->message == kelvora::win::colorizationChangedMessage()) kelvora::win::applyTitleBarTheme(msg->hwnd);
+    return QMainWindow::nativeEvent(type, message, result);
+}
+#endif
 
 }  // namespace kelvora

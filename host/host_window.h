@@ -28,6 +28,9 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+#ifdef _WIN32
+    bool nativeEvent(const QByteArray& type, void* message, qintptr* result) override;
+#endif
 
 private:
     engine::Project project_;

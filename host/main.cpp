@@ -10,19 +10,31 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include "host/windows/host_platform_win.h"
+#endif
+
 namespace {
 
 // Arguments after the program path, as UTF-8 (on Linux argv already is; an invalid sequence is passed on as
 // Qt decodes it).
-std::vector<std::string> commandLineArguments(int argc, char** argv) {
+std::vector<std::string> commandLineArguments([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
+#ifdef _WIN32
+    return kelvora::win::commandLineArguments();
+#else
     std::vector<std::string> out;
     for (int i = 1; i < argc; ++i) out.emplace_back(argv[i] ? argv[i] : "");
     return out;
+#endif
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+    kelvora::win::attachConsole();
+    kelvora::win::initCom();
+#endif
     const auto args = commandLineArguments(argc, argv);
     // Decided before anything touches a display: the self-test runs without one.
     if (args.size() >= 3 && args[0] == "--audio-selftest") return kelvora::runAudioSelfTest(args[1], args[2]);
@@ -51,5 +63,9 @@ int main(int argc, char** argv) {
     // The end of the desktop session takes the same path, so a recording is finished before the session goes.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &window, [closeAll](QSessionManager&) { closeAll(); });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &window, [&window] { window.shutdown(); });
-    return app.exec();
+    const int code = app.exec();
+#ifdef _WIN32
+    kelvora::win::uninitCom();
+#endif
+    return code;
 }
