@@ -1,0 +1,40 @@
+#pragma once
+// The recordings folder and the files the application keeps in it: new recordings, imported audio copies and
+// board photos. Every path is a plain text; a file created here belongs to the application.
+#include <QString>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+namespace app {
+
+class LocalFiles {
+public:
+    LocalFiles() = delete;
+
+    // Documents/Kelvora/recordings, created with any missing parent folders. Throws core::Error when the documents
+    // folder is unknown or the folder cannot be created.
+    static QCoro::Task<QString> dir();
+    // "rec_<ms>.m4a" in the recordings folder; only the name is made, the recorder creates the file. Two calls in
+    // one millisecond give the same path: callers create one recording at a time.
+    static QCoro::Task<QString> newRecordingPath();
+    // Copies the file into the recordings folder as "imp_<ms><extension>" off the UI thread and gives the copy's
+    // path. Throws core::Error when the copy fails.
+    static QCoro::Task<QString> importCopy(QString source);
+    // Whether a file is at the path; no path is false without touching the disk.
+    static bool exists(const std::optional<QString>& path);
+};
+
+class LocalPhotos {
+public:
+    LocalPhotos() = delete;
+
+    // Copies a picked photo into the recordings folder as "photo_<ms><extension or .jpg>" and gives its path. The
+    // source is deleted afterwards only when it is the picker's own temporary copy (inside pickerTempDir());
+    // a photo from anywhere else stays where it is.
+    static QCoro::Task<QString> savePhoto(QString source);
+    // The private per-user folder (mode 0700) into which photo picking writes its temporary copies; created on
+    // demand. Throws core::Error when it cannot be created.
+    static QString pickerTempDir();
+};
+
+}  // namespace app
