@@ -1,14 +1,114 @@
 #include "host/recorder-core/desktop_audio_recorder.h"
 
-namespace kelvora {
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <system_error>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
-bool DesktopAudioRecorder::start(const std::string&, bool, std::string* error) {
-    if (error) *error = "recorder unavailable";
+namespace kelvora {
+namespace {
+
+void removeFile(const std::string& path) {
+#ifdef _WIN32
+    const int n = ::MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, nullptr, 0);
+    if (n <= 0) return;
+    std::wstring wide(static_cast<std::size_t>(n), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, wide.data(), n);
+    ::DeleteFileW(wide.c_str());
+#else
+    std::remove(path.c_str());
+#endif
+}
+
+}  // namespace
+
+DesktopAudioRecorder::DesktopAudioRecorder(CapturePlatform platform) : platform_(std::move(platform)) {}
+
+DesktopAudioRecorder::~DesktopAudioRecorder() {
+    attachment.reset();
+    stop();
+}
+
+void DesktopAudioRecorder::stop() {
+    stopRequested.store(true);
+    if (thread.joinable()) thread.join();
+    thread = std::thread();
+    levelDb.store(-160.0);
+}
+
+bool DesktopAudioRecorder::launch(const std::string& path, bool loopback, std::string* reason) {
+    stop();
+    stopRequested.store(false);
+    paused.store(false);
+    state.store(CaptureState::starting);
+    error.clear();
+    createdFile = false;
+    path_ = path;
+    try {
+        thread = std::thread(captureThreadMain, std::ref(*this), path, loopback);
+    } catch (const std::system_error&) {
+        if (reason) *reason = "start";
+        return false;
+    }
+    return true;
+}
+
+bool DesktopAudioRecorder::settle(std::string* reason) {
+    // A thread already joined (the owner stopped while the verdict was awaited) is no running capture.
+    if (thread.joinable() && state.load() == CaptureState::capturing) return true;
+    stopRequested.store(true);
+    if (thread.joinable()) thread.join();
+    thread = std::thread();
+    levelDb.store(-160.0);
+    // A start that ran out of time may have created the file already; a stray file would later pass for a
+    // recording.
+    if (createdFile && !path_.empty()) removeFile(path_);
+    createdFile = false;
+    if (reason) *reason = error.empty() ? std::string("start") : error;
     return false;
 }
 
-void DesktopAudioRecorder::stop() {}
+bool DesktopAudioRecorder::start(const std::string& path, bool loopback, std::string* reason) {
+    if (!launch(path, loopback, reason)) return false;
+    for (int polls = 0; polls < 500 && verdictPending(); ++polls)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return settle(reason);
+}
 
-int runAudioSelfTest(const std::string&, const std::string&) { return 1; }
+std::optional<int> selfTestSeconds(const std::string& text) {
+    std::size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    long long value = 0;
+    bool digits = false;
+    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+        digits = true;
+        if (value <= 2147483) value = value * 10 + (text[i] - '0');
+    }
+    if (!digits) return std::nullopt;
+    if (negative && value != 0) return std::nullopt;
+    if (value > 2147483) return std::nullopt;
+    return static_cast<int>(value);
+}
+
+int runAudioSelfTest(const std::string& path, const std::string& seconds) {
+    return runAudioSelfTest(path, seconds, defaultCapturePlatform());
+}
+
+int runAudioSelfTest(const std::string& path, const std::string& seconds, CapturePlatform platform) {
+    // The seconds are checked before anything is recorded, so a bad argument leaves no file behind.
+    const auto secs = selfTestSeconds(seconds);
+    if (!secs) return 1;
+    DesktopAudioRecorder recorder(std::move(platform));
+    std::string reason;
+    if (!recorder.start(path, true, &reason)) return 1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int64_t>(*secs) * 1000));
+    recorder.stop();
+    return 0;
+}
 
 }  // namespace kelvora

@@ -1,23 +1,74 @@
 #pragma once
+// The native recorder of the microphone and the system sound: one capture at a time, on a thread of its own that
+// shares only the atomics below and the error text with its owner. Free of Qt, so the Windows console program
+// links it too.
+#include "host/recorder-core/capture_device.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 
 namespace kelvora {
 
-// The native recorder of the microphone and the system sound. Free of Qt, so the Windows console program links
-// it too. Placeholder until the capture core arrives: it cannot start.
+enum CaptureState : int32_t { starting = 0, capturing = 1, failed = -1 };
+
+// Something an owner keeps with the recorder (the channel's queue of calls); it goes before the capture stops.
+struct RecorderAttachment {
+    virtual ~RecorderAttachment() = default;
+};
+
 class DesktopAudioRecorder {
 public:
-    DesktopAudioRecorder() = default;
-    ~DesktopAudioRecorder() { stop(); }
+    explicit DesktopAudioRecorder(CapturePlatform platform = defaultCapturePlatform());
+    ~DesktopAudioRecorder();
     DesktopAudioRecorder(const DesktopAudioRecorder&) = delete;
     DesktopAudioRecorder& operator=(const DesktopAudioRecorder&) = delete;
 
-    bool start(const std::string& path, bool loopback, std::string* error);
+    // Finishes any running capture, then starts one and waits (10-ms polls, at most 500) for the capture thread's
+    // verdict. On failure reason is "no_mic", "file" or "start", and any file the failed start created is gone.
+    bool start(const std::string& path, bool loopback, std::string* reason);
+    // Ends the capture: the thread finishes the file and releases the devices before it is joined.
     void stop();
-    [[nodiscard]] double level() const { return -160.0; }
+
+    // start in steps, for a caller that must keep its event loop running while the devices open: launch, then
+    // poll verdictPending() every 10 ms (at most 500 times), then settle.
+    bool launch(const std::string& path, bool loopback, std::string* reason);
+    [[nodiscard]] bool verdictPending() const { return state.load() == CaptureState::starting; }
+    bool settle(std::string* reason);
+
+    [[nodiscard]] double level() const { return levelDb.load(); }
+    [[nodiscard]] const CapturePlatform& platform() const { return platform_; }
+
+    std::thread thread;
+    std::atomic<bool> stopRequested{false};
+    std::atomic<bool> paused{false};
+    std::atomic<double> levelDb{-160.0};
+    std::atomic<int32_t> state{CaptureState::starting};
+    // Written by the capture thread before it publishes failed; read only after that, or after the join.
+    std::string error;
+    // Set by the capture thread once its writer created the file; read only after the join.
+    bool createdFile = false;
+
+    std::unique_ptr<RecorderAttachment> attachment;
+
+private:
+    CapturePlatform platform_;
+    std::string path_;
 };
 
-// The command-line self-test: records for the given seconds into path; the process exit code.
+// The body of the capture thread.
+void captureThreadMain(DesktopAudioRecorder& recorder, std::string path, bool loopback);
+
+// The self-test's seconds: leading white space, one sign, then digits up to the first other character. None when
+// there are no digits, or the number is negative or above 2,147,483 (the wait in milliseconds fits 32 bits).
+std::optional<int> selfTestSeconds(const std::string& text);
+
+// The command-line self-test: records for the given seconds into path, with loopback; the process exit code
+// (0, or 1 when recording cannot start or the seconds are not a usable whole number). Prints nothing.
 int runAudioSelfTest(const std::string& path, const std::string& seconds);
+int runAudioSelfTest(const std::string& path, const std::string& seconds, CapturePlatform platform);
 
 }  // namespace kelvora

@@ -1,0 +1,157 @@
+#include "host/recorder-core/ffmpeg_aac_writer.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/audio_fifo.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+}
+
+#include <cstdio>
+#include <vector>
+
+namespace kelvora {
+namespace {
+
+class FfmpegAacWriter final : public AacFileWriter {
+public:
+    ~FfmpegAacWriter() override { finalize(); }
+
+    bool open(const std::string& path, int channels) override {
+        finalize();
+        if (path.empty() || channels < 1 || channels > 2) return false;
+        channels_ = channels;
+        // The container is MPEG-4 whatever the name ends with.
+        if (avformat_alloc_output_context2(&fmt_, nullptr, "mp4", path.c_str()) < 0 || !fmt_) return abandon();
+        const AVCodec* codec = avcodec_find_encoder_by_name("aac");
+        if (!codec) return abandon();
+        stream_ = avformat_new_stream(fmt_, nullptr);
+        enc_ = avcodec_alloc_context3(codec);
+        if (!stream_ || !enc_) return abandon();
+        enc_->sample_fmt = AV_SAMPLE_FMT_FLTP;
+        enc_->sample_rate = 48000;
+        av_channel_layout_default(&enc_->ch_layout, channels);
+        enc_->bit_rate = channels == 2 ? 128000 : 96000;
+        enc_->time_base = AVRational{1, 48000};
+        if (fmt_->oformat->flags & AVFMT_GLOBALHEADER) enc_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        if (avcodec_open2(enc_, codec, nullptr) < 0) return abandon();
+        if (avcodec_parameters_from_context(stream_->codecpar, enc_) < 0) return abandon();
+        stream_->time_base = enc_->time_base;
+        frameSize_ = enc_->frame_size > 0 ? enc_->frame_size : 1024;
+
+        // Nothing exists on disk before this point, so a missing folder fails without a trace.
+        if (avio_open(&fmt_->pb, path.c_str(), AVIO_FLAG_WRITE) < 0) return abandon();
+        path_ = path;
+        AVDictionary* opts = nullptr;
+        av_dict_set(&opts, "movflags", "empty_moov+default_base_moof", 0);
+        av_dict_set(&opts, "frag_duration", "1000000", 0);
+        av_dict_set(&opts, "flush_packets", "1", 0);
+        const int rc = avformat_write_header(fmt_, &opts);
+        av_dict_free(&opts);
+        if (rc < 0) return abandon();
+
+        fifo_ = av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, channels, frameSize_ * 4);
+        frame_ = av_frame_alloc();
+        packet_ = av_packet_alloc();
+        if (!fifo_ || !frame_ || !packet_) return abandon();
+        planes_.assign(static_cast<std::size_t>(channels), {});
+        open_ = true;
+        pts_ = 0;
+        return true;
+    }
+
+    bool write(const int16_t* s, std::size_t frames, int64_t) override {
+        if (!open_ || frames == 0) return open_;
+        void* ptrs[2] = {nullptr, nullptr};
+        for (int c = 0; c < channels_; ++c) {
+            auto& plane = planes_[static_cast<std::size_t>(c)];
+            plane.resize(frames);
+            for (std::size_t i = 0; i < frames; ++i)
+                plane[i] = static_cast<float>(s[i * static_cast<std::size_t>(channels_) + static_cast<std::size_t>(c)]) /
+                           32768.0f;
+            ptrs[c] = plane.data();
+        }
+        if (av_audio_fifo_write(fifo_, ptrs, static_cast<int>(frames)) < static_cast<int>(frames)) return false;
+        bool ok = true;
+        while (av_audio_fifo_size(fifo_) >= frameSize_) ok = encode(frameSize_) && ok;
+        return ok;
+    }
+
+    void finalize() override {
+        if (open_) {
+            // The rest as a short last frame, then everything the encoder still holds.
+            const int rest = av_audio_fifo_size(fifo_);
+            if (rest > 0) encode(rest);
+            sendAndWrite(nullptr);
+            av_write_trailer(fmt_);
+            open_ = false;
+        }
+        release(false);
+    }
+
+private:
+    bool encode(int n) {
+        av_frame_unref(frame_);
+        frame_->nb_samples = n;
+        frame_->format = AV_SAMPLE_FMT_FLTP;
+        frame_->sample_rate = 48000;
+        if (av_channel_layout_copy(&frame_->ch_layout, &enc_->ch_layout) < 0) return false;
+        if (av_frame_get_buffer(frame_, 0) < 0) return false;
+        if (av_audio_fifo_read(fifo_, reinterpret_cast<void**>(frame_->data), n) < n) return false;
+        frame_->pts = pts_;
+        pts_ += n;
+        return sendAndWrite(frame_);
+    }
+
+    bool sendAndWrite(AVFrame* frame) {
+        if (avcodec_send_frame(enc_, frame) < 0) return false;
+        bool ok = true;
+        while (avcodec_receive_packet(enc_, packet_) == 0) {
+            av_packet_rescale_ts(packet_, enc_->time_base, stream_->time_base);
+            packet_->stream_index = stream_->index;
+            if (av_interleaved_write_frame(fmt_, packet_) < 0) ok = false;
+        }
+        return ok;
+    }
+
+    // A failed open: free what exists and remove the file if it was created.
+    bool abandon() {
+        release(true);
+        return false;
+    }
+
+    void release(bool removeFile) {
+        const bool created = fmt_ && fmt_->pb;
+        if (created) avio_closep(&fmt_->pb);
+        if (created && removeFile && !path_.empty()) std::remove(path_.c_str());
+        if (fmt_) avformat_free_context(fmt_);
+        fmt_ = nullptr;
+        stream_ = nullptr;
+        if (enc_) avcodec_free_context(&enc_);
+        if (fifo_) av_audio_fifo_free(fifo_);
+        fifo_ = nullptr;
+        if (frame_) av_frame_free(&frame_);
+        if (packet_) av_packet_free(&packet_);
+        path_.clear();
+    }
+
+    AVFormatContext* fmt_ = nullptr;
+    AVStream* stream_ = nullptr;
+    AVCodecContext* enc_ = nullptr;
+    AVAudioFifo* fifo_ = nullptr;
+    AVFrame* frame_ = nullptr;
+    AVPacket* packet_ = nullptr;
+    std::vector<std::vector<float>> planes_;
+    std::string path_;
+    int channels_ = 1;
+    int frameSize_ = 1024;
+    int64_t pts_ = 0;
+    bool open_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<AacFileWriter> makeFfmpegAacWriter() { return std::make_unique<FfmpegAacWriter>(); }
+
+}  // namespace kelvora

@@ -1,0 +1,223 @@
+#include "host/recorder-core/pulse_capture.h"
+
+#include <pulse/pulseaudio.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <string>
+
+namespace kelvora {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct SourceFacts {
+    bool found = false;
+    bool isMonitor = false;
+    pa_sample_spec spec{};
+    pa_channel_map map{};
+};
+
+class PulseDevice;
+
+class PulseBackend final : public CaptureBackend {
+public:
+    ~PulseBackend() override {
+        if (ctx_) {
+            pa_context_disconnect(ctx_);
+            pa_context_unref(ctx_);
+        }
+        if (loop_) pa_mainloop_free(loop_);
+    }
+
+    bool connect() override {
+        loop_ = pa_mainloop_new();
+        if (!loop_) return false;
+        ctx_ = pa_context_new(pa_mainloop_get_api(loop_), "Kelvora");
+        if (!ctx_) return false;
+        // No autospawn: a recorder must not start a sound server of its own.
+        if (pa_context_connect(ctx_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return false;
+        runUntil(
+            [this] {
+                const auto s = pa_context_get_state(ctx_);
+                return s == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(s);
+            },
+            std::chrono::milliseconds(2000));
+        if (pa_context_get_state(ctx_) != PA_CONTEXT_READY) return false;
+        return readServerInfo();
+    }
+
+    std::unique_ptr<CaptureDevice> open(SourceKind kind) override;
+
+    void pump() override {
+        if (!loop_) return;
+        while (pa_mainloop_iterate(loop_, 0, nullptr) > 0) {
+        }
+    }
+
+    // Runs the loop until done() holds or the time is up; whether done() holds.
+    bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+        const auto deadline = Clock::now() + limit;
+        while (!done()) {
+            const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
+            if (left.count() <= 0) return done();
+            const auto slice = std::min<int64_t>(left.count(), 10000);
+            if (pa_mainloop_prepare(loop_, static_cast<int>(slice)) < 0) return done();
+            if (pa_mainloop_poll(loop_) < 0) return done();
+            if (pa_mainloop_dispatch(loop_) < 0) return done();
+        }
+        return true;
+    }
+
+    // Waits for an operation (bounded); whether it completed.
+    bool finish(pa_operation* op) {
+        if (!op) return false;
+        const bool done = runUntil([op] { return pa_operation_get_state(op) != PA_OPERATION_RUNNING; },
+                                   std::chrono::milliseconds(1000));
+        if (!done) pa_operation_cancel(op);
+        pa_operation_unref(op);
+        return done;
+    }
+
+    pa_context* context() const { return ctx_; }
+
+private:
+    bool readServerInfo() {
+        auto cb = [](pa_context*, const pa_server_info* info, void* self) {
+            auto* b = static_cast<PulseBackend*>(self);
+            if (!info) return;
+            b->defaultSource_ = info->default_source_name ? info->default_source_name : "";
+            b->defaultSink_ = info->default_sink_name ? info->default_sink_name : "";
+        };
+        return finish(pa_context_get_server_info(ctx_, cb, this));
+    }
+
+    SourceFacts sourceFacts(const std::string& name) {
+        SourceFacts facts;
+        if (name.empty()) return facts;
+        auto cb = [](pa_context*, const pa_source_info* info, int eol, void* out) {
+            if (eol || !info) return;
+            auto* f = static_cast<SourceFacts*>(out);
+            f->found = true;
+            f->isMonitor = info->monitor_of_sink != PA_INVALID_INDEX;
+            f->spec = info->sample_spec;
+            f->map = info->channel_map;
+        };
+        finish(pa_context_get_source_info_by_name(ctx_, name.c_str(), cb, &facts));
+        return facts;
+    }
+
+    std::string monitorOfDefaultSink() {
+        std::string monitor;
+        if (defaultSink_.empty()) return monitor;
+        auto cb = [](pa_context*, const pa_sink_info* info, int eol, void* out) {
+            if (eol || !info || !info->monitor_source_name) return;
+            *static_cast<std::string*>(out) = info->monitor_source_name;
+        };
+        finish(pa_context_get_sink_info_by_name(ctx_, defaultSink_.c_str(), cb, &monitor));
+        return monitor;
+    }
+
+    pa_mainloop* loop_ = nullptr;
+    pa_context* ctx_ = nullptr;
+    std::string defaultSource_;
+    std::string defaultSink_;
+};
+
+class PulseDevice final : public CaptureDevice {
+public:
+    PulseDevice(pa_stream* s, DeviceFormat f, std::size_t frameBytes) : stream_(s), format_(f), frameBytes_(frameBytes) {}
+    ~PulseDevice() override {
+        pa_stream_disconnect(stream_);
+        pa_stream_unref(stream_);
+    }
+
+    DeviceFormat format() const override { return format_; }
+
+    void drain(const Packet& packet) override {
+        if (lost()) return;  // a failed stream is skipped
+        for (;;) {
+            const std::size_t readable = pa_stream_readable_size(stream_);
+            if (readable == static_cast<std::size_t>(-1) || readable == 0) return;
+            const void* data = nullptr;
+            std::size_t bytes = 0;
+            if (pa_stream_peek(stream_, &data, &bytes) < 0) return;
+            if (bytes == 0) return;
+            // A hole (data null) is silence of that length.
+            packet(data, bytes / frameBytes_);
+            pa_stream_drop(stream_);
+        }
+    }
+
+    bool lost() const override {
+        const auto s = pa_stream_get_state(stream_);
+        return s == PA_STREAM_FAILED || s == PA_STREAM_TERMINATED;
+    }
+
+private:
+    pa_stream* stream_;
+    DeviceFormat format_;
+    std::size_t frameBytes_;
+};
+
+std::unique_ptr<CaptureDevice> PulseBackend::open(SourceKind kind) {
+    if (!ctx_ || pa_context_get_state(ctx_) != PA_CONTEXT_READY) return nullptr;
+    std::string name;
+    SourceFacts facts;
+    if (kind == SourceKind::Microphone) {
+        name = defaultSource_;
+        facts = sourceFacts(name);
+        // With no input device the sound server makes an output's monitor the default source: recording it as
+        // the microphone would capture the system sound twice.
+        if (!facts.found || facts.isMonitor) return nullptr;
+    } else {
+        name = monitorOfDefaultSink();
+        facts = sourceFacts(name);
+        if (!facts.found) return nullptr;
+    }
+
+    // The device's own rate and channel count, as float: the conversion, down-mix and resampling are ours.
+    pa_sample_spec spec{};
+    spec.format = PA_SAMPLE_FLOAT32LE;
+    spec.rate = facts.spec.rate;
+    spec.channels = facts.spec.channels;
+    if (!pa_sample_spec_valid(&spec)) return nullptr;
+    const pa_channel_map* map =
+        pa_channel_map_valid(&facts.map) && facts.map.channels == spec.channels ? &facts.map : nullptr;
+    pa_stream* s = pa_stream_new(ctx_, kind == SourceKind::Microphone ? "Microphone" : "System sound", &spec, map);
+    if (!s) return nullptr;
+    pa_buffer_attr attr{};
+    attr.maxlength = static_cast<uint32_t>(pa_usec_to_bytes(1000000, &spec));
+    attr.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(10000, &spec));
+    attr.tlength = attr.prebuf = attr.minreq = static_cast<uint32_t>(-1);
+    // Not moved: a removed microphone must fail, not silently turn into another source.
+    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
+    if (pa_stream_connect_record(s, name.c_str(), &attr, flags) < 0) {
+        pa_stream_unref(s);
+        return nullptr;
+    }
+    runUntil(
+        [s] {
+            const auto st = pa_stream_get_state(s);
+            return st == PA_STREAM_READY || !PA_STREAM_IS_GOOD(st);
+        },
+        std::chrono::milliseconds(1000));
+    if (pa_stream_get_state(s) != PA_STREAM_READY) {
+        pa_stream_disconnect(s);
+        pa_stream_unref(s);
+        return nullptr;
+    }
+    DeviceFormat f;
+    f.channels = spec.channels;
+    f.sampleRate = static_cast<int>(spec.rate);
+    f.bitsPerSample = 32;
+    f.isFloat = true;
+    return std::make_unique<PulseDevice>(s, f, pa_frame_size(&spec));
+}
+
+}  // namespace
+
+std::unique_ptr<CaptureBackend> makePulseBackend() { return std::make_unique<PulseBackend>(); }
+
+}  // namespace kelvora
