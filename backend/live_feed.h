@@ -1,0 +1,65 @@
+#pragma once
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QList>
+
+namespace backend {
+
+class Client;
+class RealtimeChannel;
+
+// What a live feed follows: the rows of one table that pass one equality filter (or all the caller may see),
+// in an order.
+struct FeedSpec {
+    QString table;
+    QString filterColumn;  // empty: no filter
+    QString filterValue;
+    struct Key {
+        QString column;
+        bool ascending = true;
+    };
+    QList<Key> order;
+    QString primaryKey = QStringLiteral("id");
+};
+
+// A live feed of a table: joins the channel first, then reads the matching rows, and after that delivers the
+// complete current list after every change. Any failure (socket loss, server close or error, join time-out,
+// a failed read) is reported once by failed() and the feed stops; it never ends on its own otherwise.
+class LiveFeed : public QObject {
+    Q_OBJECT
+public:
+    LiveFeed(Client* client, FeedSpec spec, QObject* parent = nullptr);
+    ~LiveFeed() override;
+    void start();
+    [[nodiscard]] const FeedSpec& spec() const { return spec_; }
+
+    // Sorts rows by the spec's order (nulls last ascending, first descending, as the REST service does).
+    static void sortRows(QJsonArray& rows, const FeedSpec& spec);
+
+signals:
+    void rows(const QJsonArray& rows);
+    void failed(const QString& reason);
+
+private:
+    void onSubscribed();
+    void onChange(const QJsonObject& data);
+    void apply(const QJsonObject& data);
+    void reload();
+    void fail(const QString& reason);
+    void publish();
+
+    Client* client_;
+    FeedSpec spec_;
+    QPointer<RealtimeChannel> channel_;
+    QJsonArray rows_;
+    QList<QJsonObject> buffered_;
+    bool loaded_ = false;
+    bool loading_ = false;
+    bool reloadAgain_ = false;
+    bool failed_ = false;
+};
+
+}  // namespace backend
