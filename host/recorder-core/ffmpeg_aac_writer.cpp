@@ -9,6 +9,7 @@ extern "C" {
 }
 
 #include <cstdio>
+#include <mutex>
 #include <vector>
 
 namespace kelvora {
@@ -152,6 +153,11 @@ private:
 
 }  // namespace
 
-std::unique_ptr<AacFileWriter> makeFfmpegAacWriter() { return std::make_unique<FfmpegAacWriter>(); }
+std::unique_ptr<AacFileWriter> makeFfmpegAacWriter() {
+    // The encoder's own statistics would land on the host's standard error, which the host keeps for itself.
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
+    return std::make_unique<FfmpegAacWriter>();
+}
 
 }  // namespace kelvora

@@ -1,0 +1,323 @@
+// The host's recorder and its channel over a fake sound system, writing real files with the FFmpeg writer.
+#include "audio_check.h"
+#include "channel_rig.h"
+#include "fake_capture.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using engine::MethodReply;
+using Kind = engine::MethodReply::Kind;
+
+Q_DECLARE_METATYPE(fake::Setup)
+
+namespace {
+
+fake::Setup noDevices() {
+    fake::Setup s;
+    s.mic.reset();
+    s.loopback.reset();
+    return s;
+}
+
+void verifyStartFailed(const MethodReply& r, const char* reason) {
+    QCOMPARE(r.kind, Kind::Error);
+    QCOMPARE(r.code, QStringLiteral("audio"));
+    QCOMPARE(r.message, QString::fromLatin1(reason));
+    QVERIFY(r.details.isNull() || r.details.isUndefined());
+}
+
+}  // namespace
+
+class DesktopAudioChannel : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir_;
+
+    QString file(const QString& name) const { return dir_.filePath(name); }
+
+private slots:
+    void startFailsWithTheReason_data() {
+        QTest::addColumn<fake::Setup>("setup");
+        QTest::addColumn<QCborValue>("args");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("leftover");
+        const QString missing = dir_.filePath(QStringLiteral("no-such-folder/rec_1.m4a"));
+        QCborMap illTyped;
+        illTyped.insert(QStringLiteral("path"), 42);
+        illTyped.insert(QStringLiteral("loopback"), QStringLiteral("yes"));
+        fake::Setup unreachable;
+        unreachable.reachable = false;
+        QTest::newRow("no arguments: empty path") << fake::Setup{} << QCborValue() << "file" << QString();
+        QTest::newRow("arguments not a map") << fake::Setup{} << QCborValue(QStringLiteral("x")) << "file" << QString();
+        QTest::newRow("ill-typed path and loopback") << fake::Setup{} << QCborValue(illTyped) << "file" << QString();
+        QTest::newRow("folder that does not exist")
+            << fake::Setup{} << ChannelRig::startArgs(missing) << "file" << missing;
+        QTest::newRow("no devices at all") << noDevices() << ChannelRig::startArgs(file(QStringLiteral("nodev.m4a")))
+                                           << "no_mic" << file(QStringLiteral("nodev.m4a"));
+        QTest::newRow("sound system unreachable")
+            << unreachable << ChannelRig::startArgs(file(QStringLiteral("unr.m4a"))) << "no_mic"
+            << file(QStringLiteral("unr.m4a"));
+    }
+    void startFailsWithTheReason() {
+        QFETCH(fake::Setup, setup);
+        QFETCH(QCborValue, args);
+        QFETCH(QString, reason);
+        QFETCH(QString, leftover);
+        ChannelRig rig(fake::platform(setup));
+        verifyStartFailed(rig.call(QStringLiteral("start"), args), qPrintable(reason));
+        if (!leftover.isEmpty()) QVERIFY(!QFile::exists(leftover));
+        // The recorder is left stopped and a later start may be tried at once.
+        QCOMPARE(rig.call(QStringLiteral("level")).value.toDouble(), -160.0);
+        verifyStartFailed(rig.call(QStringLiteral("start"), args), qPrintable(reason));
+    }
+
+    void recordsStereoMicLeftSystemRight() {
+        ChannelRig rig(fake::platform(fake::Setup{}));
+        const QString f = file(QStringLiteral("stereo.m4a"));
+        QCOMPARE(rig.call(QStringLiteral("level")).value.toDouble(), -160.0);  // before any start
+        const auto r = rig.call(QStringLiteral("start"), ChannelRig::startArgs(f));
+        QCOMPARE(r.kind, Kind::Success);
+        QCOMPARE(r.value, QCborValue(true));
+        QTest::qWait(1500);
+        const double level = rig.call(QStringLiteral("level")).value.toDouble();
+        QVERIFY2(level > -20.0 && level < 0.0, qPrintable(QString::number(level)));
+        QCOMPARE(rig.call(QStringLiteral("stop")).value, QCborValue(QCborValue::Null));
+        QCOMPARE(rig.call(QStringLiteral("level")).value.toDouble(), -160.0);  // after stop
+
+        const auto p = check::probe(f);
+        QVERIFY(p.ok);
+        QCOMPARE(p.codec, QStringLiteral("aac"));
+        QCOMPARE(p.sampleRate, 48000);
+        QCOMPARE(p.channels, 2);
+        QVERIFY(p.format.contains(QStringLiteral("mp4")));
+        const auto pcm = check::decode(f, 2);
+        QVERIFY2(std::abs(check::seconds(pcm) - 1.5) < 0.15, qPrintable(QString::number(check::seconds(pcm))));
+        // The 44.1-kHz stereo s16 system sound went through conversion, down-mix and the resampler.
+        QVERIFY(check::toneShare(pcm[0], 440, 1000, 0.1) >= 0.98);
+        QVERIFY(check::toneShare(pcm[1], 1000, 440, 0.1) >= 0.98);
+    }
+
+    void oneSourceGivesAMonoFile_data() {
+        QTest::addColumn<fake::Setup>("setup");
+        QTest::addColumn<bool>("loopback");
+        QTest::addColumn<double>("hz");
+        QTest::addColumn<double>("other");
+        fake::Setup noMic;
+        noMic.mic.reset();
+        QTest::newRow("loopback false: the microphone alone") << fake::Setup{} << false << 440.0 << 1000.0;
+        QTest::newRow("no microphone: the system sound alone") << noMic << true << 1000.0 << 440.0;
+    }
+    void oneSourceGivesAMonoFile() {
+        QFETCH(fake::Setup, setup);
+        QFETCH(bool, loopback);
+        QFETCH(double, hz);
+        QFETCH(double, other);
+        ChannelRig rig(fake::platform(setup));
+        const QString f = file(QStringLiteral("mono-%1.m4a").arg(QTest::currentDataTag()).replace(' ', '_'));
+        QCOMPARE(rig.call(QStringLiteral("start"), ChannelRig::startArgs(f, loopback)).kind, Kind::Success);
+        QTest::qWait(800);
+        rig.call(QStringLiteral("stop"));
+        QCOMPARE(check::probe(f).channels, 1);
+        const auto pcm = check::decode(f, 1);
+        QVERIFY(check::toneShare(pcm[0], hz, other, 0.1) >= 0.98);
+    }
+
+    void secondStartFinalisesTheFirstFile() {
+        ChannelRig rig(fake::platform(fake::Setup{}));
+        const QString a = file(QStringLiteral("first.m4a"));
+        const QString b = file(QStringLiteral("second.m4a"));
+        QCOMPARE(rig.call(QStringLiteral("start"), ChannelRig::startArgs(a)).kind, Kind::Success);
+        QTest::qWait(600);
+        QCOMPARE(rig.call(QStringLiteral("start"), ChannelRig::startArgs(b)).kind, Kind::Success);
+        // The first file is complete while the second still records.
+        const auto first = check::decode(a, 2);
+        QVERIFY2(std::abs(check::seconds(first) - 0.6) < 0.15, qPrintable(QString::number(check::seconds(first))));
+        QTest::qWait(400);
+        rig.call(QStringLiteral("stop"));
+        QVERIFY(check::seconds(check::decode(b, 2)) > 0.25);
+    }
+
+    void pauseDropsSamplesWithoutAGap() {
+        auto log = std::make_shared<fake::WriteLog>();
+        ChannelRig rig(fake::platform(fake::Setup{}, log));
+        const QString f = file(QStringLiteral("paused.m4a"));
+        QElapsedTimer wall;
+        wall.start();
+        QCOMPARE(rig.call(QStringLiteral("start"), ChannelRig::startArgs(f)).kind, Kind::Success);
+        QTest::qWait(500);
+        QCOMPARE(rig.call(QStringLiteral("pause")).value, QCborValue(QCborValue::Null));
+        QTest::qWait(1000);
+        // Still measured while paused.
+        QVERIFY(rig.call(QStringLiteral("level")).value.toDouble() > -60.0);
+        QCOMPARE(rig.call(QStringLiteral("resume")).value, QCborValue(QCborValue::Null));
+        QTest::qWait(500);
+        rig.call(QStringLiteral("stop"));
+        const double wallSeconds = wall.elapsed() / 1000.0;
+        std::lock_guard lock(log->mutex);
+        int64_t next = 0;
+        for (const auto& [start, frames] : log->writes) {
+            QCOMPARE(start, next);  // each write continues the time line exactly
+            next += static_cast<int64_t>(frames);
+        }
+        const auto pcm = check::decode(f, 2);
+        const double secs = check::seconds(pcm);
+        QVERIFY2(std::abs(secs - (wallSeconds - 1.0)) < 0.2, qPrintable(QStringLiteral("%1 of %2").arg(secs).arg(wallSeconds)));
+        // No silent stretch where the pause was.
+        QVERIFY(check::toneShare(pcm[0], 440, 1000, 0.1) >= 0.98);
+        QCOMPARE(log->finalized, 1);
+    }
+
+    void pauseAndResumeWhileIdleChangeNothing() {
+        auto log = std::make_shared<fake::WriteLog>();
+        ChannelRig rig(fake::platform(fake::Setup{}, log, false));
+        QCOMPARE(rig.call(QStringLiteral("pause")).value, QCborValue(QCborValue::Null));
+        QCOMPARE(rig.call(QStringLiteral("stop")).value, QCborValue(QCborValue::Null));  // nothing recording
+        // The next start clears the flag: samples are written.
+        QCOMPARE(rig.call(QStringLiteral("start"), ChannelRig::startArgs(file(QStringLiteral("idle.m4a")))).kind,
+                 Kind::Success);
+        QTest::qWait(300);
+        rig.call(QStringLiteral("stop"));
+        std::lock_guard lock(log->mutex);
+        QVERIFY(!log->writes.empty());
+        QCOMPARE(rig.call(QStringLiteral("resume")).value, QCborValue(QCborValue::Null));
+    }
+
+    void otherNamesAreNotImplementedAndTheChannelGoesOn() {
+        ChannelRig rig(fake::platform(fake::Setup{}));
+        QCOMPARE(rig.call(QStringLiteral("Start")).kind, Kind::NotImplemented);
+        QCOMPARE(rig.call(QStringLiteral("volume")).kind, Kind::NotImplemented);
+        QCOMPARE(rig.call(QStringLiteral("level")).value.toDouble(), -160.0);
+    }
+
+    void callsDuringAStartWaitTheirTurnInOrder() {
+        fake::Setup slow;
+        slow.connectDelayMs = 400;
+        ChannelRig rig(fake::platform(slow));
+        const QString f = file(QStringLiteral("queued.m4a"));
+        QStringList order;
+        bool startOk = false;
+        double levelDuring = 0;
+        bool fileDoneAtStop = false;
+        // The event loop keeps running meanwhile: a timer fires while the start waits.
+        int ticks = 0;
+        QTimer ui;
+        connect(&ui, &QTimer::timeout, &ui, [&] { ++ticks; });
+        ui.start(20);
+        rig.app.invoke(QStringLiteral("start"), ChannelRig::startArgs(f), [&](const MethodReply& r) {
+            order << QStringLiteral("start");
+            startOk = r.kind == Kind::Success;
+        });
+        rig.app.invoke(QStringLiteral("level"), {}, [&](const MethodReply& r) {
+            order << QStringLiteral("level");
+            levelDuring = r.value.toDouble();
+        });
+        rig.app.invoke(QStringLiteral("stop"), {}, [&](const MethodReply&) {
+            order << QStringLiteral("stop");
+            fileDoneAtStop = QFile::exists(f);
+        });
+        rig.app.invoke(QStringLiteral("level"), {}, [&](const MethodReply&) { order << QStringLiteral("level"); });
+        QVERIFY(order.isEmpty());
+        QVERIFY(QTest::qWaitFor([&] { return order.size() == 4; }, 5000));
+        QCOMPARE(order, (QStringList{"start", "level", "stop", "level"}));
+        QVERIFY(startOk);
+        QVERIFY(fileDoneAtStop);
+        QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
+        Q_UNUSED(levelDuring);
+    }
+
+    void startThatRunsOutOfTimeLeavesNoFile() {
+        // The writer creates the file and then takes longer than the whole wait.
+        auto log = std::make_shared<fake::WriteLog>();
+        ChannelRig rig(fake::platform(fake::Setup{}, log, true, 5600));
+        const QString f = file(QStringLiteral("late.m4a"));
+        QElapsedTimer t;
+        t.start();
+        verifyStartFailed(rig.call(QStringLiteral("start"), ChannelRig::startArgs(f), 15000), "start");
+        QVERIFY(t.elapsed() >= 4900);
+        QVERIFY(!QFile::exists(f));
+        QCOMPARE(rig.call(QStringLiteral("level")).value.toDouble(), -160.0);
+    }
+
+    void stopBeforeTheFirstPassStillFinalises() {
+        kelvora::DesktopAudioRecorder rec(fake::platform(fake::Setup{}));
+        const std::string f = file(QStringLiteral("instant.m4a")).toStdString();
+        std::string reason;
+        QVERIFY(rec.start(f, true, &reason));
+        rec.stop();
+        const auto p = check::probe(QString::fromStdString(f));
+        QVERIFY(p.ok);
+        QCOMPARE(p.channels, 2);
+        QCOMPARE(rec.level(), -160.0);
+    }
+
+    void lostOrStalledMicrophoneKeepsTheSystemSound() {
+        auto log = std::make_shared<fake::WriteLog>();
+        fake::Setup setup;
+        ChannelRig rig(fake::platform(setup, log, false));
+        QCOMPARE(rig.call(QStringLiteral("start"), ChannelRig::startArgs(file(QStringLiteral("lost.m4a")))).kind,
+                 Kind::Success);
+        QTest::qWait(300);
+        setup.controls->micStalled = true;
+        QTest::qWait(500);
+        std::size_t stalledAt;
+        {
+            std::lock_guard lock(log->mutex);
+            stalledAt = log->samples.size();
+        }
+        setup.controls->micLost = true;
+        QTest::qWait(500);
+        rig.call(QStringLiteral("stop"));
+        std::lock_guard lock(log->mutex);
+        QCOMPARE(log->channels, 2);
+        // After the loss, half a second of system sound on the right and silence on the left.
+        const std::size_t after = (log->samples.size() - stalledAt) / 2;
+        QVERIFY2(after > 48000 * 3 / 10, qPrintable(QString::number(after)));
+        double left = 0, right = 0;
+        for (std::size_t i = log->samples.size() - 2 * 9600; i < log->samples.size(); i += 2) {
+            left += std::abs(log->samples[i]);
+            right += std::abs(log->samples[i + 1]);
+        }
+        QCOMPARE(left, 0.0);
+        QVERIFY(right > 0.0);
+    }
+
+    void selfTestSeconds_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("seconds");  // -1: not usable
+        QTest::newRow("5") << "5" << 5;
+        QTest::newRow("leading space and plus") << " +5" << 5;
+        QTest::newRow("stops at the first non-digit") << "5x" << 5;
+        QTest::newRow("zero") << "0" << 0;
+        QTest::newRow("largest") << "2147483" << 2147483;
+        QTest::newRow("empty") << "" << -1;
+        QTest::newRow("letters") << "abc" << -1;
+        QTest::newRow("negative") << "-1" << -1;
+        QTest::newRow("too large for the wait") << "2147484" << -1;
+        QTest::newRow("huge") << "99999999999999999999" << -1;
+        QTest::newRow("sign alone") << "+" << -1;
+    }
+    void selfTestSeconds() {
+        QFETCH(QString, text);
+        QFETCH(int, seconds);
+        const auto got = kelvora::selfTestSeconds(text.toStdString());
+        QCOMPARE(got.value_or(-1), seconds);
+    }
+
+    void selfTestExitCodes() {
+        const std::string ok = file(QStringLiteral("self.m4a")).toStdString();
+        QCOMPARE(kelvora::runAudioSelfTest(ok, "1", fake::platform(fake::Setup{})), 0);
+        QCOMPARE(check::probe(QString::fromStdString(ok)).channels, 2);
+        const std::string bad = file(QStringLiteral("bad.m4a")).toStdString();
+        QCOMPARE(kelvora::runAudioSelfTest(bad, "abc", fake::platform(fake::Setup{})), 1);
+        QVERIFY(!QFile::exists(QString::fromStdString(bad)));
+        QCOMPARE(kelvora::runAudioSelfTest(file(QStringLiteral("nope/x.m4a")).toStdString(), "5",
+                                           fake::platform(fake::Setup{})),
+                 1);
+        QCOMPARE(kelvora::runAudioSelfTest(bad, "1", fake::platform(noDevices())), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(DesktopAudioChannel)
+#include "test_desktop_audio_channel.moc"
