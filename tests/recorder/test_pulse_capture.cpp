@@ -1,0 +1,177 @@
+// Real capture under a private PulseAudio daemon: the self-test as a user runs it, and the recorder in process.
+// The daemon plays 440 Hz into the microphone and 1000 Hz into the speaker whose monitor is the system sound.
+#include "audio_check.h"
+#include "host/recorder-core/desktop_audio_recorder.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <csignal>
+
+namespace {
+
+QString script() { return qEnvironmentVariable("KELVORA_PULSE_SCRIPT"); }
+QString bin() { return qEnvironmentVariable("KELVORA_BIN"); }
+
+// One daemon for the life of the object.
+class Daemon {
+public:
+    explicit Daemon(const QString& layout = QStringLiteral("full")) {
+        QProcess p;
+        p.start(QStringLiteral("bash"), {script(), QStringLiteral("start"), dir_.path(), QStringLiteral("440"),
+                                         QStringLiteral("1000"), layout});
+        if (p.waitForFinished(20000) && p.exitCode() == 0)
+            server_ = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+        else
+            qWarning("test daemon: %s", p.readAllStandardError().constData());
+    }
+    ~Daemon() {
+        QProcess p;
+        p.start(QStringLiteral("bash"), {script(), QStringLiteral("stop"), dir_.path()});
+        p.waitForFinished(10000);
+    }
+    [[nodiscard]] const QString& server() const { return server_; }
+
+private:
+    QTemporaryDir dir_;
+    QString server_;
+};
+
+QProcessEnvironment clientEnv(const QString& server) {
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PULSE_SERVER"), server);
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    return env;
+}
+
+int selfTest(const QString& server, const QString& path, const QString& seconds, QByteArray* output = nullptr) {
+    QProcess p;
+    p.setProcessEnvironment(clientEnv(server));
+    p.start(bin(), {QStringLiteral("--audio-selftest"), path, seconds});
+    if (!p.waitForFinished(60000)) return -1;
+    if (output) *output = p.readAllStandardOutput() + p.readAllStandardError();
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+// The recorder in this process, pointed at a daemon.
+struct ServerScope {
+    explicit ServerScope(const QString& server) { qputenv("PULSE_SERVER", server.toUtf8()); }
+    ~ServerScope() { qunsetenv("PULSE_SERVER"); }
+};
+
+}  // namespace
+
+class PulseCapture : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir_;
+
+private slots:
+    void selfTestRecordsMicLeftAndSystemSoundRight() {
+        Daemon daemon;
+        QVERIFY(!daemon.server().isEmpty());
+        const QString f = dir_.filePath(QStringLiteral("selftest.m4a"));
+        QByteArray printed;
+        QCOMPARE(selfTest(daemon.server(), f, QStringLiteral("5"), &printed), 0);
+        QVERIFY2(printed.isEmpty(), printed.constData());  // the self-test prints nothing
+        const auto p = check::probe(f);
+        QCOMPARE(p.codec, QStringLiteral("aac"));
+        QCOMPARE(p.sampleRate, 48000);
+        QCOMPARE(p.channels, 2);
+        const auto pcm = check::decode(f, 2);
+        QVERIFY2(std::abs(check::seconds(pcm) - 5.0) <= 0.15, qPrintable(QString::number(check::seconds(pcm))));
+        const double left = check::toneShare(pcm[0], 440, 1000);
+        const double right = check::toneShare(pcm[1], 1000, 440);
+        QVERIFY2(left >= 0.98 && right >= 0.98, qPrintable(QStringLiteral("%1 %2").arg(left).arg(right)));
+        // Tones played at half scale: an RMS near 0.35 on each side, nothing summed across.
+        QVERIFY(std::abs(check::rms(pcm[0]) - 0.354) < 0.05);
+        QVERIFY(std::abs(check::rms(pcm[1]) - 0.354) < 0.05);
+    }
+
+    void withoutLoopbackTheMicrophoneAloneInMono() {
+        Daemon daemon;
+        ServerScope scope(daemon.server());
+        kelvora::DesktopAudioRecorder rec;
+        const std::string f = dir_.filePath(QStringLiteral("mic.m4a")).toStdString();
+        std::string reason;
+        QVERIFY2(rec.start(f, false, &reason), reason.c_str());
+        QTest::qWait(300);
+        QVERIFY(rec.level() > -20.0);
+        QTest::qWait(1700);
+        rec.stop();
+        QCOMPARE(rec.level(), -160.0);
+        QCOMPARE(check::probe(QString::fromStdString(f)).channels, 1);
+        const auto pcm = check::decode(QString::fromStdString(f), 1);
+        QVERIFY(std::abs(check::seconds(pcm) - 2.0) < 0.15);
+        QVERIFY(check::toneShare(pcm[0], 440, 1000) >= 0.98);
+    }
+
+    void aMonitorAsDefaultSourceIsNoMicrophone() {
+        Daemon daemon(QStringLiteral("nomic"));
+        const QString f = dir_.filePath(QStringLiteral("system.m4a"));
+        QCOMPARE(selfTest(daemon.server(), f, QStringLiteral("2")), 0);
+        QCOMPARE(check::probe(f).channels, 1);
+        const auto pcm = check::decode(f, 1);
+        QVERIFY(check::toneShare(pcm[0], 1000, 440) >= 0.98);
+    }
+
+    void noDevicesAndNoFolderFailWithoutAFile() {
+        {
+            Daemon daemon(QStringLiteral("empty"));
+            const QString f = dir_.filePath(QStringLiteral("nodevices.m4a"));
+            QCOMPARE(selfTest(daemon.server(), f, QStringLiteral("2")), 1);
+            QVERIFY(!QFile::exists(f));
+            ServerScope scope(daemon.server());
+            kelvora::DesktopAudioRecorder rec;
+            std::string reason;
+            QVERIFY(!rec.start(f.toStdString(), true, &reason));
+            QCOMPARE(reason, std::string("no_mic"));
+            QCOMPARE(rec.level(), -160.0);
+        }
+        {
+            // No sound server at all.
+            ServerScope scope(QStringLiteral("unix:") + dir_.filePath(QStringLiteral("nothing/native")));
+            kelvora::DesktopAudioRecorder rec;
+            std::string reason;
+            QVERIFY(!rec.start(dir_.filePath(QStringLiteral("noserver.m4a")).toStdString(), true, &reason));
+            QCOMPARE(reason, std::string("no_mic"));
+        }
+        Daemon daemon;
+        const QString missing = dir_.filePath(QStringLiteral("no-such-folder/x.m4a"));
+        QElapsedTimer t;
+        t.start();
+        QCOMPARE(selfTest(daemon.server(), missing, QStringLiteral("5")), 1);
+        QVERIFY(t.elapsed() < 4000);  // at once, not after the five seconds
+        QVERIFY(!QFileInfo::exists(QFileInfo(missing).absolutePath()));
+    }
+
+    void aKilledRecordingPlaysAndLacksAtMostOneSecond() {
+        Daemon daemon;
+        const QString f = dir_.filePath(QStringLiteral("killed.m4a"));
+        QProcess p;
+        p.setProcessEnvironment(clientEnv(daemon.server()));
+        p.start(bin(), {QStringLiteral("--audio-selftest"), f, QStringLiteral("60")});
+        QVERIFY(p.waitForStarted());
+        // Counted from the moment the file exists: the recording runs from then on.
+        QVERIFY(QTest::qWaitFor([&] { return QFile::exists(f); }, 5000));
+        QElapsedTimer t;
+        t.start();
+        QTest::qWait(4000);
+        ::kill(static_cast<pid_t>(p.processId()), SIGKILL);
+        const double recorded = t.elapsed() / 1000.0;
+        QVERIFY(p.waitForFinished(5000));
+        QCOMPARE(p.exitStatus(), QProcess::CrashExit);
+        QVERIFY(check::probe(f).ok);
+        const auto pcm = check::decode(f, 2);
+        const double secs = check::seconds(pcm);
+        QVERIFY2(secs >= recorded - 1.0 && secs <= recorded + 0.2,
+                 qPrintable(QStringLiteral("%1 of %2").arg(secs).arg(recorded)));
+        QVERIFY(check::toneShare(pcm[0], 440, 1000) >= 0.98);
+    }
+};
+
+QTEST_GUILESS_MAIN(PulseCapture)
+#include "test_pulse_capture.moc"
