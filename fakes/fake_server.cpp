@@ -1,13 +1,20 @@
 #include "fakes/fake_server.h"
 
-#include <QHostAddress>
-
 namespace fakes {
 
-FakeServer::FakeServer(QObject* parent) : QObject(parent) {
-    http_.route(QStringLiteral("/health"), [] { return QStringLiteral("ok"); });
+FakeServer::FakeServer(QString anonKey, QObject* parent) : QObject(parent), backend_(std::move(anonKey)) {
+    backend_.mount(&front_);
+    api_.mount(&front_, QStringLiteral("/api"));
+    // The API server accepts exactly the sessions the backend issued.
+    api_.tokenChecker = [this](const QString& token) { return backend_.userForToken(token); };
+    front_.addHandler(QStringLiteral("/site"), [](Exchange& ex) {
+        const QString page = ex.path.mid(5);
+        const QByteArray title = page == QLatin1String("/privacy") ? "Политика конфиденциальности" : "Келвора";
+        ex.reply(200, "<!doctype html><meta charset=utf-8><title>" + title + "</title><h1>" + title + "</h1>",
+                 {{"Content-Type", "text/html; charset=utf-8"}});
+    });
 }
 
-quint16 FakeServer::listen(quint16 port) { return http_.listen(QHostAddress::LocalHost, port); }
+quint16 FakeServer::listen(quint16 port) { return front_.listen(port); }
 
 }  // namespace fakes

@@ -1,0 +1,142 @@
+#include "fakes/fake_api.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace fakes {
+
+FakeApi::FakeApi(QObject* parent) : QObject(parent) {}
+FakeApi::~FakeApi() = default;
+
+quint16 FakeApi::listen(quint16 port) {
+    own_ = std::make_unique<HttpFront>();
+    mount(own_.get(), QString());
+    return own_->listen(port);
+}
+
+QString FakeApi::url() const { return front_ ? front_->url() + prefix_ : QString(); }
+
+void FakeApi::mount(HttpFront* front, const QString& prefix) {
+    front_ = front;
+    prefix_ = prefix;
+    front->addHandler(prefix.isEmpty() ? QStringLiteral("/") : prefix + QLatin1Char('/'),
+                      [this](Exchange& ex) { route(ex); });
+}
+
+void FakeApi::setReply(const QString& path, int status, const QByteArray& body, int times) {
+    canned_.insert(path, Canned{status, body, times});
+}
+
+void FakeApi::setDelay(const QString& path, int ms) { delays_.insert(path, ms); }
+
+void FakeApi::clear() {
+    canned_.clear();
+    delays_.clear();
+    log_.clear();
+}
+
+void FakeApi::route(Exchange& ex) {
+    const QString path = ex.path.mid(prefix_.size());
+    log_.append({ex.method, path, ex.rawQuery, ex.headers, ex.body});
+    ex.delayMs = delays_.value(path, 0);
+    auto canned = canned_.find(path);
+    if (canned != canned_.end()) {
+        const Canned c = *canned;
+        if (--canned->times <= 0) canned_.erase(canned);
+        return ex.reply(c.status, c.body, {{"Content-Type", "application/json"}});
+    }
+    if (tokenChecker) {
+        const QByteArray auth = ex.header("authorization");
+        const QString uid = auth.startsWith("Bearer ") ? tokenChecker(QString::fromUtf8(auth.mid(7))) : QString();
+        if (uid.isEmpty()) return ex.json(401, QJsonObject{{QStringLiteral("detail"), QStringLiteral("Нужен вход")}});
+        if (path.startsWith(QLatin1String("/admin/")) && !(adminChecker && adminChecker(uid)))
+            return ex.json(403, QJsonObject{{QStringLiteral("detail"), QStringLiteral("Нет доступа")}});
+    }
+    const bool isGet = ex.method == "GET";
+    const bool known = isGet ? (path == QLatin1String("/admin/stats") || path == QLatin1String("/admin/users"))
+                             : QStringList{QStringLiteral("/chat"), QStringLiteral("/voice/stt"), QStringLiteral("/voice/turn"),
+                                           QStringLiteral("/voice/end"), QStringLiteral("/english/finish"),
+                                           QStringLiteral("/prepare"), QStringLiteral("/resummarize"),
+                                           QStringLiteral("/spaces/learn"), QStringLiteral("/calendar/link"),
+                                           QStringLiteral("/support")}
+                                   .contains(path);
+    if (!known || (ex.method != "GET" && ex.method != "POST"))
+        return ex.json(404, QJsonObject{{QStringLiteral("detail"), QStringLiteral("Not Found")}});
+    QJsonParseError err{};
+    const auto doc = QJsonDocument::fromJson(ex.body, &err);
+    if (!isGet && (err.error != QJsonParseError::NoError || !doc.isObject()))
+        return ex.json(422, QJsonObject{{QStringLiteral("detail"), QStringLiteral("Тело запроса не JSON-объект")}});
+    ex.json(200, answer(path, doc.object(), ex));
+}
+
+QJsonObject FakeApi::answer(const QString& path, const QJsonObject& body, const Exchange& ex) const {
+    QJsonObject out;
+    if (path == QLatin1String("/chat")) {
+        out.insert(QStringLiteral("answer"), QStringLiteral("Ответ на вопрос: ") + body.value(QStringLiteral("question")).toString());
+    } else if (path == QLatin1String("/voice/stt")) {
+        out.insert(QStringLiteral("text"), QStringLiteral("Распознано %1 байт аудио")
+                                               .arg(QByteArray::fromBase64(body.value(QStringLiteral("audio")).toString().toLatin1()).size()));
+    } else if (path == QLatin1String("/voice/turn")) {
+        const QString heard = body.value(QStringLiteral("text")).toString(QStringLiteral("Привет"));
+        out.insert(QStringLiteral("heard"), heard);
+        out.insert(QStringLiteral("reply"), QStringLiteral("Вы сказали: ") + heard);
+        out.insert(QStringLiteral("ms"), QJsonObject{{QStringLiteral("stt"), 120}, {QStringLiteral("llm"), 340}, {QStringLiteral("tts"), 210}});
+        out.insert(QStringLiteral("audio"), QString());
+    } else if (path == QLatin1String("/voice/end") || path == QLatin1String("/spaces/learn")) {
+        out.insert(QStringLiteral("mistakes"), 1);
+        out.insert(QStringLiteral("words"), 2);
+    } else if (path == QLatin1String("/english/finish")) {
+        out.insert(QStringLiteral("good"), QJsonArray{QStringLiteral("Хорошее произношение")});
+        out.insert(QStringLiteral("mistakes"), QJsonArray{QJsonObject{{QStringLiteral("said"), QStringLiteral("I goed")},
+                                                                     {QStringLiteral("correct"), QStringLiteral("I went")},
+                                                                     {QStringLiteral("note"), QStringLiteral("Неправильный глагол")}}});
+        out.insert(QStringLiteral("words"), QJsonArray{QJsonObject{{QStringLiteral("word"), QStringLiteral("meeting")},
+                                                                  {QStringLiteral("translation"), QStringLiteral("встреча")}}});
+        out.insert(QStringLiteral("next"), QStringLiteral("Поговорим о работе"));
+    } else if (path == QLatin1String("/prepare")) {
+        const QString kind = body.value(QStringLiteral("kind")).toString();
+        const int count = std::max(1, body.value(QStringLiteral("count")).toInt(3));
+        QJsonArray items;
+        for (int i = 1; i <= count; ++i) {
+            QJsonObject item;
+            if (kind == QLatin1String("quiz")) {
+                item.insert(QStringLiteral("q"), QStringLiteral("Вопрос %1").arg(i));
+                item.insert(QStringLiteral("options"), QJsonArray{QStringLiteral("А"), QStringLiteral("Б"), QStringLiteral("В")});
+                item.insert(QStringLiteral("answer"), 0);
+            } else if (kind == QLatin1String("cards")) {
+                item.insert(QStringLiteral("front"), QStringLiteral("Термин %1").arg(i));
+                item.insert(QStringLiteral("back"), QStringLiteral("Определение %1").arg(i));
+            } else {
+                item.insert(QStringLiteral("q"), QStringLiteral("Вопрос %1").arg(i));
+                item.insert(QStringLiteral("a"), QStringLiteral("Ответ %1").arg(i));
+            }
+            items.append(item);
+        }
+        out.insert(QStringLiteral("items"), items);
+    } else if (path == QLatin1String("/calendar/link")) {
+        out.insert(QStringLiteral("url"), ex.baseUrl + prefix_ + QStringLiteral("/calendar/feed.ics") +
+                                              (body.value(QStringLiteral("reset")).toBool() ? QStringLiteral("?v=2") : QString()));
+    } else if (path == QLatin1String("/resummarize") || path == QLatin1String("/support")) {
+        out.insert(QStringLiteral("ok"), true);
+    } else if (path == QLatin1String("/admin/stats")) {
+        out.insert(QStringLiteral("users"), 3);
+        out.insert(QStringLiteral("recordings"), 12);
+        out.insert(QStringLiteral("minutes"), 340);
+    } else if (path == QLatin1String("/admin/users")) {
+        // The query text arrives form-encoded: "+" is a space.
+        QString q;
+        for (const QByteArray& part : ex.rawQuery.split('&'))
+            if (part.startsWith("q=")) q = QUrl::fromPercentEncoding(QByteArray(part.mid(2)).replace('+', ' '));
+        out.insert(QStringLiteral("users"), QJsonArray{QJsonObject{{QStringLiteral("email"), QStringLiteral("user@example.com")},
+                                                                  {QStringLiteral("q"), q}}});
+    }
+    QJsonObject request{{QStringLiteral("method"), QString::fromLatin1(ex.method)},
+                        {QStringLiteral("path"), path},
+                        {QStringLiteral("query"), QString::fromUtf8(ex.rawQuery)},
+                        {QStringLiteral("authorization"), QString::fromUtf8(ex.header("authorization"))},
+                        {QStringLiteral("body"), body}};
+    out.insert(QStringLiteral("request"), request);
+    return out;
+}
+
+}  // namespace fakes

@@ -1,0 +1,56 @@
+#pragma once
+#include "fakes/http_front.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QObject>
+#include <functional>
+#include <memory>
+
+namespace fakes {
+
+// A fake of the application API server: every endpoint answers with a reply built from the request (the request
+// itself is echoed under "request"), so a test can see what was sent. Canned replies and delays per path
+// override that.
+class FakeApi : public QObject {
+    Q_OBJECT
+public:
+    explicit FakeApi(QObject* parent = nullptr);
+    ~FakeApi() override;
+
+    quint16 listen(quint16 port = 0);
+    // The API's base address (the front's address plus the mount prefix).
+    [[nodiscard]] QString url() const;
+    void mount(HttpFront* front, const QString& prefix);
+
+    // The next `times` requests to path (without query) get status and the raw body.
+    void setReply(const QString& path, int status, const QByteArray& body, int times = 1);
+    void setDelay(const QString& path, int ms);
+    void clear();
+
+    // Without a checker every request is accepted; with one, a request is answered 401 unless the checker gives
+    // a user id for the bearer token, and the admin paths need a user the admin checker accepts.
+    std::function<QString(const QString& token)> tokenChecker;
+    std::function<bool(const QString& uid)> adminChecker;
+
+    [[nodiscard]] const QList<LoggedRequest>& requests() const { return log_; }
+    [[nodiscard]] const LoggedRequest* last() const { return log_.isEmpty() ? nullptr : &log_.last(); }
+
+private:
+    struct Canned {
+        int status;
+        QByteArray body;
+        int times;
+    };
+    void route(Exchange& ex);
+    QJsonObject answer(const QString& path, const QJsonObject& body, const Exchange& ex) const;
+
+    std::unique_ptr<HttpFront> own_;
+    HttpFront* front_ = nullptr;
+    QString prefix_;
+    QHash<QString, Canned> canned_;
+    QHash<QString, int> delays_;
+    QList<LoggedRequest> log_;
+};
+
+}  // namespace fakes

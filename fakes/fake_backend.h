@@ -1,0 +1,208 @@
+#pragma once
+#include "fakes/http_front.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QObject>
+#include <QSet>
+#include <QWebSocket>
+#include <functional>
+#include <memory>
+
+namespace fakes {
+
+// A fake of the hosted backend, speaking its wire protocols: the auth service (one-time codes, PKCE, password,
+// rotating refresh tokens, logout), REST over in-memory tables with per-user row rules, remote procedures,
+// storage with signed addresses, the tus resumable upload, and the live-feed WebSocket. Faults can be switched
+// on per path prefix. Standalone (listen()) or mounted on a shared front.
+class FakeBackend : public QObject {
+    Q_OBJECT
+public:
+    explicit FakeBackend(QString anonKey = QStringLiteral("test-anon-key"), QObject* parent = nullptr);
+    ~FakeBackend() override;
+
+    // Standalone on 127.0.0.1 (port 0: a free one); the port or 0.
+    quint16 listen(quint16 port = 0);
+    void close();
+    [[nodiscard]] QString url() const;
+    // Hangs the backend's routes on a front shared with other fakes.
+    void mount(HttpFront* front);
+    [[nodiscard]] const QString& anonKey() const { return anonKey_; }
+
+    // ---- auth ----
+    // The last one-time code sent to email (empty when none).
+    [[nodiscard]] QString lastCode(const QString& email) const;
+    // The authorisation code of the last sign-in link sent to email (for the PKCE exchange).
+    [[nodiscard]] QString lastAuthCode(const QString& email) const;
+    // Creates (or finds) a user; with a password it can sign in by password. The user id.
+    QString addUser(const QString& email, const QString& password = {});
+    [[nodiscard]] QString userId(const QString& email) const;
+    // A session for a user, as the service would hand it out.
+    QJsonObject issueSession(const QString& email);
+    // Lifetime of new access tokens in seconds (may be negative: already expired).
+    void setTokenLifetime(qint64 seconds) { tokenLifetime_ = seconds; }
+    // Every access token of every session runs out now.
+    void expireAccessTokens();
+    // Every refresh token stops working (as after a revocation).
+    void revokeRefreshTokens();
+    // The user id an access token belongs to, when it is valid now; empty otherwise.
+    [[nodiscard]] QString userForToken(const QString& accessToken) const;
+    [[nodiscard]] int refreshCount() const { return refreshCount_; }
+
+    // ---- tables (as the service role: no row rules; every change is broadcast) ----
+    QJsonObject insertRow(const QString& table, QJsonObject row);
+    // Applies patch to the row with the id; false when there is none.
+    bool updateRow(const QString& table, const QString& id, const QJsonObject& patch);
+    bool deleteRow(const QString& table, const QString& id);
+    [[nodiscard]] QJsonArray rows(const QString& table) const;
+    [[nodiscard]] std::optional<QJsonObject> row(const QString& table, const QString& id) const;
+    // Called after every change a client makes (table, type, record), e.g. to play the server's processing.
+    std::function<void(const QString&, const QString&, const QJsonObject&)> onClientChange;
+
+    // ---- storage ----
+    [[nodiscard]] std::optional<QByteArray> object(const QString& bucket, const QString& path) const;
+    void putObject(const QString& bucket, const QString& path, const QByteArray& data,
+                   const QString& contentType = QStringLiteral("application/octet-stream"));
+    // The bytes a tus upload has received so far (by the last path segment of its address).
+    [[nodiscard]] std::optional<QByteArray> tusData(const QString& uploadId) const;
+    [[nodiscard]] QStringList tusUploads() const;
+
+    // ---- live feeds ----
+    [[nodiscard]] int liveChannelCount() const;
+    [[nodiscard]] int liveSocketCount() const { return int(sockets_.size()); }
+    // Closes every live-feed socket from the server's side.
+    void dropLiveSockets();
+    // Sends phx_close (closed:true) or phx_error (closed:false) on every joined channel.
+    void closeLiveChannels(bool close = true);
+    // Heartbeats go unanswered while true.
+    void setHeartbeatReplies(bool on) { heartbeatReplies_ = on; }
+    // The access tokens that channels have switched to, in order.
+    [[nodiscard]] const QStringList& accessTokenSwitches() const { return tokenSwitches_; }
+
+    // ---- faults ----
+    // The next `times` requests whose path starts with prefix get status and body. The prefix "realtime:join"
+    // makes channel joins fail instead.
+    void failNext(const QString& prefix, int times, int status = 500,
+                  const QByteArray& body = QByteArrayLiteral("{\"message\":\"fault\"}"));
+    // Answers to requests whose path starts with prefix are delayed by ms.
+    void setDelay(const QString& prefix, int ms);
+    void clearFaults();
+
+    // ---- what was asked ----
+    [[nodiscard]] const QList<LoggedRequest>& requests() const { return log_; }
+    [[nodiscard]] int count(const QByteArray& method, const QString& pathPrefix) const;
+    void clearLog() { log_.clear(); }
+
+    // ---- state that survives restarts (the dev stack) ----
+    [[nodiscard]] QJsonObject saveState() const;
+    void loadState(const QJsonObject& state);
+
+signals:
+    // A one-time code was "sent" by e-mail.
+    void codeSent(const QString& email, const QString& code);
+    // Any data changed (the dev stack saves its state then).
+    void changed();
+
+private:
+    struct User {
+        QString id;
+        QString email;
+        QString password;
+        QDateTime createdAt;
+    };
+    struct Code {
+        QString code;
+        QString challenge;
+        QString authCode;
+        QDateTime expires;
+    };
+    struct Access {
+        QString uid;
+        qint64 expiresAt;
+        QString refresh;
+    };
+    struct Refresh {
+        QString uid;
+        bool used = false;
+    };
+    struct Fault {
+        QString prefix;
+        int times;
+        int status;
+        QByteArray body;
+    };
+    struct Upload {
+        QString bucket;
+        QString object;
+        QString contentType;
+        qint64 length = 0;
+        QByteArray data;
+        QString uid;
+        bool upsert = false;
+    };
+    struct Channel {
+        QString topic;
+        QString joinRef;
+        QString table;
+        QString filterColumn;
+        QString filterValue;
+        QString uid;
+    };
+    struct Socket {
+        QWebSocket* ws;
+        QHash<QString, Channel> channels;
+    };
+    struct Caller {
+        bool keyOk = false;
+        bool anon = true;
+        bool expired = false;
+        bool invalid = false;
+        QString uid;
+    };
+
+    void route(Exchange& ex);
+    Caller caller(const Exchange& ex) const;
+    void handleAuth(Exchange& ex, const QString& sub);
+    void handleRest(Exchange& ex, const QString& sub, const Caller& who);
+    void handleStorage(Exchange& ex, const QString& sub, const Caller& who);
+    void handleTus(Exchange& ex, const QString& sub, const Caller& who);
+    void onSocket(std::unique_ptr<QWebSocket> ws);
+    void onSocketText(QWebSocket* ws, const QString& text);
+    void sendWs(QWebSocket* ws, const QString& topic, const QString& event, const QJsonObject& payload,
+                const QJsonValue& ref, const QJsonValue& joinRef = {});
+    void broadcast(const QString& table, const QString& type, const QJsonObject& record, const QJsonObject& old);
+
+    QJsonObject sessionFor(const QString& uid);
+    QJsonObject userJson(const User& u) const;
+    const User* userById(const QString& uid) const;
+    bool visible(const QString& table, const QJsonObject& row, const QString& uid) const;
+    QJsonObject withDefaults(const QString& table, QJsonObject row, const QString& uid) const;
+    void emitChange(const QString& table, const QString& type, const QJsonObject& record, const QJsonObject& old,
+                    bool fromClient);
+    QJsonArray searchRecordings(const QString& q, const QString& uid) const;
+
+    QString anonKey_;
+    std::unique_ptr<HttpFront> own_;
+    HttpFront* front_ = nullptr;
+    QHash<QString, User> users_;  // by lower-case e-mail
+    QHash<QString, Code> codes_;  // by lower-case e-mail
+    QHash<QString, Access> access_;
+    QHash<QString, Refresh> refresh_;
+    QHash<QString, QList<QJsonObject>> tables_;
+    QHash<QString, QPair<QByteArray, QString>> objects_;  // bucket/path -> data, content type
+    QHash<QString, QPair<QString, qint64>> signed_;       // token -> bucket/path, expiry
+    QHash<QString, Upload> uploads_;
+    QList<Socket> sockets_;
+    QList<Fault> faults_;
+    QHash<QString, int> delays_;
+    QList<LoggedRequest> log_;
+    QStringList tokenSwitches_;
+    qint64 tokenLifetime_ = 3600;
+    int refreshCount_ = 0;
+    bool heartbeatReplies_ = true;
+    quint64 serial_ = 0;
+};
+
+}  // namespace fakes
