@@ -49,8 +49,7 @@ void captureThreadMain(DesktopAudioRecorder& rec, std::string path, bool loopbac
         if (b.frames == 0) continue;
         rec.levelDb.exchange(b.levelDb);
         if (rec.paused.load()) continue;  // dropped: the file's time line leaves the paused time out
-        writer->write(batch.data(), b.frames, written);  // a failed write is not retried; time moves on
-        written += static_cast<int64_t>(b.frames);
+        if (writer->write(batch.data(), b.frames, written)) written += static_cast<int64_t>(b.frames);
     }
     mic.close();
     system.close();

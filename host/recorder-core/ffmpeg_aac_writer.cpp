@@ -8,6 +8,7 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 #include <vector>
@@ -74,9 +75,8 @@ public:
             ptrs[c] = plane.data();
         }
         if (av_audio_fifo_write(fifo_, ptrs, static_cast<int>(frames)) < static_cast<int>(frames)) return false;
-        bool ok = true;
-        while (av_audio_fifo_size(fifo_) >= frameSize_) ok = encode(frameSize_) && ok;
-        return ok;
+        while (av_audio_fifo_size(fifo_) >= frameSize_) encode(frameSize_);
+        return true;
     }
 
     void finalize() override {
@@ -92,14 +92,18 @@ public:
     }
 
 private:
+    // Takes n samples off the FIFO in any case (dropped when no frame can hold them), so the FIFO never grows.
     bool encode(int n) {
         av_frame_unref(frame_);
         frame_->nb_samples = n;
         frame_->format = AV_SAMPLE_FMT_FLTP;
         frame_->sample_rate = 48000;
-        if (av_channel_layout_copy(&frame_->ch_layout, &enc_->ch_layout) < 0) return false;
-        if (av_frame_get_buffer(frame_, 0) < 0) return false;
-        if (av_audio_fifo_read(fifo_, reinterpret_cast<void**>(frame_->data), n) < n) return false;
+        if (av_channel_layout_copy(&frame_->ch_layout, &enc_->ch_layout) < 0 || av_frame_get_buffer(frame_, 0) < 0 ||
+            av_audio_fifo_read(fifo_, reinterpret_cast<void**>(frame_->data), n) < n) {
+            av_audio_fifo_drain(fifo_, std::min(n, av_audio_fifo_size(fifo_)));
+            pts_ += n;
+            return false;
+        }
         frame_->pts = pts_;
         pts_ += n;
         return sendAndWrite(frame_);
