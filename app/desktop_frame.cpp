@@ -1,6 +1,7 @@
 #include "app/desktop_frame.h"
 
 #include "app/theme.h"
+#include "kit/overlay.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -15,6 +16,8 @@ core::Observable<bool>& DesktopFrame::wide() {
 
 DesktopFrame::DesktopFrame(QWidget* child, QWidget* parent) : QWidget(parent), child_(child) {
     child_->setParent(this);
+    // Sheets, dialogs and snack bars open inside the column, so the frame clips them like every screen.
+    kit::markOverlayRoot(child_);
     wide().subscribe(this, [this](bool) { relayout(); });
     ThemeController::mode().subscribe(this, [this](const QString&) { update(); });
     relayout();

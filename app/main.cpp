@@ -45,6 +45,7 @@ QCoro::Task<> main(engine::Engine* engine) {
     // Date formatting needs no data to load: Qt's Russian locale carries it.
     applyLocaleAndTitle();
     ThemeController::load();
+    ThemeController::install();
     co_await DeviceStorage::load();
     try {
         co_await Notifications::init();

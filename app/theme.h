@@ -1,19 +1,95 @@
 #pragma once
+// The application's look: the palette Kv in its dark and light variants, the theme built from it, the display
+// text style, the persisted theme mode, colour texts and the shelf colours. The kit's style is filled from here.
 #include "core/observable.h"
+#include "kit/style.h"
 
 #include <QColor>
+#include <QPalette>
 #include <QString>
+#include <QStringList>
+
+class QWidget;
 
 namespace app {
 
-// The persisted theme mode: "system", "light" or "dark". (The palette and the kit's style arrive with the look.)
+// The palette. Every view reaches the one in force through kv().
+struct Kv {
+    QColor bg;          // page and app-bar background, snack-bar text, fade end of gradients
+    QColor card;        // cards, input fill, sheets, dialogs, chips, outlined-button fill, the other side's bubble
+    QColor line;        // borders, dividers, outlines of inputs, chips and outlined buttons
+    QColor text;        // main text and icons, app-bar foreground, snack-bar background
+    QColor muted;       // secondary text, hints, inactive items
+    QColor glass;       // translucent fill of the phone-layout bottom navigation
+    QColor accent;      // primary: filled buttons, focused input border, selected chips, own bubble, snack action
+    QColor onAccent;    // text and icons on accent fills
+    QColor accentText;  // accent-coloured text and icons on cards and background (selected item, links)
+    QColor info;        // blue for definitions in a summary
+    QColor onInfo;
+    QColor tint;        // start of accent-tinted hero cards (gradient to card)
+    QColor tintLine;    // border of tinted cards and banners
+    QColor tintText;    // secondary text on tinted cards
+    QColor inverse;     // high-contrast button fill
+    QColor onInverse;   // text on inverse
+    QColor danger;      // errors, delete, alerts, recording indicator
+    QColor success;     // done, correct, completed steps
+    QColor warning;     // important marks, partly correct answers
+    QColor teal;        // photo marks and figures, open-task circle
+
+    static Kv dark();
+    static Kv light();
+    // Slot by slot, from a (t = 0) to b (t = 1).
+    static Kv mix(const Kv& a, const Kv& b, double t);
+    [[nodiscard]] kit::Style kitStyle(bool dark) const;
+    bool operator==(const Kv&) const = default;
+};
+
+enum class Brightness { Light, Dark };
+
+// What a brightness looks like: its palette, the toolkit palette and the generated style sheet.
+struct Theme {
+    Brightness brightness = Brightness::Light;
+    Kv kv;
+    QPalette palette;
+    QString styleSheet;
+    [[nodiscard]] bool isDark() const { return brightness == Brightness::Dark; }
+};
+Theme buildTheme(Brightness b);
+
+// The palette of the theme in force (mid-change during the animated change of theme) and its brightness.
+const Kv& kv(const QWidget* context = nullptr);
+bool isDark(const QWidget* context = nullptr);
+
+// The display text style: Unbounded at the size and weight (bold unless told), line height 1.25.
+kit::TextStyle display(kit::Ink colour, double size, int weight = 700);
+// The base text: Manrope.
+kit::TextStyle bodyText(kit::Ink colour, double size, int weight = 400);
+
+// "#RRGGBB" or "RRGGBB" → the opaque colour; anything else raises core::Error.
+QColor hexColor(const QString& text);
+// The colour of a text from outside (a shelf row): the fallback when it is malformed, so a view never fails to
+// draw because of a bad value.
+QColor colorOr(const QString& text, const QColor& fallback);
+QColor shelfColor(const QString& text);
+
+// The ten colours given to new shelves, and the one a new shelf takes when `existing` shelves exist before it.
+const QStringList& shelfPalette();
+QString shelfPaletteColor(int existing);
+
+// The theme mode: "system" (the desktop's preference, light when it has none), "light" or "dark".
 class ThemeController {
 public:
     static core::Observable<QString>& mode();
-    // Reads "theme_mode" from preferences; anything else than the three values is "system".
+    // Reads "theme_mode": exactly "system", "light" or "dark"; anything else (or nothing) is "system".
     static void load();
-    static bool isDark();
-    static QColor scaffoldColor();
+    // Publishes the mode first, so the theme changes even when it cannot be stored; then stores it. Whether it
+    // was stored.
+    static bool set(const QString& mode);
+    // Applies the theme in force now and follows the mode and the desktop from then on (changes animate over
+    // 200 ms). Loads the fonts. Idempotent.
+    static void install();
+    [[nodiscard]] static bool isDark();
+    [[nodiscard]] static QColor scaffoldColor();
 };
 
 }  // namespace app

@@ -1,6 +1,20 @@
 #pragma once
-
-namespace kit {
-// The widget kit over Qt Widgets; it knows nothing of the application.
-const char* version();
-}  // namespace kit
+// The widget kit over Qt Widgets. It knows nothing of the application: it draws from kit::style(), which the
+// application fills from its palette.
+#include "kit/app_bar.h"
+#include "kit/button.h"
+#include "kit/card.h"
+#include "kit/chip.h"
+#include "kit/choice.h"
+#include "kit/completion.h"
+#include "kit/empty_state.h"
+#include "kit/field.h"
+#include "kit/icon.h"
+#include "kit/navigator.h"
+#include "kit/overlay.h"
+#include "kit/progress.h"
+#include "kit/refresh.h"
+#include "kit/snack.h"
+#include "kit/style.h"
+#include "kit/swipe_row.h"
+#include "kit/text.h"

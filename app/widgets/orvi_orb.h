@@ -1,0 +1,58 @@
+#pragma once
+#include <QPixmap>
+#include <QString>
+#include <QWidget>
+#include <optional>
+
+class QVariantAnimation;
+
+namespace app {
+
+// The orb's scale at clock phase p (0..1): breathing between 0.97 and 1.02 without a level; 0.94 to 1.08 with a
+// level (clamped to 0..1).
+double orbScale(double p, std::optional<double> level);
+// The glow's opacity in a theme.
+double orbGlowOpacity(bool dark);
+
+// The assistant's animated sphere. Its clock (4 s, repeating) runs while it is shown. The widget is larger than
+// the orb's diameter by a margin that holds the swell and the glow, so layouts place it by its centre.
+class OrviOrb : public QWidget {
+    Q_OBJECT
+public:
+    explicit OrviOrb(int size, std::optional<double> level = std::nullopt, bool glow = false, QString icon = {},
+                     QWidget* parent = nullptr);
+    ~OrviOrb() override;
+
+    [[nodiscard]] int size() const { return size_; }
+    [[nodiscard]] std::optional<double> level() const { return level_; }
+    [[nodiscard]] bool glow() const { return glow_; }
+    [[nodiscard]] QString icon() const { return icon_; }
+    // A new sound level; the breathing phase carries on where it was.
+    void setLevel(std::optional<double> level);
+    // The clock's phase (0..1) and whether it runs (tests, screenshots).
+    [[nodiscard]] double phase() const;
+    void setPhase(double p);
+    [[nodiscard]] bool running() const;
+    [[nodiscard]] int margin() const;
+
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void showEvent(QShowEvent*) override;
+    void hideEvent(QHideEvent*) override;
+
+private:
+    const QPixmap& iconPixmap(qreal dpr);
+
+    int size_;
+    std::optional<double> level_;
+    bool glow_;
+    QString icon_;
+    QVariantAnimation* clock_;
+    double phase_ = 0;
+    QPixmap iconCache_;
+};
+
+}  // namespace app

@@ -1,0 +1,150 @@
+#include "kit/chip.h"
+
+#include "kit/icon.h"
+
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <QWidget>
+
+namespace kit {
+namespace {
+constexpr int kDot = 8;
+constexpr int kIcon = 18;
+}  // namespace
+
+Chip::Chip(const QString& label, bool checkable, QWidget* parent) : QAbstractButton(parent) {
+    setText(label);
+    setAccessibleName(label);
+    setCheckable(checkable);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    styleRevision().subscribe(this, [this](int) { update(); });
+}
+
+void Chip::setIconName(const QString& name) {
+    iconName_ = name;
+    updateGeometry();
+}
+
+void Chip::setDotColor(std::optional<QColor> c) {
+    dot_ = std::move(c);
+    updateGeometry();
+    update();
+}
+
+QSize Chip::sizeHint() const {
+    const QFontMetrics fm(baseFont(metrics::chipLabelPx, metrics::buttonLabelWeight));
+    int w = fm.horizontalAdvance(text()) + 2 * metrics::chipPaddingH;
+    if (dot_) w += kDot + metrics::spacing;
+    if (!iconName_.isEmpty()) w += kIcon + metrics::spacing - 2;
+    return {w, metrics::chipHeight};
+}
+
+void Chip::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool on = isChecked();
+    const bool own = dot_.has_value();
+    const double lineW = on && own ? metrics::chipOutlineSelected : 1.0;
+    const QRectF r = QRectF(rect()).adjusted(lineW / 2, lineW / 2, -lineW / 2, -lineW / 2);
+    QPainterPath path;
+    path.addRoundedRect(r, metrics::chipRadius, metrics::chipRadius);
+    const bool accentFill = on && !own;
+    p.fillPath(path, accentFill ? color(Role::Accent) : color(Role::Card));
+    if (isDown()) {
+        QColor o = color(Role::Text);
+        o.setAlphaF(0.08);
+        p.fillPath(path, o);
+    }
+    if (!accentFill) p.strokePath(path, QPen(on && own ? *dot_ : color(Role::Line), lineW));
+
+    const QColor fg = accentFill ? color(Role::OnAccent) : color(Role::Text);
+    int x = metrics::chipPaddingH;
+    if (dot_) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(*dot_);
+        p.drawEllipse(QRectF(x, (height() - kDot) / 2.0, kDot, kDot));
+        x += kDot + metrics::spacing;
+    }
+    if (!iconName_.isEmpty()) {
+        paintIcon(p, QRectF(x - 2, (height() - kIcon) / 2.0, kIcon, kIcon), iconName_, fg);
+        x += kIcon + metrics::spacing - 2;
+    }
+    p.setFont(baseFont(metrics::chipLabelPx, accentFill ? 700 : 600));
+    p.setPen(isEnabled() ? fg : color(Role::Muted));
+    p.drawText(QRect(x, 0, width() - x - metrics::chipPaddingH + 4, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+}
+
+FlowLayout::FlowLayout(QWidget* parent, int hSpacing, int vSpacing) : QLayout(parent), h_(hSpacing), v_(vSpacing) {
+    setContentsMargins(0, 0, 0, 0);
+}
+
+FlowLayout::~FlowLayout() {
+    while (QLayoutItem* item = takeAt(0)) delete item;
+}
+
+void FlowLayout::addItem(QLayoutItem* item) { items_.append(item); }
+
+QLayoutItem* FlowLayout::takeAt(int i) { return i >= 0 && i < items_.size() ? items_.takeAt(i) : nullptr; }
+
+void FlowLayout::setGeometry(const QRect& r) {
+    QLayout::setGeometry(r);
+    doLayout(r, false);
+}
+
+QSize FlowLayout::minimumSize() const {
+    QSize s;
+    for (const QLayoutItem* item : items_) s = s.expandedTo(item->minimumSize());
+    const QMargins m = contentsMargins();
+    return s + QSize(m.left() + m.right(), m.top() + m.bottom());
+}
+
+int FlowLayout::doLayout(const QRect& rect, bool testOnly) const {
+    const QMargins m = contentsMargins();
+    const QRect area = rect.adjusted(m.left(), m.top(), -m.right(), -m.bottom());
+    int x = area.x();
+    int y = area.y();
+    int rowHeight = 0;
+    for (QLayoutItem* item : items_) {
+        if (item->widget() && item->widget()->isHidden()) continue;
+        const QSize hint = item->sizeHint();
+        int next = x + hint.width() + h_;
+        if (next - h_ > area.right() + 1 && rowHeight > 0) {
+            x = area.x();
+            y += rowHeight + v_;
+            next = x + hint.width() + h_;
+            rowHeight = 0;
+        }
+        if (!testOnly) item->setGeometry(QRect(QPoint(x, y), QSize(qMin(hint.width(), area.width()), hint.height())));
+        x = next;
+        rowHeight = qMax(rowHeight, hint.height());
+    }
+    return y + rowHeight - rect.y() + m.bottom();
+}
+
+ChipRow::ChipRow(QWidget* parent) : QScrollArea(parent), inner_(new QWidget) {
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setWidgetResizable(true);
+    auto* row = new QHBoxLayout(inner_);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(metrics::spacing);
+    row->addStretch();
+    setWidget(inner_);
+    setFixedHeight(metrics::chipHeight + 2);
+    viewport()->setAutoFillBackground(false);
+    inner_->setAutoFillBackground(false);
+}
+
+void ChipRow::addChip(QWidget* chip) {
+    auto* row = static_cast<QHBoxLayout*>(inner_->layout());
+    row->insertWidget(row->count() - 1, chip);
+}
+
+QList<QAbstractButton*> ChipRow::chips() const { return inner_->findChildren<QAbstractButton*>(); }
+
+}  // namespace kit

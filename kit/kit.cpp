@@ -1,5 +1,0 @@
-#include "kit/kit.h"
-
-namespace kit {
-const char* version() { return "1"; }
-}  // namespace kit

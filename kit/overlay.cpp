@@ -1,0 +1,350 @@
+#include "kit/overlay.h"
+
+#include "kit/button.h"
+#include "kit/field.h"
+#include "kit/text.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace kit {
+namespace {
+constexpr const char* kRootProperty = "kitOverlayRoot";
+constexpr int kHandleArea = 28;
+constexpr double kDragCloseShare = 0.25;
+}  // namespace
+
+void markOverlayRoot(QWidget* w) { w->setProperty(kRootProperty, true); }
+
+QWidget* overlayRoot(QWidget* anchor) {
+    for (QWidget* w = anchor; w; w = w->parentWidget()) {
+        if (w->property(kRootProperty).toBool()) return w;
+        if (w->isWindow()) return w;
+    }
+    return anchor;
+}
+
+Overlay::Overlay(QWidget* anchor) : QWidget(overlayRoot(anchor)), panel_(new QWidget(this)), anim_(new QVariantAnimation(this)) {
+    root_ = parentWidget();
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_NoSystemBackground);
+    root_->installEventFilter(this);
+    setGeometry(root_->rect());
+    anim_->setEasingCurve(QEasingCurve::OutCubic);
+    connect(anim_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        presence_ = v.toDouble();
+        relayout();
+    });
+    styleRevision().subscribe(this, [this](int) { update(); });
+    hide();
+}
+
+Overlay::~Overlay() { done_.resolve(QVariant()); }
+
+void Overlay::open() {
+    setGeometry(root_ ? root_->rect() : geometry());
+    relayout();
+    show();
+    raise();
+    setFocus(Qt::PopupFocusReason);
+    animateTo(1.0, {});
+}
+
+void Overlay::close(const QVariant& result) {
+    if (closing_) return;
+    closing_ = true;
+    emit finished(result);
+    done_.resolve(result);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    QPointer<Overlay> self(this);
+    animateTo(0.0, [self] {
+        if (self) self->deleteLater();
+    });
+}
+
+QCoro::Task<QVariant> Overlay::result() {
+    const Completion<QVariant> done = done_;
+    co_return co_await done;
+}
+
+QList<Overlay*> Overlay::openIn(QWidget* root) {
+    QList<Overlay*> out;
+    for (Overlay* o : root->findChildren<Overlay*>(Qt::FindDirectChildrenOnly))
+        if (!o->closing_) out.append(o);
+    return out;
+}
+
+void Overlay::animateTo(double target, std::function<void()> done) {
+    anim_->stop();
+    disconnect(anim_, &QVariantAnimation::finished, this, nullptr);
+    const int ms = animMs(metrics::durationMedium);
+    if (ms == 0 || !isVisible()) {
+        presence_ = target;
+        relayout();
+        if (done) done();
+        return;
+    }
+    anim_->setStartValue(presence_);
+    anim_->setEndValue(target);
+    anim_->setDuration(ms);
+    if (done) connect(anim_, &QVariantAnimation::finished, this, [done] { done(); });
+    anim_->start();
+}
+
+void Overlay::relayout() {
+    panel_->setGeometry(panelAt(presence_));
+    update();
+}
+
+void Overlay::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(rect(), QColor(0, 0, 0, int(metrics::scrimAlpha * presence_)));
+    paintPanel(p, panel_->geometry());
+}
+
+void Overlay::mousePressEvent(QMouseEvent* e) {
+    if (!panel_->geometry().contains(e->position().toPoint()) && dismissible_) close();
+    e->accept();
+}
+
+void Overlay::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Escape && dismissible_) {
+        close();
+        return;
+    }
+    e->accept();
+}
+
+bool Overlay::eventFilter(QObject* o, QEvent* e) {
+    if (o == root_ && e->type() == QEvent::Resize) {
+        setGeometry(root_->rect());
+        relayout();
+    }
+    return QWidget::eventFilter(o, e);
+}
+
+// ---- bottom sheet
+
+BottomSheet::BottomSheet(QWidget* anchor, Options o)
+    : Overlay(anchor), o_(o), box_(new QVBoxLayout(panel_)), handle_(new QWidget), fraction_(o.initialFraction) {
+    box_->setContentsMargins(0, 0, 0, metrics::sheetPadding);
+    box_->setSpacing(0);
+    handle_->setFixedHeight(kHandleArea);
+    handle_->setCursor(Qt::SizeVerCursor);
+    handle_->installEventFilter(this);
+    box_->addWidget(handle_);
+    if (o_.scrolls) {
+        scroll_ = new QScrollArea;
+        scroll_->setFrameShape(QFrame::NoFrame);
+        scroll_->setWidgetResizable(true);
+        scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll_->viewport()->setAutoFillBackground(false);
+        box_->addWidget(scroll_, 1);
+    }
+}
+
+void BottomSheet::setContent(QWidget* content) {
+    content_ = content;
+    content->setAutoFillBackground(false);
+    if (scroll_) scroll_->setWidget(content);
+    else box_->addWidget(content, 1);
+    relayout();
+}
+
+QRect BottomSheet::panelRect() const {
+    const int w = qMin(width(), o_.maxWidth);
+    int h = 0;
+    if (o_.draggable) {
+        h = int(height() * fraction_);
+    } else {
+        int contentH = 0;
+        if (content_) {
+            contentH = content_->hasHeightForWidth() ? content_->heightForWidth(w) : content_->sizeHint().height();
+            if (content_->layout() && content_->layout()->hasHeightForWidth())
+                contentH = qMax(contentH, content_->layout()->totalHeightForWidth(w));
+        }
+        h = qMin(kHandleArea + contentH + metrics::sheetPadding, int(height() * o_.maxHeight));
+    }
+    return {(width() - w) / 2, height() - h + dragOffset_, w, h};
+}
+
+QRect BottomSheet::panelAt(double t) const { return panelRect().translated(0, int((1 - t) * panelRect().height())); }
+
+void BottomSheet::paintPanel(QPainter& p, const QRectF& r) {
+    QPainterPath path;
+    const double rad = metrics::sheetRadius;
+    path.moveTo(r.left(), r.bottom() + 1);
+    path.lineTo(r.left(), r.top() + rad);
+    path.arcTo(QRectF(r.left(), r.top(), 2 * rad, 2 * rad), 180, -90);
+    path.lineTo(r.right() + 1 - rad, r.top());
+    path.arcTo(QRectF(r.right() + 1 - 2 * rad, r.top(), 2 * rad, 2 * rad), 90, -90);
+    path.lineTo(r.right() + 1, r.bottom() + 1);
+    path.closeSubpath();
+    p.fillPath(path, color(Role::Card));
+    QColor h = color(Role::Muted);
+    h.setAlphaF(0.45);
+    p.setPen(Qt::NoPen);
+    p.setBrush(h);
+    const QRectF pill(r.center().x() - metrics::sheetHandleWidth / 2.0, r.top() + 12, metrics::sheetHandleWidth,
+                      metrics::sheetHandleHeight);
+    p.drawRoundedRect(pill, 2, 2);
+}
+
+bool BottomSheet::eventFilter(QObject* o, QEvent* e) {
+    if (o != handle_) return Overlay::eventFilter(o, e);
+    auto* me = static_cast<QMouseEvent*>(e);
+    switch (e->type()) {
+    case QEvent::MouseButtonPress:
+        dragFrom_ = int(me->globalPosition().y());
+        dragFraction_ = fraction_;
+        return true;
+    case QEvent::MouseMove:
+        if (dragFrom_) {
+            const int dy = int(me->globalPosition().y()) - *dragFrom_;
+            if (o_.draggable) {
+                const double f = dragFraction_ - double(dy) / qMax(1, height());
+                fraction_ = qBound(o_.minFraction, f, o_.maxFraction);
+                dragOffset_ = f < o_.minFraction ? int((o_.minFraction - f) * height()) : 0;
+            } else {
+                dragOffset_ = qMax(0, dy);
+            }
+            relayout();
+        }
+        return true;
+    case QEvent::MouseButtonRelease:
+        if (dragFrom_) {
+            dragFrom_.reset();
+            const int h = panelRect().height();
+            if (dragOffset_ > h * kDragCloseShare) {
+                close();
+            } else {
+                dragOffset_ = 0;
+                relayout();
+            }
+        }
+        return true;
+    default: return Overlay::eventFilter(o, e);
+    }
+}
+
+// ---- dialog
+
+Dialog::Dialog(QWidget* anchor, const QString& title)
+    : Overlay(anchor), box_(new QVBoxLayout(panel_)), actions_(new QHBoxLayout) {
+    box_->setContentsMargins(metrics::dialogPadding, metrics::dialogPadding, metrics::dialogPadding, metrics::dialogPadding - 4);
+    box_->setSpacing(metrics::spacingLarge);
+    if (!title.isEmpty()) {
+        auto* t = new TextLabel(title, kit::text(19, 800));
+        box_->addWidget(t);
+    }
+    actions_->setSpacing(metrics::spacing);
+    actions_->addStretch();
+    box_->addLayout(actions_);
+}
+
+void Dialog::setBody(QWidget* body) { box_->insertWidget(box_->count() - 1, body); }
+
+void Dialog::setText(const QString& text) {
+    auto* t = new TextLabel(text, kit::text(metrics::bodyPx, 500, Role::Muted, 1.4));
+    setBody(t);
+}
+
+Button* Dialog::addAction(const QString& label, const QVariant& value, bool primary, bool danger) {
+    auto* b = new Button(label, danger ? Button::Kind::Danger : primary ? Button::Kind::Filled : Button::Kind::Text);
+    b->setHeight(metrics::buttonHeightSmall + 4);
+    actions_->addWidget(b);
+    connect(b, &QAbstractButton::clicked, this, [this, value] { close(value); });
+    return b;
+}
+
+void Dialog::addActionButton(Button* b) { actions_->addWidget(b); }
+
+QList<Button*> Dialog::actions() const { return panel_->findChildren<Button*>(); }
+
+bool Dialog::trigger(const QString& label) {
+    for (Button* b : actions())
+        if (b->text() == label && b->isEnabled()) {
+            b->click();
+            return true;
+        }
+    return false;
+}
+
+QRect Dialog::panelRect() const {
+    const int w = qMin(width() - 2 * metrics::dialogMargin, metrics::dialogMaxWidth);
+    const int h = qMin(box_->totalHeightForWidth(w) > 0 ? box_->totalHeightForWidth(w) : box_->totalSizeHint().height(),
+                       height() - 2 * metrics::dialogMargin);
+    return {(width() - w) / 2, (height() - h) / 2, w, h};
+}
+
+void Dialog::paintPanel(QPainter& p, const QRectF& r) {
+    QPainterPath path;
+    path.addRoundedRect(r, metrics::dialogRadius, metrics::dialogRadius);
+    p.setOpacity(presence());
+    p.fillPath(path, color(Role::Card));
+    p.setOpacity(1);
+}
+
+Dialog* openConfirm(QWidget* anchor, ConfirmArgs a) {
+    auto* d = new Dialog(anchor, a.title);
+    if (!a.text.isEmpty()) d->setText(a.text);
+    if (!a.cancelText.isEmpty()) d->addAction(a.cancelText, false);
+    d->addAction(a.confirmText, true, !a.danger, a.danger);
+    d->open();
+    return d;
+}
+
+QCoro::Task<bool> confirm(QWidget* anchor, ConfirmArgs a) {
+    Dialog* d = openConfirm(anchor, std::move(a));
+    const QVariant r = co_await d->result();
+    co_return r.toBool();
+}
+
+Dialog* openPrompt(QWidget* anchor, PromptArgs a) {
+    auto* d = new Dialog(anchor, a.title);
+    TextField::Options fo;
+    fo.hint = a.hint;
+    fo.maxLength = a.maxLength;
+    fo.multiLine = a.multiLine;
+    fo.minLines = a.multiLine ? 3 : 1;
+    fo.maxLines = a.multiLine ? 6 : 1;
+    auto* field = new TextField(fo);
+    field->setObjectName(QStringLiteral("promptField"));
+    field->setText(a.initial);
+    d->setBody(field);
+    if (!a.singleAction && !a.cancelText.isEmpty()) d->addAction(a.cancelText, QVariant());
+    auto* ok = new Button(a.okText, Button::Kind::Filled);
+    ok->setHeight(metrics::buttonHeightSmall + 4);
+    // The submit action reads the field, so it is wired here rather than through addAction's fixed value.
+    QPointer<Dialog> guard(d);
+    auto submit = [guard, field, allowEmpty = a.allowEmpty] {
+        if (!guard) return;
+        const QString t = field->text();
+        if (!allowEmpty && t.trimmed().isEmpty()) return;
+        guard->close(t);
+    };
+    QObject::connect(ok, &QAbstractButton::clicked, d, submit);
+    if (a.enterSubmits && !a.multiLine) QObject::connect(field, &TextField::submitted, d, submit);
+    d->addActionButton(ok);
+    d->open();
+    field->focusInput();
+    if (field->lineEdit()) field->lineEdit()->selectAll();
+    return d;
+}
+
+QCoro::Task<std::optional<QString>> prompt(QWidget* anchor, PromptArgs a) {
+    Dialog* d = openPrompt(anchor, std::move(a));
+    const QVariant r = co_await d->result();
+    if (!r.isValid()) co_return std::nullopt;
+    co_return r.toString();
+}
+
+}  // namespace kit

@@ -1,0 +1,119 @@
+#include "kit/style.h"
+
+#include <QFontDatabase>
+#include <QStringList>
+
+namespace kit {
+namespace {
+
+Style neutralStyle() {
+    Style s;
+    const QRgb light[kRoleCount] = {0xFFF4F4F8, 0xFFFFFFFF, 0xFFE3E4EC, 0xFF14151B, 0xFF5F6273, 0xD1FFFFFF, 0xFF5B4BDB,
+                                    0xFFFFFFFF, 0xFF5B4BDB, 0xFF2F6FEB, 0xFFFFFFFF, 0xFFECE8FF, 0xFFD6CFFF, 0xFF4E4398,
+                                    0xFF14151B, 0xFFFFFFFF, 0xFFC0263F, 0xFF1F7A50, 0xFFC2620F, 0xFF0E8A80};
+    for (int i = 0; i < kRoleCount; ++i) s.colors[i] = QColor::fromRgba(light[i]);
+    return s;
+}
+
+Style& current() {
+    static Style s = neutralStyle();
+    return s;
+}
+
+QString css(const QColor& c) {
+    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
+}
+
+}  // namespace
+
+const Style& style() { return current(); }
+
+void setStyle(const Style& s) {
+    current() = s;
+    styleRevision().set(styleRevision().value() + 1);
+}
+
+core::Observable<int>& styleRevision() {
+    static core::Observable<int> r(0);
+    return r;
+}
+
+QFont baseFont(double px, int weight) {
+    QFont f(style().baseFamily);
+    f.setPixelSize(qMax(1, qRound(px)));
+    f.setWeight(static_cast<QFont::Weight>(weight));
+    return f;
+}
+
+QFont displayFont(double px, int weight) {
+    QFont f(style().displayFamily);
+    f.setPixelSize(qMax(1, qRound(px)));
+    f.setWeight(static_cast<QFont::Weight>(weight));
+    return f;
+}
+
+TextStyle text(double px, int weight, Ink ink, double lineHeight) { return {baseFont(px, weight), ink, lineHeight}; }
+
+TextStyle display(double px, int weight, Ink ink) { return {displayFont(px, weight), ink, 1.25}; }
+
+bool loadFonts() {
+    static int result = -1;
+    if (result >= 0) return result == 1;
+    const QStringList files = {
+        QStringLiteral("Manrope-Regular.ttf"),   QStringLiteral("Manrope-Medium.ttf"),
+        QStringLiteral("Manrope-SemiBold.ttf"),  QStringLiteral("Manrope-Bold.ttf"),
+        QStringLiteral("Manrope-ExtraBold.ttf"), QStringLiteral("Unbounded-Medium.ttf"),
+        QStringLiteral("Unbounded-SemiBold.ttf"), QStringLiteral("Unbounded-Bold.ttf"),
+        QStringLiteral("MaterialIconsRound.ttf"),
+    };
+    bool all = true;
+    for (const QString& f : files) {
+        if (QFontDatabase::addApplicationFont(QStringLiteral(":/kit/fonts/") + f) < 0) {
+            qWarning("kit: the font %s did not load", qPrintable(f));
+            all = false;
+        }
+    }
+    result = all ? 1 : 0;
+    return all;
+}
+
+Motion& motion() {
+    static Motion m;
+    return m;
+}
+
+int animMs(int ms) { return qMax(0, qRound(ms * motion().scale)); }
+
+QString styleSheet(const Style& s) {
+    const auto c = [&](Role r) { return css(s.color(r)); };
+    QString q;
+    // Fonts and text colours come from the application font and palette: a style-sheet font would override
+    // every setFont below it.
+    q += QStringLiteral("QToolTip { color: %1; background: %2; border: none; border-radius: 8px; padding: 6px 10px; }\n")
+             .arg(c(Role::Bg), c(Role::Text));
+    q += QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; border: none; }\n");
+    q += QStringLiteral("QScrollBar:vertical { background: transparent; width: 8px; margin: 2px; }\n"
+                        "QScrollBar::handle:vertical { background: %1; border-radius: 2px; min-height: 32px; }\n"
+                        "QScrollBar:horizontal { background: transparent; height: 8px; margin: 2px; }\n"
+                        "QScrollBar::handle:horizontal { background: %1; border-radius: 2px; min-width: 32px; }\n"
+                        "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }\n"
+                        "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }\n")
+             .arg(c(Role::Line));
+    q += QStringLiteral("QMenu { background: %1; border: 1px solid %2; border-radius: 14px; padding: 6px; }\n"
+                        "QMenu::item { padding: 10px 18px; border-radius: 10px; color: %3; }\n"
+                        "QMenu::item:selected { background: %4; }\n")
+             .arg(c(Role::Card), c(Role::Line), c(Role::Text), c(Role::Tint));
+    // Inputs outside a kit text field (spin boxes, combo boxes) still look like the kit's.
+    q += QStringLiteral("QComboBox, QSpinBox, QTimeEdit, QDateEdit { background: %1; border: 1px solid %2; "
+                        "border-radius: %3px; padding: 8px 12px; min-height: 24px; color: %4; }\n"
+                        "QComboBox:focus, QSpinBox:focus, QTimeEdit:focus { border-color: %5; }\n"
+                        "QComboBox QAbstractItemView { background: %1; color: %4; selection-background-color: %6; }\n")
+             .arg(c(Role::Card), c(Role::Line))
+             .arg(metrics::inputRadius)
+             .arg(c(Role::Text), c(Role::Accent), c(Role::Tint));
+    q += QStringLiteral("QLineEdit, QPlainTextEdit, QTextEdit { selection-background-color: %1; selection-color: %2; }\n")
+             .arg(c(Role::Accent), c(Role::OnAccent));
+    return q;
+}
+
+}  // namespace kit

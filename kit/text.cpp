@@ -1,0 +1,141 @@
+#include "kit/text.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextLayout>
+#include <cmath>
+
+namespace kit {
+
+TextLabel::TextLabel(const QString& text, TextStyle style, QWidget* parent)
+    : QWidget(parent), text_(text), style_(std::move(style)) {
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    QSizePolicy sp = sizePolicy();
+    sp.setHeightForWidth(true);
+    setSizePolicy(sp);
+    setAccessibleName(text);
+    styleRevision().subscribe(this, [this](int) { update(); });
+}
+
+void TextLabel::setText(const QString& text) {
+    if (text == text_) return;
+    text_ = text;
+    setAccessibleName(text);
+    updateGeometry();
+    update();
+}
+
+void TextLabel::setTextStyle(TextStyle style) {
+    style_ = std::move(style);
+    updateGeometry();
+    update();
+}
+
+void TextLabel::setMaxLines(int lines) {
+    maxLines_ = lines;
+    updateGeometry();
+    update();
+}
+
+void TextLabel::setAlignment(Qt::Alignment a) {
+    align_ = a;
+    update();
+}
+
+void TextLabel::setStrikeOut(bool on) {
+    style_.font.setStrikeOut(on);
+    update();
+}
+
+double TextLabel::lineStep() const {
+    const QFontMetricsF fm(style_.font);
+    if (style_.lineHeight <= 0) return fm.lineSpacing();
+    return style_.lineHeight * style_.font.pixelSize();
+}
+
+QList<TextLabel::Line> TextLabel::layoutLines(double width, bool* cut) const {
+    QList<Line> lines;
+    *cut = false;
+    const QFontMetricsF fm(style_.font);
+    const QStringList paragraphs = text_.split(QLatin1Char('\n'));
+    for (int pi = 0; pi < paragraphs.size(); ++pi) {
+        QTextLayout layout(paragraphs[pi], style_.font);
+        QTextOption opt;
+        opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(opt);
+        layout.beginLayout();
+        for (;;) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid()) break;
+            line.setLineWidth(width);
+            if (maxLines_ > 0 && lines.size() == maxLines_) {
+                *cut = true;
+                break;
+            }
+            lines.append({paragraphs[pi].mid(line.textStart(), line.textLength()), line.naturalTextWidth(),
+                          paragraphs[pi].mid(line.textStart())});
+        }
+        layout.endLayout();
+        if (*cut) break;
+        if (maxLines_ > 0 && lines.size() == maxLines_ && pi + 1 < paragraphs.size()) {
+            *cut = true;
+            break;
+        }
+    }
+    if (*cut && !lines.isEmpty()) {
+        // The last shown line carries the rest, cut with an ellipsis.
+        Line& last = lines.last();
+        QString shown = fm.elidedText(last.rest, Qt::ElideRight, width);
+        // A paragraph that fits but is followed by cut ones still ends with the ellipsis.
+        if (!shown.endsWith(QChar(0x2026))) shown = fm.elidedText(shown.trimmed() + QChar(0x2026), Qt::ElideRight, width);
+        last.text = shown;
+        last.width = fm.horizontalAdvance(last.text);
+    }
+    return lines;
+}
+
+int TextLabel::heightForWidth(int w) const {
+    bool cut = false;
+    const auto lines = layoutLines(qMax(1, w), &cut);
+    return qCeil(qMax<qsizetype>(1, lines.size()) * lineStep());
+}
+
+QSize TextLabel::sizeHint() const {
+    const QFontMetricsF fm(style_.font);
+    double widest = 0;
+    for (const QString& p : text_.split(QLatin1Char('\n'))) widest = qMax(widest, fm.horizontalAdvance(p));
+    const int w = qMin(qCeil(widest) + 1, 480);
+    return {w, heightForWidth(w)};
+}
+
+QSize TextLabel::minimumSizeHint() const {
+    const QFontMetricsF fm(style_.font);
+    return {qMin(qCeil(fm.horizontalAdvance(QStringLiteral("…….."))), sizeHint().width()), qCeil(lineStep())};
+}
+
+void TextLabel::paintEvent(QPaintEvent*) {
+    bool cut = false;
+    const auto lines = layoutLines(width(), &cut);
+    elided_ = cut;
+    QPainter p(this);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setFont(style_.font);
+    p.setPen(style_.ink.resolve());
+    const QFontMetricsF fm(style_.font);
+    const double step = lineStep();
+    const double total = lines.size() * step;
+    double y = 0;
+    if (align_ & Qt::AlignVCenter) y = (height() - total) / 2;
+    else if (align_ & Qt::AlignBottom) y = height() - total;
+    // Centre the glyphs within each line box, as a line height does.
+    const double baselineOffset = (step - fm.height()) / 2 + fm.ascent();
+    for (const Line& l : lines) {
+        double x = 0;
+        if (align_ & Qt::AlignHCenter) x = (width() - l.width) / 2;
+        else if (align_ & Qt::AlignRight) x = width() - l.width;
+        p.drawText(QPointF(x, y + baselineOffset), l.text);
+        y += step;
+    }
+}
+
+}  // namespace kit
