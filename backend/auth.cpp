@@ -200,7 +200,8 @@ QCoro::Task<Session> AuthClient::refreshSession() {
     if (auto f = flight_) {
         co_await qCoro(f.get(), &Flight::done);
         if (f->failure) std::rethrow_exception(f->failure);
-        co_return *f->result;
+        Session out = *f->result;  // a copy: co_return moves from what it is given
+        co_return out;
     }
     if (!session_) throw AuthError(QStringLiteral("Нет сессии"), 0, QStringLiteral("session_missing"));
     auto f = std::make_shared<Flight>();
@@ -214,7 +215,8 @@ QCoro::Task<Session> AuthClient::refreshSession() {
     if (guard && guard->flight_ == f) guard->flight_.reset();
     emit f->done();
     if (f->failure) std::rethrow_exception(f->failure);
-    co_return *f->result;
+    Session out = *f->result;  // the waiters still read the shared result
+    co_return out;
 }
 
 QCoro::Task<Session> AuthClient::runRefresh(QString refreshToken) {

@@ -80,3 +80,5 @@ private:
 QString authMessage(const QJsonObject& body, int status);
 
 }  // namespace backend
+
+Q_DECLARE_METATYPE(backend::AuthEvent)

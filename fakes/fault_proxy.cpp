@@ -9,9 +9,13 @@ FaultProxy::FaultProxy(quint16 targetPort, QObject* parent) : QObject(parent), t
 }
 
 FaultProxy::~FaultProxy() {
-    for (auto* p : pairs_) {
-        if (p->client) p->client->abort();
-        if (p->upstream) p->upstream->abort();
+    const auto list = std::exchange(pairs_, {});
+    for (auto* p : list) {
+        for (QTcpSocket* s : {p->client.data(), p->upstream.data()}) {
+            if (!s) continue;
+            s->disconnect(this);
+            s->abort();
+        }
         delete p;
     }
 }
