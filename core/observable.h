@@ -33,7 +33,7 @@ public:
 
     // Publishes only when the value differs.
     template <typename U = T>
-    auto setIfChanged(U&& v) -> decltype(std::declval<const T&>() == std::declval<const T&>(), void()) {
+    auto setIfChanged(U&& v) -> decltype(std::declval<const T&>() == std::declval<const U&>(), void()) {
         if (value_ == v) return;
         set(std::forward<U>(v));
     }
