@@ -1,0 +1,177 @@
+// Snack bars, sheets and dialogs live inside the root view and report their outcome.
+#include "core/clock.h"
+#include "kit/button.h"
+#include "kit/field.h"
+#include "kit/overlay.h"
+#include "kit/snack.h"
+#include "kit/style.h"
+#include "support/coro_test.h"
+
+#include <QLineEdit>
+#include <QVBoxLayout>
+#include <QtTest>
+
+using namespace std::chrono_literals;
+
+class KitOverlays : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QWidget> window_;
+    QWidget* column_ = nullptr;  // the root view: overlays must stay inside it
+    QWidget* deep_ = nullptr;    // a control somewhere in a screen
+    core::ManualClock clock_;
+
+private slots:
+    void initTestCase() { kit::motion().scale = 0; }
+
+    void init() {
+        window_ = std::make_unique<QWidget>();
+        window_->resize(1000, 800);
+        column_ = new QWidget(window_.get());
+        column_->setGeometry(180, 0, 640, 800);
+        kit::markOverlayRoot(column_);
+        auto* screen = new QWidget(column_);
+        deep_ = new QWidget(screen);
+        window_->show();
+        clock_ = core::ManualClock();
+        core::setClock(&clock_);
+    }
+
+    void cleanup() {
+        core::setClock(nullptr);
+        window_.reset();
+    }
+
+    void snackLastsItsDurationThenGoes_data() {
+        QTest::addColumn<int>("duration");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("standard four seconds") << -1 << 4000;
+        QTest::newRow("a duration of its own") << 2500 << 2500;
+    }
+    void snackLastsItsDurationThenGoes() {
+        QFETCH(int, duration);
+        QFETCH(int, expected);
+        kit::SnackArgs a;
+        a.text = QStringLiteral("Полка создана");
+        if (duration > 0) a.durationMs = duration;
+        kit::showSnack(deep_, a);
+        auto* host = kit::SnackHost::of(deep_);
+        QCOMPARE(host->parentWidget(), column_);
+        QVERIFY(testing::waitUntil([&] { return host->texts().isEmpty(); }));
+        QCOMPARE(clock_.waits, std::vector<std::chrono::milliseconds>{std::chrono::milliseconds(expected)});
+    }
+
+    void stayingAnnouncementWaitsForItsAction() {
+        bool opened = false;
+        kit::SnackArgs a;
+        a.text = QStringLiteral("Конспект готов");
+        a.action = QStringLiteral("Открыть");
+        a.persistent = true;
+        a.onAction = [&] { opened = true; };
+        kit::showSnack(deep_, a);
+        auto* host = kit::SnackHost::of(deep_);
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        QVERIFY(clock_.waits.empty());
+        QCOMPARE(host->texts(), QStringList{QStringLiteral("Конспект готов")});
+        // The bar sits inside the root view, 16 from its sides and 104 above its bottom.
+        const QRect g = host->geometry();
+        QCOMPARE(g.left(), 16);
+        QCOMPARE(g.right(), column_->width() - 16 - 1);
+        QCOMPARE(g.bottom(), column_->height() - 104 - 1);
+        QVERIFY(!host->triggerAction(QStringLiteral("Другое")));
+        QVERIFY(host->triggerAction(QStringLiteral("Конспект готов")));
+        QVERIFY(opened);
+        QVERIFY(host->texts().isEmpty());
+    }
+
+    void laterMessagesAreNotHiddenByAStayingAnnouncement() {
+        kit::SnackArgs staying;
+        staying.text = QStringLiteral("Новый ответ поддержки");
+        staying.action = QStringLiteral("Открыть");
+        staying.persistent = true;
+        kit::showSnack(deep_, staying);
+        for (const char* t : {"Раз", "Два", "Три"}) kit::showSnack(deep_, QString::fromUtf8(t));
+        const QStringList shown = kit::SnackHost::of(deep_)->texts();
+        QCOMPARE(shown, (QStringList{QStringLiteral("Новый ответ поддержки"), QStringLiteral("Два"), QStringLiteral("Три")}));
+    }
+
+    void sheetCoversTheRootViewOnly() {
+        auto* sheet = new kit::BottomSheet(deep_);
+        auto* body = new QWidget;
+        body->setMinimumHeight(200);
+        sheet->setContent(body);
+        sheet->open();
+        QCOMPARE(sheet->parentWidget(), column_);
+        QCOMPARE(sheet->geometry(), column_->rect());
+        QCOMPARE(kit::Overlay::openIn(column_), QList<kit::Overlay*>{sheet});
+        auto result = sheet->result();
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        QCOMPARE(testing::run(std::move(result)), QVariant());
+        QVERIFY(kit::Overlay::openIn(column_).isEmpty());
+    }
+
+    void confirmYieldsTheChosenAction_data() {
+        QTest::addColumn<QString>("press");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("confirmed") << QStringLiteral("Удалить") << true;
+        QTest::newRow("cancelled") << QStringLiteral("Отмена") << false;
+    }
+    void confirmYieldsTheChosenAction() {
+        QFETCH(QString, press);
+        QFETCH(bool, expected);
+        kit::ConfirmArgs a;
+        a.title = QStringLiteral("Удалить запись?");
+        a.confirmText = QStringLiteral("Удалить");
+        a.danger = true;
+        auto answer = kit::confirm(deep_, a);
+        const auto open = kit::Overlay::openIn(column_);
+        QCOMPARE(open.size(), 1);
+        auto* dialog = qobject_cast<kit::Dialog*>(open.first());
+        QVERIFY(dialog);
+        QVERIFY(dialog->trigger(press));
+        QCOMPARE(testing::run(std::move(answer)), expected);
+    }
+
+    void promptKeepsABlankTextAndYieldsTheEnteredOne() {
+        kit::PromptArgs a;
+        a.title = QStringLiteral("Новая полка");
+        a.okText = QStringLiteral("Создать");
+        a.maxLength = 10;
+        auto answer = kit::prompt(deep_, a);
+        auto* dialog = qobject_cast<kit::Dialog*>(kit::Overlay::openIn(column_).value(0));
+        QVERIFY(dialog);
+        auto* field = dialog->findChild<kit::TextField*>(QStringLiteral("promptField"));
+        QVERIFY(field);
+        field->setText(QStringLiteral("   "));
+        QVERIFY(dialog->trigger(QStringLiteral("Создать")));
+        QVERIFY(!dialog->isClosing());
+        field->lineEdit()->end(false);
+        field->lineEdit()->insert(QStringLiteral("Лекции по матанализу"));
+        QCOMPARE(field->text(), QStringLiteral("   Лекции "));  // cut at ten characters
+        field->setText(QStringLiteral("Лекции"));
+        QTest::keyClick(field->lineEdit(), Qt::Key_Return);
+        QCOMPARE(testing::run(std::move(answer)), std::optional<QString>(QStringLiteral("Лекции")));
+    }
+
+    void cancelledPromptYieldsNothing() {
+        kit::PromptArgs a;
+        a.title = QStringLiteral("Имя");
+        auto answer = kit::prompt(deep_, a);
+        auto* dialog = qobject_cast<kit::Dialog*>(kit::Overlay::openIn(column_).value(0));
+        QVERIFY(dialog && dialog->trigger(QStringLiteral("Отмена")));
+        QCOMPARE(testing::run(std::move(answer)), std::optional<QString>());
+    }
+
+    void multiLineFieldKeepsItsMaximumLength() {
+        kit::TextField::Options o;
+        o.multiLine = true;
+        o.maxLength = 5;
+        o.counter = true;
+        kit::TextField f(o);
+        f.setText(QStringLiteral("1234567"));
+        QCOMPARE(f.text(), QStringLiteral("12345"));
+    }
+};
+
+QTEST_MAIN(KitOverlays)
+#include "test_kit_overlays.moc"
