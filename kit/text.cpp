@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace kit {
@@ -96,7 +97,8 @@ QList<TextLabel::Line> TextLabel::layoutLines(double width, bool* cut) const {
 
 int TextLabel::heightForWidth(int w) const {
     bool cut = false;
-    const auto lines = layoutLines(qMax(1, w), &cut);
+    // Layouts ask with their own width, which may exceed the widest this label is allowed to be.
+    const auto lines = layoutLines(qBound(1, w, maximumWidth()), &cut);
     return qCeil(qMax<qsizetype>(1, lines.size()) * lineStep());
 }
 
@@ -104,7 +106,8 @@ QSize TextLabel::sizeHint() const {
     const QFontMetricsF fm(style_.font);
     double widest = 0;
     for (const QString& p : text_.split(QLatin1Char('\n'))) widest = qMax(widest, fm.horizontalAdvance(p));
-    const int w = qMin(qCeil(widest) + 1, 480);
+    // Wide texts propose a moderate width and wrap under it; a layout may still give them more.
+    const int w = std::min({qCeil(widest) + 1, 480, maximumWidth()});
     return {w, heightForWidth(w)};
 }
 

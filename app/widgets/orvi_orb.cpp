@@ -101,7 +101,9 @@ void OrviOrb::paintEvent(QPaintEvent*) {
         // A soft falloff in place of a blurred shadow: opaque at the rim, gone at half the size beyond it.
         QColor c = QColor::fromRgba(kGlow);
         const double opacity = orbGlowOpacity(isDark(this));
-        const double outer = r + size_ / 2.0 * s;
+        // The blur reaches half the size beyond the rim; the widget's margin holds its visible part, and the
+        // falloff ends inside the widget so no edge of it shows.
+        const double outer = std::min(r + size_ / 2.0 * s, std::min(width(), height()) / 2.0);
         QRadialGradient g(centre, outer);
         const double rim = r / outer;
         for (int i = 0; i <= 8; ++i) {
