@@ -1,9 +1,43 @@
 #include "app/startup.h"
 
+#include "app/services/repo.h"
+#include "backend/client.h"
+#include "core/config.h"
+#include "core/error.h"
+
+#include <QLoggingCategory>
+#include <memory>
+
 namespace app {
 
-// Placeholder until the backend client lands: no session, so the login screen shows.
-QCoro::Task<> startBackend() { co_return; }
-bool hasSession() { return false; }
+Q_LOGGING_CATEGORY(lcStartup, "kelvora.startup")
+
+namespace {
+
+std::unique_ptr<backend::Client>& theClient() {
+    static std::unique_ptr<backend::Client> client;
+    return client;
+}
+
+}  // namespace
+
+QCoro::Task<> startBackend() {
+    auto& client = theClient();
+    if (!client) {
+        const auto& cfg = core::config();
+        try {
+            client = std::make_unique<backend::Client>(cfg.backendUrl, cfg.anonKey);
+        } catch (const core::Error& e) {
+            // A build whose backend address would carry tokens in the clear gets no client: the login screen shows
+            // and nothing is sent.
+            qCCritical(lcStartup) << "backend client not started:" << e.message();
+            co_return;
+        }
+        Repo::setClient(client.get());
+    }
+    co_await client->auth().initialize();
+}
+
+bool hasSession() { return Repo::hasClient() && Repo::sb().auth().currentSession().has_value(); }
 
 }  // namespace app

@@ -1,0 +1,52 @@
+#pragma once
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+#include <chrono>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+namespace app {
+
+// The client of the application API server. Stateless: the access token is read from the backend client's
+// session at each call. Every failure is a core::Error whose text is "Exception: " followed by its message: the
+// reply's "detail" or "Ошибка сервера <status>", or the network failure.
+class Api {
+public:
+    // GET: 30 s in all; POST: 300 s in all. A reply after the deadline is dropped.
+    static QCoro::Task<QJsonObject> get(QString path);
+    static QCoro::Task<QJsonObject> post(QString path, QJsonObject body);
+
+    static QCoro::Task<QString> chat(std::optional<QString> recordingId, std::optional<QString> folderId, QString question,
+                                     QJsonArray history);
+    static QCoro::Task<QString> voiceStt(QString audioBase64, QString lang = QStringLiteral("ru"));
+
+    struct VoiceTurn {
+        std::optional<QJsonValue> english;  // the English-practice mode, only when given
+        QString audio;                      // base64 WAV; empty when there is no audio
+        std::optional<QString> text;
+        QString lang = QStringLiteral("ru");
+        QJsonArray history;
+        std::optional<QString> recordingId;
+        std::optional<QString> folderId;
+        bool practice = false;
+    };
+    static QCoro::Task<QJsonObject> voiceTurn(VoiceTurn turn);
+    static QCoro::Task<QJsonObject> voiceEnd(QString folderId, QJsonArray history);
+    static QCoro::Task<QJsonObject> englishFinish(QJsonArray history, qint64 seconds);
+    static QCoro::Task<QJsonArray> prepare(QString kind, std::optional<QString> recordingId, std::optional<QString> folderId,
+                                           QString tickets, int count);
+    static QCoro::Task<QJsonObject> resummarize(QString recordingId, QString mode);
+    static QCoro::Task<QJsonObject> spacesLearn(QString recordingId);
+    static QCoro::Task<QString> calendarLink(bool reset = false);
+    static QCoro::Task<QJsonObject> support(QString text, QString device);
+    static QCoro::Task<QJsonObject> adminStats();
+    static QCoro::Task<QJsonArray> adminUsers(QString query);
+
+    // The search text as a query component: UTF-8, percent-encoded, a space as "+".
+    static QString encodeQuery(const QString& text);
+    // Tests shorten the deadlines.
+    static void setDeadlines(std::chrono::milliseconds get, std::chrono::milliseconds post);
+};
+
+}  // namespace app
