@@ -1,27 +1,88 @@
 #include "fakes/fake_server.h"
+#include "processing.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QSaveFile>
 #include <QTextStream>
+#include <QTimer>
 
-// The local dev stack: the fake backend and the fake API server on fixed loopback ports.
+// The local dev stack: the fake backend, the fake API server (/api) and the product site (/site) on one fixed
+// loopback port, with their state kept in a folder across restarts.
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("kelvora-devstack"));
     QCommandLineParser parser;
     parser.addHelpOption();
-    QCommandLineOption portOpt(QStringLiteral("port"), QStringLiteral("Loopback port"), QStringLiteral("port"),
-                               QStringLiteral("54321"));
+    QCommandLineOption portOpt(QStringLiteral("port"), QStringLiteral("Loopback port"), QStringLiteral("port"), QStringLiteral("54321"));
     QCommandLineOption stateOpt(QStringLiteral("state"), QStringLiteral("State folder"), QStringLiteral("dir"));
-    parser.addOptions({portOpt, stateOpt});
+    QCommandLineOption keyOpt(QStringLiteral("anon-key"), QStringLiteral("Anonymous key the backend expects"), QStringLiteral("key"),
+                              QStringLiteral("devstack-anon-key"));
+    QCommandLineOption reviewerOpt(QStringLiteral("reviewer"), QStringLiteral("Reviewer address that signs in with a password"),
+                                   QStringLiteral("email"));
+    QCommandLineOption adminOpt(QStringLiteral("admin"), QStringLiteral("Address with the admin right (repeatable)"),
+                                QStringLiteral("email"));
+    QCommandLineOption stepOpt(QStringLiteral("step-ms"), QStringLiteral("Length of each processing step"), QStringLiteral("ms"),
+                               QStringLiteral("3000"));
+    parser.addOptions({portOpt, stateOpt, keyOpt, reviewerOpt, adminOpt, stepOpt});
     parser.process(app);
-
-    fakes::FakeServer server;
-    const quint16 port = server.listen(parser.value(portOpt).toUShort());
     QTextStream out(stdout);
+    QTextStream err(stderr);
+
+    fakes::FakeServer server(parser.value(keyOpt));
+    auto& backend = server.backend();
+
+    // State folder: one JSON file, rewritten whole a moment after each change.
+    QString statePath;
+    if (parser.isSet(stateOpt)) {
+        QDir().mkpath(parser.value(stateOpt));
+        statePath = QDir(parser.value(stateOpt)).filePath(QStringLiteral("state.json"));
+        QFile f(statePath);
+        if (f.open(QIODevice::ReadOnly)) backend.loadState(QJsonDocument::fromJson(f.readAll()).object());
+    }
+    QTimer saver;
+    saver.setSingleShot(true);
+    saver.setInterval(200);
+    QObject::connect(&saver, &QTimer::timeout, [&] {
+        if (statePath.isEmpty()) return;
+        QSaveFile f(statePath);
+        if (!f.open(QIODevice::WriteOnly)) return;
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        f.write(QJsonDocument(backend.saveState()).toJson(QJsonDocument::Compact));
+        f.commit();
+    });
+    QObject::connect(&backend, &fakes::FakeBackend::changed, &saver, [&saver] { saver.start(); });
+    QObject::connect(&backend, &fakes::FakeBackend::codeSent, [&out](const QString& email, const QString& code) {
+        out << "one-time code for " << email << ": " << code << Qt::endl;
+    });
+
+    // The reviewer's password comes from the environment, never from the code.
+    if (parser.isSet(reviewerOpt)) {
+        const QString password = qEnvironmentVariable("KELVORA_DEVSTACK_REVIEWER_PASSWORD");
+        if (password.isEmpty()) err << "kelvora-devstack: --reviewer needs KELVORA_DEVSTACK_REVIEWER_PASSWORD" << Qt::endl;
+        else backend.addUser(parser.value(reviewerOpt), password);
+    }
+    const QStringList admins = parser.values(adminOpt);
+    server.api().adminChecker = [&backend, admins](const QString& uid) {
+        for (const auto& a : admins)
+            if (backend.userId(a) == uid && !uid.isEmpty()) return true;
+        return false;
+    };
+
+    Processing processing(&backend, parser.value(stepOpt).toInt());
+    const quint16 port = server.listen(parser.value(portOpt).toUShort());
     if (!port) {
-        QTextStream(stderr) << "kelvora-devstack: cannot listen on port " << parser.value(portOpt) << '\n';
+        err << "kelvora-devstack: cannot listen on port " << parser.value(portOpt) << Qt::endl;
         return 1;
     }
-    out << "backend http://127.0.0.1:" << port << Qt::endl;
+    processing.resume();
+    out << "backend  " << server.url() << Qt::endl;
+    out << "api      " << server.apiUrl() << Qt::endl;
+    out << "site     " << server.siteUrl() << Qt::endl;
+    out << "anon key " << backend.anonKey() << Qt::endl;
+    if (!statePath.isEmpty()) out << "state    " << statePath << Qt::endl;
     return app.exec();
 }

@@ -133,7 +133,7 @@ QJsonObject FakeApi::answer(const QString& path, const QJsonObject& body, const 
     QJsonObject request{{QStringLiteral("method"), QString::fromLatin1(ex.method)},
                         {QStringLiteral("path"), path},
                         {QStringLiteral("query"), QString::fromUtf8(ex.rawQuery)},
-                        {QStringLiteral("authorization"), QString::fromUtf8(ex.header("authorization"))},
+                        {QStringLiteral("authorized"), ex.header("authorization").startsWith("Bearer ")},
                         {QStringLiteral("body"), body}};
     out.insert(QStringLiteral("request"), request);
     return out;
