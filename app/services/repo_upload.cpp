@@ -1,0 +1,10 @@
+#include "app/services/repo.h"
+#include "app/services/uploader.h"
+
+namespace app {
+
+QCoro::Task<> Repo::uploadAndQueue(QString recordingId, QString localAudioPath) {
+    co_await Uploader::start(std::move(recordingId), std::move(localAudioPath));
+}
+
+}  // namespace app
