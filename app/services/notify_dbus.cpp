@@ -85,7 +85,11 @@ QCoro::Task<> DbusNotifications::schedule(Notice notice, QDateTime at) {
     co_return;
 }
 
-QCoro::Task<QList<PendingNotice>> DbusNotifications::pending() { co_return pending_; }
+QCoro::Task<QList<PendingNotice>> DbusNotifications::pending() {
+    // A copy: QCoro moves from a non-const lvalue given to co_return, which would empty the member.
+    QList<PendingNotice> copy = pending_;
+    co_return copy;
+}
 
 QCoro::Task<> DbusNotifications::cancel(int id) {
     pending_.removeIf([&](const PendingNotice& p) { return p.notice.id == id; });

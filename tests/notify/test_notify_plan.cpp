@@ -153,7 +153,10 @@ public:
     QList<PendingNotice> queue;
     int cancels = 0;
     QCoro::Task<> initialize(TapHandler) override { co_return; }
-    QCoro::Task<std::optional<QString>> launchPayload() override { co_return launch; }
+    QCoro::Task<std::optional<QString>> launchPayload() override {
+        std::optional<QString> copy = launch;  // co_return of a member would move from it
+        co_return copy;
+    }
     QCoro::Task<> show(Notice n) override {
         shown.append(n);
         co_return;
@@ -164,7 +167,10 @@ public:
         queue.append({n, utc});
         std::sort(queue.begin(), queue.end(), [](const auto& a, const auto& b) { return a.at < b.at; });
     }
-    QCoro::Task<QList<PendingNotice>> pending() override { co_return queue; }
+    QCoro::Task<QList<PendingNotice>> pending() override {
+        QList<PendingNotice> copy = queue;
+        co_return copy;
+    }
     QCoro::Task<> cancel(int id) override {
         co_await core::delay(std::chrono::milliseconds(0));
         ++cancels;
