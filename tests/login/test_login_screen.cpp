@@ -1,0 +1,237 @@
+// The login screen and the root gate against the fake backend over loopback: code sign-in, the reviewer's
+// password, refusals, "Изменить email", the stored session at start, and the gate across auth events.
+#include "app/auth_gate.h"
+#include "app/screens/login_screen.h"
+#include "app/services/repo.h"
+#include "app/startup.h"
+#include "core/config.h"
+#include "core/preferences.h"
+#include "engine/plugin_registry.h"
+#include "fakes/fake_backend.h"
+#include "kit/button.h"
+#include "kit/field.h"
+#include "kit/text.h"
+#include "plugins/url_launcher.h"
+#include "support/coro_test.h"
+
+#include <QJsonDocument>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using app::LoginScreen;
+
+namespace {
+
+struct FakeLauncher : plugins::UrlLauncher {
+    QList<QUrl> opened;
+    bool launch(const QUrl& url) override {
+        opened << url;
+        return true;
+    }
+};
+
+}  // namespace
+
+class LoginScreenTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<fakes::FakeBackend> fake_;
+    std::unique_ptr<backend::Client> client_;
+
+    void makeClient() {
+        backend::ClientOptions options;
+        client_ = std::make_unique<backend::Client>(fake_->url(), QStringLiteral("test-anon-key"), std::move(options));
+        client_->auth().setAutoRefresh(false);
+        app::Repo::setClient(client_.get());
+        testing::run(client_->auth().initialize());
+    }
+    static void type(kit::TextField* f, const QString& text) {
+        f->lineEdit()->clear();
+        QTest::keyClicks(f->lineEdit(), text);
+    }
+    bool idle(LoginScreen& s) { return testing::waitUntil([&] { return !s.state().busy; }); }
+
+private slots:
+    void init() {
+        dir_ = std::make_unique<QTemporaryDir>();
+        core::Preferences::instance().useFolder(dir_->path());
+        fake_ = std::make_unique<fakes::FakeBackend>(QStringLiteral("test-anon-key"));
+        QVERIFY(fake_->listen());
+        core::mutableConfig().reviewerEmail = QStringLiteral("review@kelvora.example.com");
+        makeClient();
+    }
+    void cleanup() {
+        app::Repo::setClient(nullptr);
+        client_.reset();
+        fake_.reset();
+        dir_.reset();
+    }
+
+    void aCodeSignsTheUserIn() {
+        app::AuthGate gate;
+        auto* login = qobject_cast<LoginScreen*>(gate.current());
+        QVERIFY(login);
+        type(login->state().email, QStringLiteral("  User@Mail.RU "));
+        login->mainButton()->click();
+        QVERIFY(login->state().busy);
+        QVERIFY(idle(*login));
+        QVERIFY(login->state().codeSent);
+        QVERIFY(!login->state().email->isEnabled());
+        QCOMPARE(login->mainButton()->text(), QStringLiteral("Войти"));
+        // Sent trimmed, with its letters' case kept.
+        QCOMPARE(QJsonDocument::fromJson(fake_->requests().last().body).object().value("email").toString(),
+                 QStringLiteral("User@Mail.RU"));
+        auto* code = login->state().code.data();
+        QCOMPARE(code->lineEdit()->maxLength(), 6);
+        QCOMPARE(code->lineEdit()->echoMode(), QLineEdit::Normal);
+
+        type(code, QStringLiteral("000000"));
+        login->mainButton()->click();
+        QVERIFY(idle(*login));
+        QCOMPARE(login->state().error.value_or(QString()), QStringLiteral("Неверный или устаревший код"));
+        QVERIFY(login->state().codeSent);
+
+        type(code, fake_->lastCode("user@mail.ru"));
+        login->mainButton()->click();
+        QVERIFY(testing::waitUntil([&] { return qobject_cast<app::SignedIn*>(gate.current()) != nullptr; }));
+    }
+
+    void anAddressWithoutAtSendsNothing() {
+        LoginScreen login;
+        type(login.state().email, QStringLiteral("user.mail.ru"));
+        const int before = int(fake_->requests().size());
+        login._send();
+        QCOMPARE(login.state().error.value_or(QString()), QStringLiteral("Введите email"));
+        QCOMPARE(int(fake_->requests().size()), before);
+        QVERIFY(!login.state().codeSent);
+    }
+
+    void aRefusedCodeRequestShowsTheServiceText() {
+        fake_->failNext("/auth/v1/otp", 1, 429, R"({"code":429,"error_code":"over_email_send_rate_limit","msg":"Слишком много запросов"})");
+        LoginScreen login;
+        type(login.state().email, QStringLiteral("ann@example.com"));
+        login._send();
+        QVERIFY(idle(login));
+        QCOMPARE(login.state().error.value_or(QString()), QStringLiteral("Слишком много запросов"));
+        QVERIFY(!login.state().codeSent);
+    }
+
+    void anUnreachableServerOnlyEndsTheBusyState() {
+        LoginScreen login;
+        type(login.state().email, QStringLiteral("ann@example.com"));
+        fake_.reset();
+        login._send();
+        QVERIFY(idle(login));
+        QVERIFY(!login.state().error);
+        QVERIFY(!login.state().codeSent);
+    }
+
+    void theReviewerSignsInWithAPassword() {
+        fake_->addUser(QStringLiteral("review@kelvora.example.com"), QStringLiteral("long-Password-1"));
+        app::AuthGate gate;
+        auto* login = qobject_cast<LoginScreen*>(gate.current());
+        type(login->state().email, QStringLiteral("Review@Kelvora.Example.com"));
+        const int before = int(fake_->requests().size());
+        login->mainButton()->click();
+        QVERIFY(login->state().codeSent);
+        QVERIFY(!login->state().busy);
+        QCOMPARE(int(fake_->requests().size()), before);
+        auto* code = login->state().code.data();
+        QCOMPARE(code->lineEdit()->echoMode(), QLineEdit::Password);
+        type(code, QStringLiteral("long-Password-1"));
+        login->mainButton()->click();
+        QVERIFY(testing::waitUntil([&] { return qobject_cast<app::SignedIn*>(gate.current()) != nullptr; }));
+        QCOMPARE(fake_->requests().last().rawQuery, QByteArray("grant_type=password"));
+        const auto body = QJsonDocument::fromJson(fake_->requests().last().body).object();
+        QCOMPARE(body.value("password").toString(), QStringLiteral("long-Password-1"));
+    }
+
+    void aWrongReviewerPasswordIsAWrongCode() {
+        fake_->addUser(QStringLiteral("review@kelvora.example.com"), QStringLiteral("secret"));
+        LoginScreen login;
+        type(login.state().email, QStringLiteral("review@kelvora.example.com"));
+        login._send();
+        type(login.state().code, QStringLiteral("nope"));
+        login._verify();
+        QVERIFY(idle(login));
+        QCOMPARE(login.state().error.value_or(QString()), QStringLiteral("Неверный или устаревший код"));
+    }
+
+    void changeEmailReturnsToTheFirstStep() {
+        LoginScreen login;
+        type(login.state().email, QStringLiteral("ann@example.com"));
+        login._send();
+        QVERIFY(idle(login));
+        type(login.state().code, QStringLiteral("12"));
+        login._verify();
+        QVERIFY(idle(login));
+        QVERIFY(login.state().error);
+        login.changeEmailButton()->click();
+        QVERIFY(!login.state().codeSent);
+        QVERIFY(login.state().email->isEnabled());
+        QCOMPARE(login.state().code->text(), QString());
+        QCOMPARE(login.state().error.value_or(QString()), QStringLiteral("Неверный или устаревший код"));
+        QCOMPARE(login.mainButton()->text(), QStringLiteral("Получить код"));
+    }
+
+    void theConsentLineOpensThePrivacyPage() {
+        auto launcher = std::make_shared<FakeLauncher>();
+        engine::PluginRegistry::instance().set<plugins::UrlLauncher>(launcher);
+        core::mutableConfig().siteUrl = QStringLiteral("https://kelvora.example.com");
+        LoginScreen login;
+        auto* link = login.findChild<kit::TextLabel*>("consentLink");
+        QVERIFY(link);
+        QTest::mouseClick(link, Qt::LeftButton);
+        QCOMPARE(launcher->opened, QList<QUrl>{QUrl("https://kelvora.example.com/privacy")});
+    }
+
+    void aStoredSessionOpensTheSignedInRootWithoutNetwork() {
+        testing::run(client_->auth().signInWithOtp("ann@example.com"));
+        testing::run(client_->auth().verifyOtp("ann@example.com", fake_->lastCode("ann@example.com")));
+        app::Repo::setClient(nullptr);
+        client_.reset();
+        fake_.reset();  // the backend is gone: nothing answers on its port any more
+        client_ = std::make_unique<backend::Client>(QStringLiteral("http://127.0.0.1:9"), QStringLiteral("test-anon-key"));
+        client_->auth().setAutoRefresh(false);
+        app::Repo::setClient(client_.get());
+        // Same first host label, so the same session key: the session restores from the store alone.
+        testing::run(client_->auth().initialize());
+        QVERIFY(app::hasSession());
+        app::AuthGate gate;
+        QVERIFY(qobject_cast<app::SignedIn*>(gate.current()));
+    }
+
+    void theSignedInRootSurvivesRefreshesAndLeavesOnSignOut() {
+        testing::run(client_->auth().signInWithOtp("ann@example.com"));
+        testing::run(client_->auth().verifyOtp("ann@example.com", fake_->lastCode("ann@example.com")));
+        app::AuthGate gate;
+        QPointer<QWidget> root = gate.current();
+        QVERIFY(qobject_cast<app::SignedIn*>(root));
+        // No profile can be read in the fake: counts as onboarded, so the home screen follows.
+        QVERIFY(testing::waitUntil([&] { return root->findChild<QWidget*>("homePlaceholder") != nullptr; }));
+        testing::run(client_->auth().refreshSession());
+        QCOMPARE(gate.current(), root.data());
+        QVERIFY(root->findChild<QWidget*>("homePlaceholder"));
+        testing::run(client_->auth().signOut());
+        QVERIFY(qobject_cast<LoginScreen*>(gate.current()));
+    }
+
+    void aUserNotOnboardedSeesOnboardingFirst() {
+        testing::run(client_->auth().signInWithOtp("ann@example.com"));
+        testing::run(client_->auth().verifyOtp("ann@example.com", fake_->lastCode("ann@example.com")));
+        QJsonObject profile{{"id", client_->auth().currentSession()->userId()}, {"onboarded", false}};
+        fake_->insertRow("profiles", profile);
+        app::AuthGate gate;
+        auto* root = gate.current();
+        QVERIFY(testing::waitUntil([&] { return root->findChild<QWidget*>("onboardingPlaceholder") != nullptr; }));
+        const int reads = fake_->count("GET", "/rest/v1/profiles");
+        auto* done = root->findChild<QWidget*>("onboardingPlaceholder")->findChild<kit::Button*>();
+        done->click();
+        QVERIFY(root->findChild<QWidget*>("homePlaceholder"));
+        QCOMPARE(fake_->count("GET", "/rest/v1/profiles"), reads);
+    }
+};
+
+QTEST_MAIN(LoginScreenTest)
+#include "test_login_screen.moc"
