@@ -1000,13 +1000,19 @@ void FakeBackend::broadcast(const QString& table, const QString& type, const QJs
                 continue;
             }
             QJsonArray columns;
+            QJsonValue errors;
+            QJsonObject sent = type == QLatin1String("DELETE") ? QJsonObject() : record;
+            if (truncateChanges_) {
+                sent = QJsonObject{{QStringLiteral("id"), record.value(QStringLiteral("id"))}};
+                errors = QJsonArray{QStringLiteral("Error 413: Payload Too Large")};
+            }
             QJsonObject data{{QStringLiteral("type"), type},
                              {QStringLiteral("schema"), QStringLiteral("public")},
                              {QStringLiteral("table"), table},
                              {QStringLiteral("commit_timestamp"), nowIso()},
                              {QStringLiteral("columns"), columns},
-                             {QStringLiteral("errors"), QJsonValue()},
-                             {QStringLiteral("record"), type == QLatin1String("DELETE") ? QJsonObject() : record},
+                             {QStringLiteral("errors"), errors},
+                             {QStringLiteral("record"), sent},
                              {QStringLiteral("old_record"), old}};
             QJsonObject payload{{QStringLiteral("data"), data}, {QStringLiteral("ids"), QJsonArray{qint64(1)}}};
             sendWs(s.ws, ch.topic, QStringLiteral("postgres_changes"), payload, QJsonValue(), ch.joinRef);

@@ -78,6 +78,8 @@ public:
     void closeLiveChannels(bool close = true);
     // Heartbeats go unanswered while true.
     void setHeartbeatReplies(bool on) { heartbeatReplies_ = on; }
+    // Change events lose their fields (as for a row too large for the feed) and carry an error instead.
+    void setTruncateChanges(bool on) { truncateChanges_ = on; }
     // The access tokens that channels have switched to, in order.
     [[nodiscard]] const QStringList& accessTokenSwitches() const { return tokenSwitches_; }
 
@@ -202,6 +204,7 @@ private:
     qint64 tokenLifetime_ = 3600;
     int refreshCount_ = 0;
     bool heartbeatReplies_ = true;
+    bool truncateChanges_ = false;
     quint64 serial_ = 0;
 };
 

@@ -147,6 +147,20 @@ private slots:
         QVERIFY(testing::waitUntil([&] { return fake_->liveSocketCount() == 0; }));
     }
 
+    void aTruncatedChangeIsReadAgainInFull() {
+        const auto a = fake_->insertRow("recordings", QJsonObject{{"user_id", uid_}, {"title", "A"}});
+        LiveFeed feed(client_.get(), mine());
+        QSignalSpy lists(&feed, &LiveFeed::rows);
+        feed.start();
+        QVERIFY(lists.wait());
+        const int reads = fake_->count("GET", "/rest/v1/recordings");
+        fake_->setTruncateChanges(true);
+        fake_->updateRow("recordings", a.value("id").toString(), QJsonObject{{"title", "A, длинная"}});
+        QVERIFY(lists.wait());
+        QCOMPARE(fake_->count("GET", "/rest/v1/recordings"), reads + 1);
+        QCOMPARE(titles(lists.last().first().toJsonArray()), QStringList{"A, длинная"});
+    }
+
     void nullsSortLastAscendingAndFirstDescending() {
         QJsonArray rows{QJsonObject{{"t", QJsonValue()}}, QJsonObject{{"t", "b"}}, QJsonObject{{"t", "a"}}};
         FeedSpec asc;
