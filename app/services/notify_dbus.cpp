@@ -7,6 +7,8 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QGuiApplication>
+#include <QWindow>
 #include <QPointer>
 #include <algorithm>
 #include <qcoro/qcorosignal.h>
@@ -119,6 +121,15 @@ void DbusNotifications::onActionInvoked(uint serverId, const QString& action) {
     if (action != QLatin1String("default")) return;
     const auto it = payloads_.constFind(serverId);
     if (it == payloads_.constEnd()) return;  // another program's notice
+    // The desktop's service does not bring the program forward as a toast's activation does: do it here, so the
+    // target opens where the user can see it.
+    const bool gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+    for (QWindow* w : gui ? QGuiApplication::topLevelWindows() : QWindowList()) {
+        if (!w->isVisible() && w->windowState() != Qt::WindowMinimized) continue;
+        w->setWindowStates(w->windowStates() & ~Qt::WindowMinimized);
+        w->raise();
+        w->requestActivate();
+    }
     if (onTap_) onTap_(*it);
 }
 

@@ -171,6 +171,7 @@ private slots:
         QCOMPARE(service_.shown[before].summary, QStringLiteral("Через час: Встреча"));
         QCOMPARE(service_.shown[before + 1].summary, QStringLiteral("Доброе утро! План на сегодня"));
         QVERIFY(testing::run(facility.pending()).isEmpty());
+        QTest::qWait(100);  // the service's replies reach the program before the user could click
 
         tap(service_.shown[before + 1].id);
         QVERIFY(testing::waitUntil([&] { return opened.has_value(); }));
