@@ -231,6 +231,25 @@ private slots:
         QCOMPARE(fake_->refreshCount(), 1);
     }
 
+    void aStalledConnectionRunsIntoTheDeadline() {
+        fakes::FaultProxy proxy(QUrl(fake_->url()).port());
+        QVERIFY(proxy.listen());
+        ClientOptions options;
+        options.requestDeadline = std::chrono::milliseconds(300);
+        Client c(proxy.url(), QStringLiteral("test-anon-key"), std::move(options));
+        c.auth().setAutoRefresh(false);
+        testing::run(c.auth().initialize());
+        proxy.setStalled(true);
+        try {
+            testing::run(c.from("recordings").get());
+            QFAIL("no time-out");
+        } catch (const NetworkError& e) {
+            QVERIFY(e.timedOut());
+        }
+        proxy.setStalled(false);
+        QCOMPARE(testing::run(c.from("recordings").get()).size(), 0);
+    }
+
     void signOutEndsTheSessionHereAndThere() {
         auto c = makeClient();
         const Session s = signIn(*c);
