@@ -299,7 +299,10 @@ private slots:
         Notifications::setBackend(&f);
         testing::run(Notifications::init());
         testing::run(Notifications::reschedule({ev("deadline", "2025-03-10", "Старое")}, {}));
-        auto first = Notifications::reschedule({ev("deadline", "2025-03-11", "Первое"), ev("deadline", "2025-03-12", "Первое 2")}, {});
+        auto first = Notifications::reschedule({ev("deadline", "2025-03-11", "Первое"), ev("deadline", "2025-03-12", "Первое 2"),
+                                                ev("deadline", "2025-03-14", "Первое 3")}, {});
+        // The second is asked for while the first is scheduling its notices.
+        QVERIFY(testing::waitUntil([&] { return titles(f.queue).contains("Завтра: Первое"); }));
         auto second = Notifications::reschedule({ev("deadline", "2025-03-13", "Второе")}, {});
         testing::run(std::move(second));
         testing::run(std::move(first));
