@@ -10,6 +10,7 @@
 #include "kit/empty_state.h"
 #include "kit/field.h"
 #include "kit/icon.h"
+#include "kit/list_row.h"
 #include "kit/navigator.h"
 #include "kit/overlay.h"
 #include "kit/progress.h"

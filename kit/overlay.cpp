@@ -235,6 +235,41 @@ bool BottomSheet::eventFilter(QObject* o, QEvent* e) {
     }
 }
 
+// ---- drawer
+
+Drawer::Drawer(QWidget* anchor, int maxWidth) : Overlay(anchor), maxWidth_(maxWidth) {
+    auto* box = new QVBoxLayout(panel_);
+    box->setContentsMargins(metrics::spacing, metrics::pagePadding, metrics::spacing, metrics::pagePadding);
+}
+
+void Drawer::setContent(QWidget* content) {
+    content_ = content;
+    panel_->layout()->addWidget(content);
+}
+
+QRect Drawer::panelRect() const {
+    constexpr double kShare = 0.85;
+    return {0, 0, qMin(maxWidth_, int(width() * kShare)), height()};
+}
+
+QRect Drawer::panelAt(double t) const {
+    const QRect r = panelRect();
+    return r.translated(-int((1 - t) * r.width()), 0);
+}
+
+void Drawer::paintPanel(QPainter& p, const QRectF& r) {
+    QPainterPath path;
+    const double rad = metrics::sheetRadius;
+    path.moveTo(r.left(), r.top());
+    path.lineTo(r.right() + 1 - rad, r.top());
+    path.arcTo(QRectF(r.right() + 1 - 2 * rad, r.top(), 2 * rad, 2 * rad), 90, -90);
+    path.lineTo(r.right() + 1, r.bottom() + 1 - rad);
+    path.arcTo(QRectF(r.right() + 1 - 2 * rad, r.bottom() + 1 - 2 * rad, 2 * rad, 2 * rad), 0, -90);
+    path.lineTo(r.left(), r.bottom() + 1);
+    path.closeSubpath();
+    p.fillPath(path, color(Role::Card));
+}
+
 // ---- dialog
 
 Dialog::Dialog(QWidget* anchor, const QString& title)

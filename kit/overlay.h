@@ -136,6 +136,26 @@ private:
     QHBoxLayout* actions_;
 };
 
+// A panel sliding in from the left edge over a scrim, with rounded right corners (the phone layout's shelf
+// list).
+class Drawer : public Overlay {
+    Q_OBJECT
+public:
+    explicit Drawer(QWidget* anchor, int maxWidth = kMaxWidth);
+    void setContent(QWidget* content);
+    [[nodiscard]] QWidget* content() const { return content_; }
+    static constexpr int kMaxWidth = 320;
+
+protected:
+    [[nodiscard]] QRect panelRect() const override;
+    [[nodiscard]] QRect panelAt(double t) const override;
+    void paintPanel(QPainter& p, const QRectF& rect) override;
+
+private:
+    int maxWidth_;
+    QWidget* content_ = nullptr;
+};
+
 struct ConfirmArgs {
     QString title;
     QString text;

@@ -8,7 +8,8 @@ namespace kit {
 
 // The desktop's colour-scheme preference, read from the freedesktop settings portal
 // (org.freedesktop.appearance / color-scheme) and followed through its SettingChanged signal. Without a session
-// bus or a portal there is no preference, and the caller falls back to light.
+// bus or a portal there is no preference, and the caller falls back to light. Only the portal's own changes count:
+// a signal from another client of the bus is ignored.
 class SystemScheme : public QObject {
     Q_OBJECT
 public:
@@ -21,7 +22,8 @@ public:
 signals:
     void changed();
 
-private slots:
+public slots:
+    // Called by the bus (QtDBus delivers only to public slots).
     void onSettingChanged(const QString& ns, const QString& key, const QDBusVariant& value);
 
 private:

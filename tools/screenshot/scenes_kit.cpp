@@ -213,6 +213,51 @@ QWidget* sheetContent() {
     return w;
 }
 
+QWidget* shelfList() {
+    auto* w = new QWidget;
+    auto* col = new QVBoxLayout(w);
+    col->setContentsMargins(metrics::spacing, 0, metrics::spacing, 0);
+    col->setSpacing(2);
+    auto* title = new TextLabel(QStringLiteral("Полки"), app::display(Role::Text, 20));
+    title->setContentsMargins(metrics::spacing, 0, 0, metrics::spacing);
+    col->addWidget(title);
+    auto* all = new ListRow(QStringLiteral("Все записи"));
+    all->setLeadingIcon(QStringLiteral("library_books"), Role::AccentText);
+    all->setCount(24);
+    all->setSelected(true);
+    col->addWidget(all);
+    auto* inbox = new ListRow(QStringLiteral("Входящие"));
+    inbox->setLeadingIcon(QStringLiteral("inbox"));
+    inbox->setCount(3);
+    col->addWidget(inbox);
+    auto* fav = new ListRow(QStringLiteral("Избранное"));
+    fav->setLeadingIcon(QStringLiteral("favorite_border"));
+    col->addWidget(fav);
+    const QStringList names = {QStringLiteral("Лекции"), QStringLiteral("Работа"), QStringLiteral("Английский")};
+    for (int i = 0; i < names.size(); ++i) {
+        auto* r = new ListRow(names[i], i == 0 ? QStringLiteral("12 записей") : QString());
+        r->setLeadingDot(app::shelfColor(app::shelfPaletteColor(i)));
+        r->setTrailing(ListRow::Trailing::Chevron);
+        col->addWidget(r);
+    }
+    col->addStretch();
+    return w;
+}
+
+void lists(QVBoxLayout* col) {
+    heading(col, QStringLiteral("Строки списка"));
+    col->addWidget(shelfList());
+    auto* menuRow = row(col);
+    menuRow->addWidget(new TextLabel(QStringLiteral("Меню действий"), kit::text(metrics::bodyPx, 600)), 1);
+    auto* menu = new MenuButton(QStringLiteral("more_horiz"), QStringLiteral("Действия"));
+    menu->addEntry(QStringLiteral("Переименовать"), QStringLiteral("rename"), QStringLiteral("edit"));
+    menu->addEntry(QStringLiteral("Удалить"), QStringLiteral("delete"), QStringLiteral("delete_outline"), true);
+    menuRow->addWidget(menu);
+    auto* check = new ListRow(QStringLiteral("Тёмная тема"), QStringLiteral("Выбрано"));
+    check->setTrailing(ListRow::Trailing::Check);
+    col->addWidget(check);
+}
+
 SHOT_SCENE(kit_basics, {.build = [] { return galleryPage(QStringLiteral("Компоненты"), basics); }});
 SHOT_SCENE(kit_inputs, {.build = [] { return galleryPage(QStringLiteral("Поля и выбор"), inputs); }});
 SHOT_SCENE(kit_cards, {.build = [] { return galleryPage(QStringLiteral("Карточки"), cards); }});
@@ -250,6 +295,13 @@ SHOT_SCENE(kit_snacks, {.build = [] { return galleryPage(QStringLiteral("Кар�
                             ready.persistent = true;
                             showSnack(view, ready);
                             showSnack(view, QStringLiteral("Полка создана"));
+                        }});
+SHOT_SCENE(kit_lists, {.build = [] { return galleryPage(QStringLiteral("Списки"), lists); }});
+SHOT_SCENE(kit_drawer, {.build = [] { return galleryPage(QStringLiteral("Списки"), lists); },
+                        .after = [](QWidget* view) {
+                            auto* drawer = new Drawer(view);
+                            drawer->setContent(shelfList());
+                            drawer->open();
                         }});
 SHOT_SCENE(kit_placeholder, {.build = [] {
     auto* nav = new Navigator(new Page);

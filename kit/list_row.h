@@ -1,0 +1,79 @@
+#pragma once
+#include "kit/style.h"
+
+#include <QAbstractButton>
+#include <QMenu>
+#include <QToolButton>
+#include <QVariant>
+#include <optional>
+
+namespace kit {
+
+class Icon;
+class TextLabel;
+
+// A list row: a leading icon or colour dot, a title, an optional subtitle and a trailing count, check or chevron.
+// A selected row is tinted. clicked() on a tap; contextRequested() on a right click or a long press.
+class ListRow : public QAbstractButton {
+    Q_OBJECT
+public:
+    enum class Trailing { None, Chevron, Check };
+    explicit ListRow(const QString& title, const QString& subtitle = {}, QWidget* parent = nullptr);
+    void setLeadingIcon(const QString& name, Ink ink = Role::Text);
+    void setLeadingDot(const QColor& c);
+    void setTrailing(Trailing t);
+    void setCount(std::optional<int> n);
+    void setSelected(bool on);
+    [[nodiscard]] bool selected() const { return selected_; }
+    [[nodiscard]] QString title() const;
+
+    [[nodiscard]] QSize sizeHint() const override;
+    // The row's height is its own, not its labels' (which would wrap it to their lines).
+    [[nodiscard]] bool hasHeightForWidth() const override { return false; }
+    [[nodiscard]] QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
+
+signals:
+    void contextRequested(const QPoint& globalPos);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
+
+private:
+    void relayout();
+    Icon* leading_ = nullptr;
+    std::optional<QColor> dot_;
+    TextLabel* title_;
+    TextLabel* subtitle_;
+    TextLabel* count_;
+    Icon* trailing_;
+    Trailing trailingKind_ = Trailing::None;
+    bool selected_ = false;
+    class QTimer* longPress_;
+    bool longFired_ = false;
+};
+
+// A button with a menu whose entries carry values; triggered(value) when one is chosen.
+class MenuButton : public QToolButton {
+    Q_OBJECT
+public:
+    explicit MenuButton(const QString& iconName, const QString& tooltip, QWidget* parent = nullptr);
+    QAction* addEntry(const QString& label, const QVariant& value, const QString& iconName = {}, bool danger = false);
+    [[nodiscard]] QMenu* entries() const { return menu_; }
+    // Test API: chooses the entry with this value; false when there is none (or it is disabled).
+    bool triggerValue(const QVariant& value);
+
+signals:
+    void triggered(const QVariant& value);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QString iconName_;
+    QMenu* menu_;
+};
+
+}  // namespace kit

@@ -1,0 +1,114 @@
+// The kit's interactive controls report what the user did, once.
+#include "kit/chip.h"
+#include "kit/choice.h"
+#include "kit/list_row.h"
+#include "kit/refresh.h"
+#include "kit/swipe_row.h"
+#include "kit/text.h"
+#include "support/coro_test.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+#include <qcoro/qcorotimer.h>
+
+class KitControls : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { kit::motion().scale = 0; }
+
+    void swipeDismissesOnlyWhereAllowed() {
+        kit::SwipeRow row(new QWidget);
+        row.resize(300, 60);
+        row.setSide(kit::SwipeRow::Direction::StartToEnd, std::nullopt);
+        QSignalSpy dismissed(&row, &kit::SwipeRow::dismissed);
+        row.swipe(kit::SwipeRow::Direction::StartToEnd);
+        QCOMPARE(dismissed.count(), 0);
+        row.swipe(kit::SwipeRow::Direction::EndToStart);
+        QCOMPARE(dismissed.count(), 1);
+        QCOMPARE(dismissed.first().first().value<kit::SwipeRow::Direction>(), kit::SwipeRow::Direction::EndToStart);
+        QCOMPARE(row.content()->x(), -300);
+        row.restore();
+        QCOMPARE(row.content()->x(), 0);
+    }
+
+    void refreshRunsOnceAtATime() {
+        kit::RefreshArea area;
+        int runs = 0;
+        area.setOnRefresh([&]() -> QCoro::Task<> {
+            ++runs;
+            QTimer t;
+            t.setSingleShot(true);
+            t.start(0);
+            co_await t;
+        });
+        auto first = area.refresh();
+        QVERIFY(area.refreshing());
+        auto second = area.refresh();  // asked for while one runs: ignored
+        testing::run(std::move(second));
+        testing::run(std::move(first));
+        QCOMPARE(runs, 1);
+        QVERIFY(!area.refreshing());
+        QTest::keyClick(&area, Qt::Key_F5);
+        QVERIFY(testing::waitUntil([&] { return runs == 2 && !area.refreshing(); }));
+    }
+
+    void refreshFailureReachesTheCaller() {
+        kit::RefreshArea area;
+        area.setOnRefresh([]() -> QCoro::Task<> {
+            throw std::runtime_error("offline");
+            co_return;
+        });
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, testing::run(area.refresh()));
+        QVERIFY(!area.refreshing());
+    }
+
+    void menuEntriesCarryValues() {
+        kit::MenuButton menu(QStringLiteral("more_vert"), QStringLiteral("Ещё"));
+        menu.addEntry(QStringLiteral("Переименовать"), QStringLiteral("rename"));
+        menu.addEntry(QStringLiteral("Удалить"), QStringLiteral("delete"))->setEnabled(false);
+        QSignalSpy chosen(&menu, &kit::MenuButton::triggered);
+        QVERIFY(menu.triggerValue(QStringLiteral("rename")));
+        QVERIFY(!menu.triggerValue(QStringLiteral("delete")));
+        QVERIFY(!menu.triggerValue(QStringLiteral("none")));
+        QCOMPARE(chosen.count(), 1);
+        QCOMPARE(chosen.first().first(), QVariant(QStringLiteral("rename")));
+    }
+
+    void choicesSignalRealChangesOnly() {
+        kit::TabBar tabs({QStringLiteral("Конспект"), QStringLiteral("Задачи")});
+        QSignalSpy changed(&tabs, &kit::TabBar::currentChanged);
+        tabs.setCurrent(0);
+        tabs.setCurrent(5);
+        tabs.setCurrent(1);
+        QCOMPARE(changed.count(), 1);
+        kit::Chip chip(QStringLiteral("Лекции"));
+        chip.click();
+        QVERIFY(chip.isChecked());
+        kit::Chip action(QStringLiteral("Новая полка"), false);
+        action.click();
+        QVERIFY(!action.isChecked());
+    }
+
+    void labelCutsAfterItsLines() {
+        kit::TextLabel label(QStringLiteral("Очень длинное описание записи, которое не помещается в две строки и должно "
+                                            "закончиться многоточием"),
+                             kit::text(14));
+        label.setMaxLines(1);
+        const int one = label.heightForWidth(160);
+        label.setMaxLines(2);
+        const int two = label.heightForWidth(160);
+        QVERIFY(two > one && two <= 2 * one);
+        label.resize(160, two);
+        label.grab();
+        QVERIFY(label.elided());
+        label.setMaxLines(0);
+        QVERIFY(label.heightForWidth(160) > two);
+        label.resize(2000, label.heightForWidth(2000));
+        label.grab();
+        QVERIFY(!label.elided());
+    }
+};
+
+QTEST_MAIN(KitControls)
+#include "test_kit_controls.moc"
