@@ -15,6 +15,8 @@ class DbusNotifications : public QObject, public NotificationBackend {
     Q_OBJECT
 public:
     explicit DbusNotifications(QDBusConnection bus = QDBusConnection::sessionBus(), QObject* parent = nullptr);
+    // Withdraws the notices still on screen: without this program running a click on them could open nothing.
+    ~DbusNotifications() override;
 
     QCoro::Task<> initialize(TapHandler onTap) override;
     // The notification service cannot start a program, so no run begins from a tap.

@@ -34,6 +34,7 @@ class FakeNotificationService : public QObject {
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
 public:
     QList<Shown> shown;
+    QList<uint> closed;
     QStringList caps{QStringLiteral("actions"), QStringLiteral("body")};
     uint next = 100;
 
@@ -45,7 +46,10 @@ public slots:
         return id;
     }
     QStringList GetCapabilities() { return caps; }
-    void CloseNotification(uint id) { emit NotificationClosed(id, 3); }
+    void CloseNotification(uint id) {
+        closed.append(id);
+        emit NotificationClosed(id, 3);
+    }
 
 signals:
     void ActionInvoked(uint id, const QString& action);
@@ -179,16 +183,18 @@ private slots:
         core::setClock(nullptr);
     }
 
-    // Where the service reads markup in the body, the text is escaped so it shows as written.
-    void markupIsEscaped() {
+    // Where the service reads markup in the body, the text is escaped so it shows as written. When the program
+    // goes, its notices go too: nothing would answer a click on them.
+    void markupIsEscapedAndNoticesCloseWithTheProgram() {
         service_.caps << QStringLiteral("body-markup");
-        DbusNotifications facility(QDBusConnection::sessionBus());
-        testing::run(facility.initialize({}));
-        testing::run(facility.show({5, "Итог готов", "<b>Бюджет</b> & план", "rec-3"}));
-        QVERIFY(testing::waitUntil([&] { return service_.shown.last().summary == QStringLiteral("Итог готов") &&
-                                                service_.shown.last().body.contains("Бюджет"); }));
+        auto facility = std::make_unique<DbusNotifications>(QDBusConnection::sessionBus());
+        testing::run(facility->initialize({}));
+        testing::run(facility->show({5, "Итог готов", "<b>Бюджет</b> & план", "rec-3"}));
         QCOMPARE(service_.shown.last().body, QStringLiteral("&lt;b&gt;Бюджет&lt;/b&gt; &amp; план"));
         service_.caps.removeAll(QStringLiteral("body-markup"));
+        const uint id = service_.shown.last().id;
+        facility.reset();
+        QVERIFY(testing::waitUntil([&] { return service_.closed.contains(id); }));
     }
 
     void noBusLeavesTheServiceInert() {
