@@ -2,8 +2,11 @@
 
 #include "app/services/notify_dbus.h"
 #include "app/services/notify_plan.h"
+#include "app/services/repo.h"
+#include "backend/auth.h"
 #include "core/clock.h"
 #include "core/error.h"
+#include "core/launch.h"
 #include "core/preferences.h"
 
 #include <QCoreApplication>
@@ -60,6 +63,19 @@ int hour(const QString& key, int fallback) {
     return static_cast<int>(core::Preferences::instance().integer(key).value_or(fallback));
 }
 
+// At sign-out the previous account's reminders must not fire. Reminders exist only after a planning, and a
+// planning runs only once the backend client exists, so the hook is made there, once per client.
+void watchSignOut() {
+    if (!Repo::hasClient()) return;
+    static QPointer<backend::AuthClient> hooked;
+    backend::AuthClient* auth = &Repo::sb().auth();
+    if (hooked == auth) return;
+    hooked = auth;
+    QObject::connect(auth, &backend::AuthClient::stateChanged, auth, [](backend::AuthEvent e) {
+        if (e == backend::AuthEvent::SignedOut) core::launch(Notifications::cancelAll());
+    });
+}
+
 }  // namespace
 
 QCoro::Task<> Notifications::init() {
@@ -110,6 +126,7 @@ QCoro::Task<> Notifications::reschedule(QList<EventItem> events, QList<TaskItem>
 }
 
 QCoro::Task<> Notifications::replan() {
+    watchSignOut();
     const quint64 mine = ++requested;
     if (planning) co_return;  // the running planning sees the new request and starts over
     planning = true;

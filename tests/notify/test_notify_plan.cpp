@@ -2,6 +2,8 @@
 // and from summer time, the cap, and the service's re-planning over a fake notification facility.
 #include "app/services/notifications.h"
 #include "app/services/notify_plan.h"
+#include "app/services/repo.h"
+#include "backend/client.h"
 #include "core/clock.h"
 #include "core/preferences.h"
 #include "support/coro_test.h"
@@ -280,8 +282,18 @@ private slots:
         QCOMPARE(Notifications::settings.value().morningHour, 8);
 
         // Sign-out: nothing of the previous account stays pending, and its lists are forgotten.
-        testing::run(Notifications::cancelAll());
-        QVERIFY(f.queue.isEmpty());
+        backend::ClientOptions options;
+        options.store = std::make_unique<backend::MemorySessionStore>();
+        backend::Client client(QStringLiteral("http://127.0.0.1:9"), QStringLiteral("anon"), std::move(options));
+        Repo::setClient(&client);
+        testing::run(Notifications::reschedule(events, tasks));
+        QVERIFY(!f.queue.isEmpty());
+        emit client.auth().stateChanged(backend::AuthEvent::TokenRefreshed);
+        QTest::qWait(50);
+        QVERIFY(!f.queue.isEmpty());
+        emit client.auth().stateChanged(backend::AuthEvent::SignedOut);
+        QVERIFY(testing::waitUntil([&] { return f.queue.isEmpty(); }));
+        Repo::setClient(nullptr);
         s.digest = false;
         s.deadlines = true;
         testing::run(Notifications::save(s));
