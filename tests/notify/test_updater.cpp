@@ -137,16 +137,29 @@ private slots:
         QCOMPARE(feedRequests_, 1);
     }
 
-    void wrongDigestStartsNothing() {
-        setFeed(newer(QString(64, QLatin1Char('a'))));
+    void failureStartsNothing_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("rightDigest");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("wrong digest") << "/download/Kelvora-Update" << false
+                                      << "Не удалось обновить: файл повреждён при скачивании. Скачайте новую версию на 127.0.0.1";
+        QTest::newRow("no such file") << "/download/missing" << true
+                                      << "Не удалось обновить: сайт ответил 404. Скачайте новую версию на 127.0.0.1";
+    }
+    void failureStartsNothing() {
+        QFETCH(QString, path);
+        QFETCH(bool, rightDigest);
+        QFETCH(QString, message);
+        QJsonObject feed = newer(rightDigest ? digest() : QString(64, QLatin1Char('a')));
+        feed["url"] = base_ + path;
+        setFeed(feed);
         auto task = Updater::check(root_.get());
         QVERIFY(testing::waitUntil([this] { return dialog() != nullptr; }));
         QVERIFY(dialog()->trigger(QStringLiteral("Обновить")));
         testing::run(std::move(task), 20000);
         QVERIFY(!exited_);
-        QCOMPARE(downloads_, 1);
-        QVERIFY(snacks().contains(
-            "Не удалось обновить: файл повреждён при скачивании. Скачайте новую версию на 127.0.0.1"));
+        QCOMPARE(downloads_, rightDigest ? 0 : 1);
+        QVERIFY2(snacks().contains(message), qPrintable(snacks().join(" | ")));
         QVERIFY(!snacks().contains("Скачиваю обновление…"));
         QTest::qWait(300);
         QVERIFY(!QFile::exists(argsFile()));
