@@ -80,10 +80,13 @@ private slots:
         const auto r = rig.call(QStringLiteral("start"), ChannelRig::startArgs(f));
         QCOMPARE(r.kind, Kind::Success);
         QCOMPARE(r.value, QCborValue(true));
+        QElapsedTimer recording;
+        recording.start();
         QTest::qWait(1500);
         const double level = rig.call(QStringLiteral("level")).value.toDouble();
         QVERIFY2(level > -20.0 && level < 0.0, qPrintable(QString::number(level)));
         QCOMPARE(rig.call(QStringLiteral("stop")).value, QCborValue(QCborValue::Null));
+        const double recorded = recording.elapsed() / 1000.0;
         QCOMPARE(rig.call(QStringLiteral("level")).value.toDouble(), -160.0);  // after stop
 
         const auto p = check::probe(f);
@@ -93,7 +96,8 @@ private slots:
         QCOMPARE(p.channels, 2);
         QVERIFY(p.format.contains(QStringLiteral("mp4")));
         const auto pcm = check::decode(f, 2);
-        QVERIFY2(std::abs(check::seconds(pcm) - 1.5) < 0.15, qPrintable(QString::number(check::seconds(pcm))));
+        QVERIFY2(std::abs(check::seconds(pcm) - recorded) < 0.15,
+                 qPrintable(QStringLiteral("%1 of %2").arg(check::seconds(pcm)).arg(recorded)));
         // The 44.1-kHz stereo s16 system sound went through conversion, down-mix and the resampler.
         QVERIFY(check::toneShare(pcm[0], 440, 1000, 0.1) >= 0.98);
         QVERIFY(check::toneShare(pcm[1], 1000, 440, 0.1) >= 0.98);
@@ -129,11 +133,20 @@ private slots:
         const QString a = file(QStringLiteral("first.m4a"));
         const QString b = file(QStringLiteral("second.m4a"));
         QCOMPARE(rig.call(QStringLiteral("start"), ChannelRig::startArgs(a)).kind, Kind::Success);
+        QElapsedTimer t;
+        t.start();
         QTest::qWait(600);
-        QCOMPARE(rig.call(QStringLiteral("start"), ChannelRig::startArgs(b)).kind, Kind::Success);
+        bool second = false;
+        double firstSpan = 0;
+        rig.app.invoke(QStringLiteral("start"), ChannelRig::startArgs(b), [&](const MethodReply& r) {
+            second = r.kind == Kind::Success;
+        });
+        firstSpan = t.elapsed() / 1000.0;  // the first capture is stopped as the call is handled
+        QVERIFY(QTest::qWaitFor([&] { return second; }, 10000));
         // The first file is complete while the second still records.
         const auto first = check::decode(a, 2);
-        QVERIFY2(std::abs(check::seconds(first) - 0.6) < 0.15, qPrintable(QString::number(check::seconds(first))));
+        QVERIFY2(std::abs(check::seconds(first) - firstSpan) < 0.15,
+                 qPrintable(QStringLiteral("%1 of %2").arg(check::seconds(first)).arg(firstSpan)));
         QTest::qWait(400);
         rig.call(QStringLiteral("stop"));
         QVERIFY(check::seconds(check::decode(b, 2)) > 0.25);
@@ -147,11 +160,14 @@ private slots:
         wall.start();
         QCOMPARE(rig.call(QStringLiteral("start"), ChannelRig::startArgs(f)).kind, Kind::Success);
         QTest::qWait(500);
+        QElapsedTimer pausedFor;
+        pausedFor.start();
         QCOMPARE(rig.call(QStringLiteral("pause")).value, QCborValue(QCborValue::Null));
         QTest::qWait(1000);
         // Still measured while paused.
         QVERIFY(rig.call(QStringLiteral("level")).value.toDouble() > -60.0);
         QCOMPARE(rig.call(QStringLiteral("resume")).value, QCborValue(QCborValue::Null));
+        const double pausedSeconds = pausedFor.elapsed() / 1000.0;
         QTest::qWait(500);
         rig.call(QStringLiteral("stop"));
         const double wallSeconds = wall.elapsed() / 1000.0;
@@ -163,7 +179,7 @@ private slots:
         }
         const auto pcm = check::decode(f, 2);
         const double secs = check::seconds(pcm);
-        QVERIFY2(std::abs(secs - (wallSeconds - 1.0)) < 0.2, qPrintable(QStringLiteral("%1 of %2").arg(secs).arg(wallSeconds)));
+        QVERIFY2(std::abs(secs - (wallSeconds - pausedSeconds)) < 0.2, qPrintable(QStringLiteral("%1 of %2").arg(secs).arg(wallSeconds)));
         // No silent stretch where the pause was.
         QVERIFY(check::toneShare(pcm[0], 440, 1000, 0.1) >= 0.98);
         QCOMPARE(log->finalized, 1);
