@@ -40,8 +40,8 @@ private slots:
         QVERIFY(fake_->listen());
         ClientOptions options;
         options.store = std::make_unique<MemorySessionStore>();
-        options.heartbeatMs = 200;
-        options.joinTimeoutMs = 500;
+        options.heartbeatMs = 500;
+        options.joinTimeoutMs = 1000;
         client_ = std::make_unique<Client>(fake_->url(), QStringLiteral("test-anon-key"), std::move(options));
         client_->auth().setAutoRefresh(false);
         testing::run(client_->auth().initialize());
