@@ -115,6 +115,7 @@ public:
         // Widgets that Qt draws from the palette and style sheet switch at once; the painted ones (cards, chips,
         // the frame, the orb) fade slot by slot.
         applyToolkit(t);
+        publish();  // the kit learns the new brightness at once; its colours follow tick by tick
         anim_.stop();
         anim_.setDuration(ms);
         anim_.start();

@@ -43,8 +43,8 @@ ListRow::ListRow(const QString& title, const QString& subtitle, QWidget* parent)
     texts->addWidget(subtitle_);
     texts->addStretch();
     row->addLayout(texts, 1);
-    row->addWidget(count_);
-    row->addWidget(trailing_);
+    row->addWidget(count_, 0, Qt::AlignVCenter);
+    row->addWidget(trailing_, 0, Qt::AlignVCenter);
     count_->hide();
     trailing_->hide();
     for (QWidget* w : {static_cast<QWidget*>(title_), static_cast<QWidget*>(subtitle_), static_cast<QWidget*>(count_),

@@ -41,7 +41,7 @@ private:
     QString text_;
     TextStyle style_;
     int maxLines_ = 0;
-    Qt::Alignment align_ = Qt::AlignLeft | Qt::AlignTop;
+    Qt::Alignment align_ = Qt::AlignLeft | Qt::AlignVCenter;  // as QLabel: centred in a taller row
     mutable bool elided_ = false;
 };
 

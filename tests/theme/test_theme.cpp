@@ -4,6 +4,7 @@
 #include "core/preferences.h"
 #include "kit/style.h"
 #include "kit/system_scheme.h"
+#include "support/coro_test.h"
 
 #include <QApplication>
 #include <QDBusVariant>
@@ -111,6 +112,28 @@ private slots:
         app::ThemeController::set(QStringLiteral("light"));
         QCOMPARE(QApplication::palette().color(QPalette::Window), app::Kv::light().bg);
         QCOMPARE(app::ThemeController::scaffoldColor(), app::Kv::light().bg);
+    }
+
+    void changeOfThemeFadesPaintedColours() {
+        app::ThemeController::install();
+        app::ThemeController::mode().set(QStringLiteral("light"));
+        QVERIFY(testing::waitUntil([] { return kit::color(kit::Role::Bg) == app::Kv::light().bg; }));
+        kit::motion().scale = 1;
+        QList<QColor> seen;
+        QObject context;
+        kit::styleRevision().subscribe(&context, [&](int) { seen.append(kit::color(kit::Role::Bg)); });
+        app::ThemeController::mode().set(QStringLiteral("dark"));
+        // Qt's own widgets switch at once; the painted ones fade over the 200 ms.
+        QCOMPARE(QApplication::palette().color(QPalette::Window), app::Kv::dark().bg);
+        QVERIFY(kit::color(kit::Role::Bg) != app::Kv::dark().bg);
+        QVERIFY(kit::style().dark);
+        QVERIFY(testing::waitUntil([] { return kit::color(kit::Role::Bg) == app::Kv::dark().bg; }));
+        kit::motion().scale = 0;
+        const QColor light = app::Kv::light().bg, dark = app::Kv::dark().bg;
+        const bool between = std::any_of(seen.begin(), seen.end(), [&](const QColor& c) {
+            return c.red() < light.red() && c.red() > dark.red();
+        });
+        QVERIFY2(between, "no colour between the two themes was shown");
     }
 
     void kitRolesFollowThePaletteSlots() {
