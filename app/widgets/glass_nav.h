@@ -1,0 +1,94 @@
+#pragma once
+// The phone layout's bottom bar: a floating translucent bar with four tab entries and the assistant orb rising
+// over its middle gap as the record button (tap: record now, long press: choose first).
+#include <QAbstractButton>
+#include <QWidget>
+#include <functional>
+
+class QTimer;
+
+namespace app {
+
+class OrviOrb;
+
+// One entry of the bar: an icon over a one-line label; checked while selected (what assistive tools report).
+class GlassNavEntry : public QAbstractButton {
+    Q_OBJECT
+public:
+    GlassNavEntry(QString icon, const QString& label, int tab, QWidget* parent = nullptr);
+    [[nodiscard]] int tab() const { return tab_; }
+    [[nodiscard]] QSize sizeHint() const override { return {64, 52}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void nextCheckState() override {}
+
+private:
+    QString icon_;
+    int tab_;
+};
+
+// The orb as an accessible button with tap and long press.
+class OrbButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit OrbButton(QWidget* parent = nullptr);
+    static constexpr int kLongPressMs = 500;
+    [[nodiscard]] OrviOrb* orb() const { return orb_; }
+    [[nodiscard]] QSize sizeHint() const override;
+
+signals:
+    void tapped();
+    void longPressed();
+
+protected:
+    void paintEvent(QPaintEvent*) override {}
+    void resizeEvent(QResizeEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
+
+private:
+    OrviOrb* orb_;
+    QTimer* hold_;
+    bool longFired_ = false;
+};
+
+class GlassNav : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kBarHeight = 72;
+    static constexpr int kRadius = 28;
+    static constexpr int kOrbSize = 62;
+    static constexpr int kInsetH = 16;
+    static constexpr int kInsetBottom = 12;
+    static constexpr int kRise = 24;  // how far the orb's disc reaches above the bar
+
+    explicit GlassNav(int index, QWidget* parent = nullptr);
+
+    // The selected tab; a tab the bar has no entry for (the calendar, English) marks none.
+    [[nodiscard]] int index() const { return index_; }
+    void setIndex(int index);
+    std::function<void(int)> onSelect;
+    std::function<void()> onRecord;
+    std::function<void()> onRecordLong;
+
+    [[nodiscard]] QList<GlassNavEntry*> entries() const { return entries_; }
+    [[nodiscard]] OrbButton* orbButton() const { return orb_; }
+    // The height the bar's widget takes at the bottom of the page (bar, inset, and the orb above it).
+    [[nodiscard]] static int totalHeight() { return kRise + kBarHeight + kInsetBottom; }
+    [[nodiscard]] QRect barRect() const;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    void relayout();
+    int index_;
+    QList<GlassNavEntry*> entries_;
+    OrbButton* orb_;
+    QWidget* caption_;
+};
+
+}  // namespace app

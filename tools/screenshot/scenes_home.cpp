@@ -1,0 +1,73 @@
+// The home screen in both layouts (the width of the window decides): the Today tab for a plain user, and the
+// recordings tab of an admin with a shelf selected and a finished summary announced.
+#include "app/desktop/desktop_shell.h"
+#include "app/screens/home_screen.h"
+#include "app/services/repo.h"
+#include "core/preferences.h"
+#include "kit/kit.h"
+#include "tools/screenshot/scene_registry.h"
+
+#include <QTemporaryDir>
+
+namespace {
+
+// The home screen's start-up reads and writes preferences (pane widths, the outbox): keep them out of the
+// user's own.
+void privatePrefs() {
+    static QTemporaryDir dir;
+    core::Preferences::instance().useFolder(dir.path());
+}
+
+app::Profile profile(bool admin) {
+    app::Profile p;
+    p.displayName = QStringLiteral("Анна");
+    p.onboarded = true;
+    p.isAdmin = admin;
+    return p;
+}
+
+QList<app::Folder> shelves() {
+    QList<app::Folder> out;
+    const char* names[] = {"Работа", "Английский", "Университет"};
+    const char* colors[] = {"#8B7CFF", "#3DD6C6", "#FFB547"};
+    for (int i = 0; i < 3; ++i) {
+        app::Folder f;
+        f.id = QStringLiteral("f%1").arg(i + 1);
+        f.name = QString::fromUtf8(names[i]);
+        f.color = QString::fromLatin1(colors[i]);
+        out.append(f);
+    }
+    return out;
+}
+
+QWidget* home() {
+    privatePrefs();
+    app::Desk::reset();
+    app::Repo::me().set(profile(false));
+    app::Repo::folders().set({});
+    return new app::HomeScreen;
+}
+
+QWidget* homeAdmin() {
+    privatePrefs();
+    app::Desk::reset();
+    app::Repo::me().set(profile(true));
+    app::Repo::folders().set(shelves());
+    app::Desk::shelf().set(QStringLiteral("f1"));
+    return new app::HomeScreen;
+}
+
+void announce(QWidget* view) {
+    auto* home = static_cast<app::HomeScreen*>(view);
+    home->_selectTab(1);
+    app::Recording r;
+    r.id = QStringLiteral("r1");
+    r.title = QStringLiteral("Планёрка отдела продаж");
+    r.status = QStringLiteral("ready");
+    home->_onReady(r);
+}
+
+SHOT_SCENE(home, {.build = home, .wide = true});
+SHOT_SCENE(home_admin_ready, {.build = homeAdmin, .after = announce, .wide = true});
+
+}  // namespace
