@@ -34,6 +34,9 @@ bool render(const shot::Scene& scene, const QString& theme, const Size& size, co
     root->setAttribute(Qt::WA_DontShowOnScreen);
     root->resize(size.px);
     root->show();
+    // An active window, so a focused field shows its focus as it does on screen.
+    root->activateWindow();
+    QApplication::setActiveWindow(root);
     settle();
     if (scene.after) scene.after(view);
     settle();
