@@ -27,16 +27,22 @@ QString dateValue(const QDateTime& t) {
     return QStringLiteral(";VALUE=DATE:") + t.toLocalTime().date().toString(QStringLiteral("yyyyMMdd"));
 }
 
-// A folder only this user can enter: the runtime folder where the platform has one, else the cache folder.
+// A folder only this user can enter. On Windows the temporary folder already is one; elsewhere /tmp is shared,
+// so the user's runtime folder is used (the cache folder where there is none).
 QString privateFolder() {
+#ifdef Q_OS_WIN
+    return QDir::tempPath();
+#else
     QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (!base.isEmpty()) base = QDir(base).filePath(QStringLiteral("kelvora"));
     else base = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
     if (base.isEmpty() || !QDir().mkpath(base)) return {};
     QFileInfo fi(base);
     if (fi.isSymLink() || !fi.isDir()) return {};
-    QFile::setPermissions(base, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (!QFile::setPermissions(base, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+        return {};
     return base;
+#endif
 }
 
 }  // namespace
