@@ -70,7 +70,10 @@ private:
 // Only in memory; for tests that need no persistence.
 class MemorySessionStore : public SessionStore {
 public:
-    QCoro::Task<std::optional<QByteArray>> load() override { co_return data_; }
+    QCoro::Task<std::optional<QByteArray>> load() override {
+        auto copy = data_;  // co_return moves from a member it is handed
+        co_return copy;
+    }
     QCoro::Task<> save(QByteArray data) override {
         data_ = std::move(data);
         co_return;
