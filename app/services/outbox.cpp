@@ -233,6 +233,8 @@ core::Observable<QList<QJsonObject>>& Outbox::items() {
     return value;
 }
 
+bool Outbox::isFlushing() { return gFlushing; }
+
 void Outbox::setFlushInterval(std::chrono::milliseconds interval) {
     gInterval = interval;
     if (gTimer) gTimer->setInterval(interval);

@@ -41,6 +41,7 @@ public:
     static QCoro::Task<> start();
     // Sends what it can; the number of rows created. 0 at once while another flush runs.
     static QCoro::Task<int> flush();
+    [[nodiscard]] static bool isFlushing();
     // Shows the file selected in the desktop's file manager.
     static QCoro::Task<> reveal(QString path);
 
