@@ -106,7 +106,10 @@ private slots:
         QCOMPARE(testing::run(DeviceStorage::usedBytes()), qint64(1024));
         const auto free = testing::run(DeviceStorage::freeBytes());
         QVERIFY(free.has_value());
-        QCOMPARE(*free, QStorageInfo(gHome->recordings()).bytesAvailable());
+        // The volume of the recordings folder; other programs write meanwhile, so only roughly the same figure.
+        const QStorageInfo volume(gHome->recordings());
+        QVERIFY(*free > 0 && *free <= volume.bytesTotal());
+        QVERIFY(qAbs(*free - volume.bytesAvailable()) < 256LL * 1024 * 1024);
     }
 
     // Each row: the recordings given, the days, which files must be gone afterwards and the bytes freed.
