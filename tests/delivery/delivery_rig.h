@@ -28,6 +28,11 @@ inline QString isolateHome() {
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + QStringLiteral("/.config")));
     qputenv("XDG_CACHE_HOME", QFile::encodeName(root + QStringLiteral("/.cache")));
     qputenv("XDG_DATA_HOME", QFile::encodeName(root + QStringLiteral("/.local/share")));
+    const QString runtime = root + QStringLiteral("/run");
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    // No desktop's file manager or notification service from the test's surroundings.
     qunsetenv("DBUS_SESSION_BUS_ADDRESS");
     return root;
 }
