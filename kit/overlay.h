@@ -94,6 +94,8 @@ public:
     void setContent(QWidget* content);
     [[nodiscard]] QWidget* content() const { return content_; }
     [[nodiscard]] double fraction() const { return fraction_; }
+    // The grab handle at the top (drags move or close the sheet).
+    [[nodiscard]] QWidget* handle() const { return handle_; }
 
 protected:
     [[nodiscard]] QRect panelRect() const override;

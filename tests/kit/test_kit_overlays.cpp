@@ -8,6 +8,7 @@
 #include "support/coro_test.h"
 
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -108,6 +109,33 @@ private slots:
         QTest::keyClick(sheet, Qt::Key_Escape);
         QCOMPARE(testing::run(std::move(result)), QVariant());
         QVERIFY(kit::Overlay::openIn(column_).isEmpty());
+    }
+
+    void draggableSheetMovesWithinItsRangeAndClosesWhenPulledDown() {
+        kit::BottomSheet::Options o;
+        o.draggable = true;
+        o.minFraction = 0.4;
+        o.maxFraction = 0.95;
+        o.initialFraction = 0.75;
+        auto* sheet = new kit::BottomSheet(deep_, o);
+        sheet->setContent(new QWidget);
+        sheet->open();
+        auto drag = [&](int dy) {
+            QWidget* h = sheet->handle();
+            const QPoint at = h->rect().center();
+            QTest::mousePress(h, Qt::LeftButton, {}, at);
+            QMouseEvent move(QEvent::MouseMove, QPointF(at + QPoint(0, dy)), h->mapToGlobal(QPointF(at + QPoint(0, dy))),
+                             Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(h, &move);
+            QTest::mouseRelease(h, Qt::LeftButton, {}, at + QPoint(0, dy));
+        };
+        auto result = sheet->result();
+        drag(-400);  // far up: stops at the top of its range
+        QCOMPARE(sheet->fraction(), 0.95);
+        QCOMPARE(sheet->geometry().height() - sheet->findChildren<QWidget*>().first()->geometry().top(),
+                 int(column_->height() * 0.95));
+        drag(80 * 8);  // 640 px down from 95 %: below the bottom of the range by far more than a quarter
+        QCOMPARE(testing::run(std::move(result)), QVariant());
     }
 
     void confirmYieldsTheChosenAction_data() {

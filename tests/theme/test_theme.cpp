@@ -1,7 +1,10 @@
 // The palette's colour texts, the persisted mode, the shelf colours and the theme applied to the toolkit.
+#include "app/desktop_frame.h"
 #include "app/theme.h"
 #include "core/error.h"
 #include "core/preferences.h"
+#include "kit/overlay.h"
+#include "kit/snack.h"
 #include "kit/style.h"
 #include "kit/system_scheme.h"
 #include "support/coro_test.h"
@@ -196,6 +199,19 @@ private slots:
         app::ThemeController::mode().set(QStringLiteral("system"));
         if (kit::SystemScheme::instance().prefersDark().has_value()) QSKIP("this desktop states a preference");
         QVERIFY(!app::ThemeController::isDark());
+    }
+
+    void overlaysOpenInsideTheFramedColumn() {
+        auto* column = new QWidget;
+        auto* control = new QWidget(new QWidget(column));
+        app::DesktopFrame frame(column);
+        frame.resize(1280, 820);
+        frame.show();
+        QVERIFY(frame.framed());
+        QCOMPARE(kit::overlayRoot(control), column);
+        auto* bar = kit::showSnack(control, QStringLiteral("Полка создана"));
+        QCOMPARE(bar->parentWidget()->parentWidget(), column);
+        QVERIFY(column->rect().contains(bar->parentWidget()->geometry()));
     }
 
     void displayStyle() {
