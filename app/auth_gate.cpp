@@ -1,5 +1,6 @@
 #include "app/auth_gate.h"
 
+#include "app/screens/home_screen.h"
 #include "app/screens/login_screen.h"
 #include "app/services/repo.h"
 #include "app/startup.h"
@@ -52,10 +53,7 @@ void SignedIn::show(bool onboarded) {
         state->addButton(done);
         next = state;
     } else {
-        // The home screen arrives with its own screen; until then a marked placeholder.
-        auto* state = new kit::EmptyState(nullptr, QStringLiteral("Келвора"), QStringLiteral("Главный экран появится позже"));
-        state->setObjectName(QStringLiteral("homePlaceholder"));
-        next = state;
+        next = new HomeScreen;
     }
     stack_->addWidget(next);
     stack_->setCurrentWidget(next);

@@ -1,0 +1,115 @@
+#pragma once
+// The home screen's world: the real Repo over the real backend client against the fake backend on loopback, one
+// signed-in user, preferences and home in private folders, and a notification facility that only records.
+#include "app/desktop/desktop_shell.h"
+#include "app/desktop_frame.h"
+#include "app/screens/home_screen.h"
+#include "app/services/notifications.h"
+#include "app/services/repo.h"
+#include "app/services/updater.h"
+#include "backend/session.h"
+#include "core/config.h"
+#include "core/lifecycle.h"
+#include "core/preferences.h"
+#include "fakes/fake_backend.h"
+#include "kit/kit.h"
+#include "support/coro_test.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+namespace testing {
+
+inline void isolateHome() {
+    static QTemporaryDir dir;
+    qputenv("HOME", QFile::encodeName(dir.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path() + QStringLiteral("/.config")));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.path() + QStringLiteral("/.local/share")));
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+}
+
+class RecordingNotices : public app::NotificationBackend {
+public:
+    QCoro::Task<> initialize(TapHandler) override { co_return; }
+    QCoro::Task<std::optional<QString>> launchPayload() override { co_return std::nullopt; }
+    QCoro::Task<> show(app::Notice n) override {
+        shown.append(n);
+        co_return;
+    }
+    QCoro::Task<> schedule(app::Notice, QDateTime) override { co_return; }
+    QCoro::Task<QList<app::PendingNotice>> pending() override { co_return QList<app::PendingNotice>{}; }
+    QCoro::Task<> cancel(int) override { co_return; }
+    QList<app::Notice> shown;
+};
+
+class HomeRig {
+public:
+    HomeRig() {
+        prefs.reset(new QTemporaryDir);
+        core::Preferences::instance().useFolder(prefs->path());
+        backend.reset(new fakes::FakeBackend(QStringLiteral("test-anon-key")));
+        if (!backend->listen()) qFatal("fake backend does not listen");
+        // The update feed is asked of the fake too: it has none, so nothing is offered.
+        core::mutableConfig().siteUrl = backend->url();
+        app::Updater::forgetCheck();
+        backend::ClientOptions options;
+        options.store = std::make_unique<backend::MemorySessionStore>();
+        options.requestDeadline = std::chrono::milliseconds(5000);
+        client.reset(new backend::Client(backend->url(), QStringLiteral("test-anon-key"), std::move(options)));
+        client->auth().setAutoRefresh(false);
+        testing::run(client->auth().initialize());
+        app::Repo::setClient(client.get());
+        const QString email = QStringLiteral("ann@example.com");
+        testing::run(client->auth().signInWithOtp(email));
+        testing::run(client->auth().verifyOtp(email, backend->lastCode(email)));
+        uid = client->auth().currentSession()->userId();
+        app::Notifications::setBackend(&notices);
+        testing::run(app::Notifications::init());
+        core::Lifecycle::instance().setInFront(true);
+        app::Desk::reset();
+    }
+    ~HomeRig() {
+        delete frame;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        app::Notifications::setBackend(nullptr);
+        app::Repo::setClient(nullptr);
+        client.reset();
+        backend.reset();
+        app::DesktopFrame::wide().set(false);
+    }
+
+    // The home screen in the desktop frame as the root view shows it, in a window of the given width.
+    app::HomeScreen* show(int width, int height = 800) {
+        home = new app::HomeScreen;
+        frame = new app::DesktopFrame(home);
+        frame->resize(width, height);
+        frame->show();
+        if (!QTest::qWaitForWindowExposed(frame)) qWarning("window not exposed");
+        return home;
+    }
+
+    QString addRecording(const QString& title, const QString& status) {
+        QJsonObject row{{"user_id", uid}, {"status", status}, {"mode", "meeting"}, {"title", title}};
+        return backend->insertRow(QStringLiteral("recordings"), row).value(QStringLiteral("id")).toString();
+    }
+
+    // The live watches have joined and delivered their first lists.
+    bool watching() {
+        if (!testing::waitUntil([&] { return backend->liveChannelCount() >= 3; })) return false;
+        QTest::qWait(400);
+        return true;
+    }
+
+    kit::SnackHost* snacks() const { return kit::SnackHost::of(home); }
+
+    std::unique_ptr<QTemporaryDir> prefs;
+    std::unique_ptr<fakes::FakeBackend> backend;
+    std::unique_ptr<backend::Client> client;
+    RecordingNotices notices;
+    QString uid;
+    app::HomeScreen* home = nullptr;
+    app::DesktopFrame* frame = nullptr;
+};
+
+}  // namespace testing
