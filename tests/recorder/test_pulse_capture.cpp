@@ -1,6 +1,7 @@
 // Real capture under a private PulseAudio daemon: the self-test as a user runs it, and the recorder in process.
 // The daemon plays 440 Hz into the microphone and 1000 Hz into the speaker whose monitor is the system sound.
 #include "audio_check.h"
+#include "support/pulse_daemon.h"
 #include "host/recorder-core/desktop_audio_recorder.h"
 
 #include <QElapsedTimer>
@@ -13,32 +14,9 @@
 
 namespace {
 
-QString script() { return qEnvironmentVariable("KELVORA_PULSE_SCRIPT"); }
 QString bin() { return qEnvironmentVariable("KELVORA_BIN"); }
 
-// One daemon for the life of the object.
-class Daemon {
-public:
-    explicit Daemon(const QString& layout = QStringLiteral("full")) {
-        QProcess p;
-        p.start(QStringLiteral("bash"), {script(), QStringLiteral("start"), dir_.path(), QStringLiteral("440"),
-                                         QStringLiteral("1000"), layout});
-        if (p.waitForFinished(20000) && p.exitCode() == 0)
-            server_ = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-        else
-            qWarning("test daemon: %s", p.readAllStandardError().constData());
-    }
-    ~Daemon() {
-        QProcess p;
-        p.start(QStringLiteral("bash"), {script(), QStringLiteral("stop"), dir_.path()});
-        p.waitForFinished(10000);
-    }
-    [[nodiscard]] const QString& server() const { return server_; }
-
-private:
-    QTemporaryDir dir_;
-    QString server_;
-};
+using Daemon = testing::PulseDaemon;
 
 QProcessEnvironment clientEnv(const QString& server) {
     auto env = QProcessEnvironment::systemEnvironment();

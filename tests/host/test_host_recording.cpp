@@ -1,0 +1,52 @@
+// Closing the main window while a recording runs finishes the file before the application goes away.
+#include "engine/method_channel.h"
+#include "host/host_window.h"
+#include "recorder/audio_check.h"
+#include "support/coro_test.h"
+#include "support/pulse_daemon.h"
+
+#include <QCborMap>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class HostRecording : public QObject {
+    Q_OBJECT
+private slots:
+    void closingTheWindowFinishesTheRecording() {
+        testing::PulseDaemon daemon;
+        QVERIFY(!daemon.server().isEmpty());
+        qputenv("PULSE_SERVER", daemon.server().toUtf8());
+        QTemporaryDir dir;
+        qputenv("KELVORA_PREFS_DIR", dir.path().toUtf8());
+
+        engine::Project project = engine::Project::beside(dir.path(), {});
+        project.appLibraryPath = qEnvironmentVariable("KELVORA_APP_SO");
+        kelvora::HostWindow window(project);
+        QVERIFY(window.create(QStringLiteral("Келвора"), QPoint(10, 10), QSize(1200, 820)));
+        QVERIFY(testing::waitUntil([&] { return window.isVisible(); }));
+
+        const QString file = dir.filePath(QStringLiteral("rec_1.m4a"));
+        engine::MethodChannel channel(window.controller()->engine()->messenger(), QStringLiteral("kelvora/desktop_audio"));
+        QCborMap args;
+        args.insert(QStringLiteral("path"), file);
+        args.insert(QStringLiteral("loopback"), true);
+        const QCborValue started = testing::run(channel.invoke(QStringLiteral("start"), QCborValue(args)), 20000);
+        QVERIFY2(started.toBool(), qPrintable(started.toDiagnosticNotation()));
+        QTest::qWait(2500);
+
+        window.close();
+        QVERIFY(window.controller() == nullptr);
+        qunsetenv("PULSE_SERVER");
+
+        const auto p = check::probe(file);
+        QVERIFY(p.ok);
+        QCOMPARE(p.codec, QStringLiteral("aac"));
+        QCOMPARE(p.sampleRate, 48000);
+        QCOMPARE(p.channels, 2);
+        const double seconds = check::seconds(check::decode(file, 2));
+        QVERIFY2(seconds > 1.8 && seconds < 3.5, qPrintable(QString::number(seconds)));
+    }
+};
+
+QTEST_MAIN(HostRecording)
+#include "test_host_recording.moc"
