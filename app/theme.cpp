@@ -67,9 +67,6 @@ QString css(const QColor& c) {
 QString appStyleSheet(const Kv& k) {
     QString q;
     q += QStringLiteral("QLabel { color: %1; }\n").arg(css(k.text));
-    q += QStringLiteral("QFrame[frameShape=\"4\"], QFrame[frameShape=\"5\"] { color: %1; background: %1; border: none; "
-                        "max-height: 1px; }\n")
-             .arg(css(k.line));
     return q;
 }
 

@@ -71,4 +71,20 @@ void Card::mouseReleaseEvent(QMouseEvent* e) {
     if (rect().contains(e->position().toPoint())) emit clicked();
 }
 
+Divider::Divider(Qt::Orientation o, QWidget* parent) : QWidget(parent) {
+    if (o == Qt::Horizontal) {
+        setFixedHeight(1);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    } else {
+        setFixedWidth(1);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    }
+    styleRevision().subscribe(this, [this](int) { update(); });
+}
+
+void Divider::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), color(Role::Line));
+}
+
 }  // namespace kit

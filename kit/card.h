@@ -36,4 +36,14 @@ private:
     std::optional<QColor> outline_;
 };
 
+// A 1-px divider in the line colour.
+class Divider : public QWidget {
+    Q_OBJECT
+public:
+    explicit Divider(Qt::Orientation o = Qt::Horizontal, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+};
+
 }  // namespace kit

@@ -38,6 +38,7 @@ SnackBar::SnackBar(SnackArgs a, QWidget* parent) : QWidget(parent), a_(std::move
         act->setHeight(metrics::buttonHeightSmall);
         act->setObjectName(QStringLiteral("snackAction"));
         act->setInk(Role::Accent);
+        action_ = act;
         row->addWidget(act, 0, Qt::AlignVCenter);
         connect(act, &QAbstractButton::clicked, this, [this] { triggerAction(); });
     }
@@ -53,7 +54,7 @@ SnackBar::SnackBar(SnackArgs a, QWidget* parent) : QWidget(parent), a_(std::move
 
 int SnackBar::heightForWidth(int w) const {
     int textW = w - 2 * kPadH;
-    if (!a_.action.isEmpty()) textW -= Button(a_.action, Button::Kind::Text).sizeHint().width();
+    if (action_) textW -= action_->sizeHint().width();
     if (a_.persistent) textW -= metrics::buttonHeightSmall;
     return qMax(kMinHeight, label_->heightForWidth(qMax(40, textW)) + 2 * kPadV);
 }

@@ -44,6 +44,7 @@ private:
     SnackBar(SnackArgs a, QWidget* parent);
     SnackArgs a_;
     class TextLabel* label_;
+    QWidget* action_ = nullptr;
     bool gone_ = false;
 };
 

@@ -6,12 +6,23 @@
 namespace kit {
 namespace {
 
+// Until the application sets its style: plain greys and one accent, enough to tell the controls apart. The
+// palette itself lives in the application's theme.
 Style neutralStyle() {
     Style s;
-    const QRgb light[kRoleCount] = {0xFFF4F4F8, 0xFFFFFFFF, 0xFFE3E4EC, 0xFF14151B, 0xFF5F6273, 0xD1FFFFFF, 0xFF5B4BDB,
-                                    0xFFFFFFFF, 0xFF5B4BDB, 0xFF2F6FEB, 0xFFFFFFFF, 0xFFECE8FF, 0xFFD6CFFF, 0xFF4E4398,
-                                    0xFF14151B, 0xFFFFFFFF, 0xFFC0263F, 0xFF1F7A50, 0xFFC2620F, 0xFF0E8A80};
-    for (int i = 0; i < kRoleCount; ++i) s.colors[i] = QColor::fromRgba(light[i]);
+    s.colors.fill(QColor(Qt::black));
+    s.setColor(Role::Bg, QColor(0xF5, 0xF5, 0xF5));
+    s.setColor(Role::Card, Qt::white);
+    s.setColor(Role::Line, QColor(0xDD, 0xDD, 0xDD));
+    s.setColor(Role::Muted, QColor(0x66, 0x66, 0x66));
+    s.setColor(Role::Glass, QColor(255, 255, 255, 0xD1));
+    s.setColor(Role::Accent, QColor(0x44, 0x44, 0xCC));
+    s.setColor(Role::AccentText, QColor(0x44, 0x44, 0xCC));
+    s.setColor(Role::Tint, QColor(0xEE, 0xEE, 0xFF));
+    s.setColor(Role::TintLine, QColor(0xDD, 0xDD, 0xFF));
+    s.setColor(Role::TintText, QColor(0x44, 0x44, 0x88));
+    for (Role r : {Role::OnAccent, Role::OnInfo, Role::OnInverse}) s.setColor(r, Qt::white);
+    s.setColor(Role::Danger, QColor(0xCC, 0x22, 0x33));
     return s;
 }
 

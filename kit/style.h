@@ -139,7 +139,6 @@ inline constexpr int snackSpacing = 8;
 inline constexpr int scrimAlpha = 110;
 inline constexpr int appBarHeight = 56;
 inline constexpr int appBarTitlePx = 18;
-inline constexpr int tabUnderline = 3;  // 2.5 rounded up to whole pixels of the strip
 inline constexpr double tabUnderlineWidth = 2.5;
 inline constexpr int tabHeight = 44;
 inline constexpr int segmentHeight = 40;
