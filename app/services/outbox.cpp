@@ -271,7 +271,9 @@ QCoro::Task<QString> Outbox::create(std::optional<qint64> durationSec, std::opti
         entry.insert(QStringLiteral("marks"), marks);
         entry.insert(QStringLiteral("timeline"), speakerTimeline ? QJsonValue(*speakerTimeline) : QJsonValue());
         entry.insert(QStringLiteral("at"), core::json::isoUtc(core::now()));
-        const QString uid = currentUid();
+        // Nobody signed in (the session ended meanwhile): the account the file was started in.
+        QString uid = currentUid();
+        if (uid.isEmpty()) uid = owners().value(path).toString();
         if (!uid.isEmpty()) entry.insert(QStringLiteral("uid"), uid);
         addEntry(entry);
         throw OutboxQueued(path);
