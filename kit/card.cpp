@@ -1,5 +1,6 @@
 #include "kit/card.h"
 
+#include <QFontMetrics>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
@@ -69,6 +70,40 @@ void Card::mouseReleaseEvent(QMouseEvent* e) {
     pressed_ = false;
     update();
     if (rect().contains(e->position().toPoint())) emit clicked();
+}
+
+namespace {
+constexpr int kBadgeHeight = 18;
+constexpr int kBadgePx = 11;
+}  // namespace
+
+Badge::Badge(const QString& text, Role fill, QWidget* parent) : QWidget(parent), text_(text), fill_(fill) {
+    setAccessibleName(text);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    styleRevision().subscribe(this, [this](int) { update(); });
+}
+
+void Badge::setText(const QString& t) {
+    text_ = t;
+    setAccessibleName(t);
+    updateGeometry();
+    update();
+}
+
+QSize Badge::sizeHint() const {
+    const QFontMetrics fm(baseFont(kBadgePx, 800));
+    return {qMax(kBadgeHeight, fm.horizontalAdvance(text_) + 10), kBadgeHeight};
+}
+
+void Badge::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(color(fill_));
+    p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+    p.setFont(baseFont(kBadgePx, 800));
+    p.setPen(fill_ == Role::Danger || fill_ == Role::Accent ? color(Role::OnAccent) : color(Role::Text));
+    p.drawText(rect(), Qt::AlignCenter, text_);
 }
 
 Divider::Divider(Qt::Orientation o, QWidget* parent) : QWidget(parent) {

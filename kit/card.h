@@ -36,6 +36,23 @@ private:
     std::optional<QColor> outline_;
 };
 
+// A small count or label pill (unread replies, new items): danger fill unless told.
+class Badge : public QWidget {
+    Q_OBJECT
+public:
+    explicit Badge(const QString& text, Role fill = Role::Danger, QWidget* parent = nullptr);
+    void setText(const QString& t);
+    [[nodiscard]] QString text() const { return text_; }
+    [[nodiscard]] QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QString text_;
+    Role fill_;
+};
+
 // A 1-px divider in the line colour.
 class Divider : public QWidget {
     Q_OBJECT

@@ -112,4 +112,53 @@ void ProgressBar::paintEvent(QPaintEvent*) {
     p.fillPath(bar, ink_.resolve());
 }
 
+namespace {
+constexpr int kBarWidth = 4;
+constexpr int kBarGap = 3;
+constexpr int kMeterHeight = 32;
+constexpr double kMinBar = 0.08;
+}  // namespace
+
+LevelMeter::LevelMeter(int bars, QWidget* parent) : QWidget(parent), bars_(qMax(1, bars)) {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    styleRevision().subscribe(this, [this](int) { update(); });
+}
+
+void LevelMeter::pushLevel(double level) {
+    levels_.append(qBound(0.0, level, 1.0));
+    while (levels_.size() > bars_) levels_.removeFirst();
+    update();
+}
+
+void LevelMeter::clear() {
+    levels_.clear();
+    update();
+}
+
+void LevelMeter::setInk(Ink ink) {
+    ink_ = ink;
+    update();
+}
+
+QSize LevelMeter::sizeHint() const { return {bars_ * (kBarWidth + kBarGap) - kBarGap, kMeterHeight}; }
+
+void LevelMeter::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    const QColor on = ink_.resolve();
+    QColor off = on;
+    off.setAlphaF(0.25f);
+    for (int i = 0; i < bars_; ++i) {
+        // Bars without a level yet stay at the floor, dimmed.
+        const int fromEnd = bars_ - 1 - i;
+        const bool known = fromEnd < levels_.size();
+        const double v = known ? levels_[levels_.size() - 1 - fromEnd] : 0;
+        const double h = height() * qMax(kMinBar, v);
+        p.setBrush(known ? on : off);
+        p.drawRoundedRect(QRectF(i * (kBarWidth + kBarGap), (height() - h) / 2, kBarWidth, h), kBarWidth / 2.0,
+                          kBarWidth / 2.0);
+    }
+}
+
 }  // namespace kit

@@ -54,4 +54,24 @@ private:
     QVariantAnimation* clock_;
 };
 
+// A sound-level meter: the latest levels (0..1) as rounded bars, newest at the right.
+class LevelMeter : public QWidget {
+    Q_OBJECT
+public:
+    explicit LevelMeter(int bars = 24, QWidget* parent = nullptr);
+    void pushLevel(double level);
+    void clear();
+    void setInk(Ink ink);
+    [[nodiscard]] QList<double> levels() const { return levels_; }
+    [[nodiscard]] QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    int bars_;
+    QList<double> levels_;
+    Ink ink_ = Role::Accent;
+};
+
 }  // namespace kit

@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace {
 
@@ -153,6 +154,13 @@ void inputs(QVBoxLayout* col) {
     auto* bar = new ProgressBar;
     bar->setValue(0.4);
     r->addWidget(bar, 1);
+    auto* meter = new LevelMeter(28);
+    for (int i = 0; i < 20; ++i) meter->pushLevel(0.5 + 0.45 * std::sin(i * 0.7));
+    r = row(col);
+    r->addWidget(meter);
+    r->addStretch();
+    r->addWidget(new Badge(QStringLiteral("3")));
+    r->addWidget(new Badge(QStringLiteral("новое"), Role::Accent));
     auto* bar2 = new ProgressBar;
     bar2->setInk(Role::Success);
     bar2->setValue(0.85);
