@@ -1,6 +1,7 @@
 // The login screen and the root gate against the fake backend over loopback: code sign-in, the reviewer's
 // password, refusals, "Изменить email", the stored session at start, and the gate across auth events.
 #include "app/auth_gate.h"
+#include "app/screens/home_screen.h"
 #include "app/screens/login_screen.h"
 #include "app/services/repo.h"
 #include "app/startup.h"
@@ -209,10 +210,12 @@ private slots:
         QPointer<QWidget> root = gate.current();
         QVERIFY(qobject_cast<app::SignedIn*>(root));
         // No profile can be read in the fake: counts as onboarded, so the home screen follows.
-        QVERIFY(testing::waitUntil([&] { return root->findChild<QWidget*>("homePlaceholder") != nullptr; }));
+        QVERIFY(testing::waitUntil([&] { return root->findChild<app::HomeScreen*>() != nullptr; }));
+        QPointer<app::HomeScreen> home = root->findChild<app::HomeScreen*>();
         testing::run(client_->auth().refreshSession());
+        QTest::qWait(20);
         QCOMPARE(gate.current(), root.data());
-        QVERIFY(root->findChild<QWidget*>("homePlaceholder"));
+        QCOMPARE(root->findChild<app::HomeScreen*>(), home.data());
         testing::run(client_->auth().signOut());
         QVERIFY(qobject_cast<LoginScreen*>(gate.current()));
     }
@@ -228,7 +231,7 @@ private slots:
         const int reads = fake_->count("GET", "/rest/v1/profiles");
         auto* done = root->findChild<QWidget*>("onboardingPlaceholder")->findChild<kit::Button*>();
         done->click();
-        QVERIFY(root->findChild<QWidget*>("homePlaceholder"));
+        QVERIFY(root->findChild<app::HomeScreen*>());
         QCOMPARE(fake_->count("GET", "/rest/v1/profiles"), reads);
     }
 };
