@@ -165,7 +165,17 @@ private slots:
         QCOMPARE(rig.row(id).value("status").toString(), QStringLiteral("uploading"));
     }
 
-    void aConflictWithoutAUsableOffsetFailsTheAttemptInsteadOfLooping() {
+    void aConflictRereadsTheOffsetAndOneWithoutAUsableOffsetFailsTheAttempt_data() {
+        QTest::addColumn<int>("faults");
+        QTest::addColumn<int>("waits");
+        // One 409: the HEAD after it answers the offset, the chunk goes again at once.
+        QTest::newRow("conflict, then the offset") << 1 << 0;
+        // A 409 whose HEAD fails too: the attempt ends and the next one, after its wait, completes.
+        QTest::newRow("conflict without an offset") << 2 << 1;
+    }
+    void aConflictRereadsTheOffsetAndOneWithoutAUsableOffsetFailsTheAttempt() {
+        QFETCH(int, faults);
+        QFETCH(int, waits);
         DeliveryRig rig;
         const QByteArray data = DeliveryRig::randomBytes(100000);
         const QString path = testing::writeFile(docs(), QStringLiteral("rec_5.m4a"), data);
@@ -175,12 +185,13 @@ private slots:
         app::Uploader::state().subscribe(&ctx, [&](const app::UploadStates& s) {
             if (armed || !s.contains(id)) return;
             armed = true;
-            // Before the first chunk: it meets a conflict, and so does the look-up of the offset.
+            // Before the first chunk: it meets a conflict (and, with two faults, so does the look-up of the offset).
             const QString address = core::Preferences::instance().string(QStringLiteral("tus_") + id).value_or(QString());
-            rig.backend->failNext(QUrl(address).path(), 2, 409, QByteArray("conflict"));
+            rig.backend->failNext(QUrl(address).path(), faults, 409, QByteArray("conflict"));
         });
         rig.upload(id, path);
-        QCOMPARE(rig.clock.waits.size(), std::size_t(1));
+        QCOMPARE(rig.clock.waits.size(), std::size_t(waits));
+        QCOMPARE(rig.count("HEAD", QStringLiteral("/storage/v1/upload/resumable/")), waits + 1);
         QVERIFY(rig.backend->object(QStringLiteral("audio"), rig.uid + QLatin1Char('/') + id + QStringLiteral(".m4a")) == data);
         QCOMPARE(rig.row(id).value("status").toString(), QStringLiteral("queued"));
     }
