@@ -89,7 +89,13 @@ bool loadFonts() {
 }
 
 Motion& motion() {
-    static Motion m;
+    // Test runs (KELVORA_TEST) start without animations, so a closed sheet is gone at once; snack durations
+    // still hold, as they wait on the injectable clock.
+    static Motion m = [] {
+        Motion v;
+        if (qEnvironmentVariableIsSet("KELVORA_TEST")) v.scale = 0;
+        return v;
+    }();
     return m;
 }
 

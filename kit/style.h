@@ -80,8 +80,8 @@ TextStyle display(double px, int weight = 700, Ink ink = Role::Text);
 // Loads the committed fonts from the kit's resources (once); true when all of them loaded.
 bool loadFonts();
 
-// Animation switch: durations scale by this factor (tests and screenshots use 0) and snack durations by
-// snackScale.
+// Animation switch: durations scale by this factor (0 under KELVORA_TEST, which every test run sets, and in the
+// screenshot tool) and snack durations by snackScale.
 struct Motion {
     double scale = 1.0;
     double snackScale = 1.0;
