@@ -7,6 +7,8 @@
 #include "app/services/notifications.h"
 #include "app/services/repo.h"
 #include "app/services/updater.h"
+#include "app/services/uploader.h"
+#include "core/clock.h"
 #include "backend/session.h"
 #include "core/config.h"
 #include "core/lifecycle.h"
@@ -68,9 +70,21 @@ public:
         testing::run(app::Notifications::init());
         core::Lifecycle::instance().setInFront(true);
         app::Desk::reset();
+        // Waits (retries, paced attempts) pass at once; recorded time moves only when a test advances it.
+        core::setClock(&clock);
     }
     ~HomeRig() {
         delete frame;
+        // Whatever is still being sent finishes (or gives up) while the fake is there.
+        testing::waitUntil(
+            [] {
+                for (const QString& id : app::Uploader::state().value().keys())
+                    if (app::Uploader::isRunning(id)) return false;
+                return true;
+            },
+            20000);
+        app::Uploader::state().set({});
+        core::setClock(nullptr);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         app::Notifications::setBackend(nullptr);
         app::Repo::setClient(nullptr);
@@ -103,6 +117,7 @@ public:
 
     kit::SnackHost* snacks() const { return kit::SnackHost::of(home); }
 
+    core::ManualClock clock{QDateTime::currentDateTime()};
     std::unique_ptr<QTemporaryDir> prefs;
     std::unique_ptr<fakes::FakeBackend> backend;
     std::unique_ptr<backend::Client> client;
