@@ -218,8 +218,10 @@ QWidget* DeskSidebar::_panel() {
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     auto* list = new QWidget;
     list->setAutoFillBackground(false);
+    list->setAttribute(Qt::WA_TranslucentBackground);
     auto* lv = new QVBoxLayout(list);
     lv->setContentsMargins(0, 0, 0, 0);
     lv->setSpacing(2);
@@ -371,7 +373,7 @@ namespace {
 // jitter as it counts (the font's digits are proportional and Qt 6.4 cannot switch its features).
 class TabularTime : public QWidget {
 public:
-    explicit TabularTime(QWidget* parent = nullptr) : QWidget(parent) { font_ = kit::baseFont(15, 700); }
+    explicit TabularTime(QWidget* parent = nullptr) : QWidget(parent) { font_ = kit::baseFont(14, 700); }
     void setText(const QString& t) {
         if (t == text_) return;
         text_ = t;
@@ -443,6 +445,55 @@ private:
     bool paused_ = false;
 };
 
+// The bar's compact buttons: an 18-pixel icon and a 13.5/700 label; plain (accent text) or filled red with white
+// text. The kit's buttons are too wide for a row that has to fit a 640-pixel centre pane.
+class BarButton : public QAbstractButton {
+public:
+    BarButton(const QString& icon, const QString& label, bool filled) : icon_(icon), filled_(filled) {
+        setText(label);
+        setAccessibleName(label);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::NoFocus);
+        setFixedHeight(36);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+    [[nodiscard]] QSize sizeHint() const override {
+        const QFontMetricsF m(kit::baseFont(13.5, 700));
+        return {int(std::ceil(m.horizontalAdvance(text()))) + 18 + 4 + 2 * kPad + 1, 36};
+    }
+    void setText(const QString& t) {
+        QAbstractButton::setText(t);
+        updateGeometry();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const Kv& k = kv(this);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setOpacity(isEnabled() ? 1.0 : 0.45);
+        const QColor ink = filled_ ? QColor(Qt::white) : k.accentText;
+        if (filled_) {
+            QPainterPath path;
+            path.addRoundedRect(QRectF(rect()), 12, 12);
+            p.fillPath(path, QColor::fromRgba(kRecRed));
+        } else if (isDown()) {
+            QPainterPath path;
+            path.addRoundedRect(QRectF(rect()), 12, 12);
+            p.fillPath(path, withAlpha(k.accent, 0.12));
+        }
+        kit::paintIcon(p, QRectF(kPad, (height() - 18) / 2.0, 18, 18), icon_, ink);
+        p.setFont(kit::baseFont(13.5, 700));
+        p.setPen(ink);
+        p.drawText(QRectF(kPad + 18 + 4, 0, width() - kPad - 18 - 4, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+    }
+
+private:
+    static constexpr int kPad = 7;
+    QString icon_;
+    bool filled_;
+};
+
 QString countLabel(const QString& base, int n) { return n == 0 ? base : base + QStringLiteral(" · ") + QString::number(n); }
 
 int marksOf(const QJsonArray& marks, const QString& type) {
@@ -457,37 +508,34 @@ int marksOf(const QJsonArray& marks, const QString& type) {
 DeskRecBar::DeskRecBar(std::function<void(QString)> onSaved, QWidget* parent) : QWidget(parent), onSaved_(std::move(onSaved)) {
     setObjectName(QStringLiteral("deskRecBar"));
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(16, 8, 12, 9);
-    row->setSpacing(10);
+    row->setContentsMargins(12, 8, 8, 9);
+    row->setSpacing(4);
     stateIcon_ = new StateDot;
     row->addWidget(stateIcon_);
-    state_ = new kit::TextLabel(QStringLiteral("Идёт запись"), kit::text(15, 800));
+    state_ = new kit::TextLabel(QStringLiteral("Идёт запись"), kit::text(14, 800));
     state_->setMaxLines(1);
+    state_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     row->addWidget(state_);
     time_ = new kit::TextLabel;  // kept for the text; the tabular painter shows it
     time_->hide();
     auto* tab = new TabularTime;
     tab->setObjectName(QStringLiteral("deskRecTime"));
+    tab->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    row->addSpacing(2);
     row->addWidget(tab);
+    row->addSpacing(2);
     meter_ = new LevelMeter;
     row->addWidget(meter_, 0, Qt::AlignVCenter);
     row->addStretch(1);
 
-    important_ = new kit::Button(QStringLiteral("Важно"), kit::Button::Kind::Text);
-    important_->setIconName(QStringLiteral("flag_rounded"));
-    important_->setHeight(40);
-    unclear_ = new kit::Button(QStringLiteral("Не понял"), kit::Button::Kind::Text);
-    unclear_->setIconName(QStringLiteral("help_outline_rounded"));
-    unclear_->setHeight(40);
+    important_ = new BarButton(QStringLiteral("flag_rounded"), QStringLiteral("Важно"), false);
+    unclear_ = new BarButton(QStringLiteral("help_outline_rounded"), QStringLiteral("Не понял"), false);
     pause_ = new kit::IconButton(QStringLiteral("pause_rounded"), QStringLiteral("Пауза"));
-    pause_->setDiameter(40);
+    pause_->setDiameter(36);
     bin_ = new kit::IconButton(QStringLiteral("delete_outline_rounded"), QStringLiteral("Удалить запись"));
     bin_->setInk(kit::Role::Muted);
-    bin_->setDiameter(40);
-    stop_ = new kit::Button(QStringLiteral("Стоп"), kit::Button::Kind::Danger);
-    stop_->setIconName(QStringLiteral("stop_rounded"));
-    stop_->setHeight(40);
-    stop_->setInk(QColor(Qt::white));
+    bin_->setDiameter(36);
+    stop_ = new BarButton(QStringLiteral("stop_rounded"), QStringLiteral("Стоп"), true);
     for (QWidget* b : {static_cast<QWidget*>(important_), static_cast<QWidget*>(unclear_), static_cast<QWidget*>(pause_),
                        static_cast<QWidget*>(bin_), static_cast<QWidget*>(stop_)})
         row->addWidget(b);
@@ -524,8 +572,8 @@ void DeskRecBar::refresh() {
     time_->setText(t);
     if (auto* tab = findChild<QWidget*>(QStringLiteral("deskRecTime"))) static_cast<TabularTime*>(tab)->setText(t);
     meter_->setValue(paused ? 0.0 : s.level());
-    important_->setText(countLabel(QStringLiteral("Важно"), marksOf(s.marks(), QStringLiteral("important"))));
-    unclear_->setText(countLabel(QStringLiteral("Не понял"), marksOf(s.marks(), QStringLiteral("unclear"))));
+    static_cast<BarButton*>(important_)->setText(countLabel(QStringLiteral("Важно"), marksOf(s.marks(), QStringLiteral("important"))));
+    static_cast<BarButton*>(unclear_)->setText(countLabel(QStringLiteral("Не понял"), marksOf(s.marks(), QStringLiteral("unclear"))));
     pause_->setIconName(paused ? QStringLiteral("play_arrow_rounded") : QStringLiteral("pause_rounded"));
     pause_->setToolTip(paused ? QStringLiteral("Продолжить") : QStringLiteral("Пауза"));
     pause_->setAccessibleName(pause_->toolTip());

@@ -205,11 +205,11 @@ private:
     kit::TextLabel* state_;
     kit::TextLabel* time_;
     LevelMeter* meter_;
-    kit::Button* important_;
-    kit::Button* unclear_;
+    QAbstractButton* important_;
+    QAbstractButton* unclear_;
     kit::IconButton* pause_;
     kit::IconButton* bin_;
-    kit::Button* stop_;
+    QAbstractButton* stop_;
 };
 
 // The assistant panel's place: the chat of the open recording, the selected shelf or the whole library, keyed
