@@ -8,6 +8,7 @@
 #include "app/services/uploader.h"
 #include "app/widgets/start_sheet.h"
 #include "core/clock.h"
+#include "core/launch.h"
 #include "home_rig.h"
 #include "recorder/channel_rig.h"
 #include "recorder/fake_capture.h"
@@ -155,6 +156,19 @@ private slots:
         QCOMPARE(app::Outbox::items().value().size(), 1);
         QVERIFY(QFile::exists(app::Outbox::items().value().first().value("path").toString()));
         rig.backend->clearFaults();
+    }
+
+    void aRequestWhileAStartSettlesStartsNothing() {
+        HomeRig rig;
+        auto* home = rig.show(1280);
+        QTRY_VERIFY(home->wide());
+        core::launch([]() -> QCoro::Task<> { co_await app::RecSession::i().start(QStringLiteral("lesson")); }());
+        QVERIFY(s.starting());
+        testing::run(home->_record(QStringLiteral("call")));
+        QVERIFY(rig.snacks()->texts().contains(QStringLiteral("Запись уже идёт — управление в полосе сверху")));
+        QVERIFY(testing::waitUntil([&] { return s.recorder() != nullptr; }, 10000));
+        QCOMPARE(app::Recorder::running(), 1);
+        QCOMPARE(s.mode(), QStringLiteral("lesson"));
     }
 
     void aRecorderThatCannotStartSaysSo() {
