@@ -350,7 +350,6 @@ DeskSidebar* HomeScreen::buildSidebar() {
     meeting->setLeftAligned(true);
     connect(meeting, &QAbstractButton::clicked, this,
             [this] { _push(placeholder(QStringLiteral("Встреча по ссылке"), QStringLiteral("meetingScreen"))); });
-    for (kit::Button* b : {import, meeting}) b->setFont(kit::baseFont(13.5, 600));
     c.buttons = {import, meeting};
 
     // The shelves list of the recordings tab arrives with the recordings page.
