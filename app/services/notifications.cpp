@@ -63,17 +63,14 @@ int hour(const QString& key, int fallback) {
     return static_cast<int>(core::Preferences::instance().integer(key).value_or(fallback));
 }
 
-// At sign-out the previous account's reminders must not fire. Reminders exist only after a planning, and a
-// planning runs only once the backend client exists, so the hook is made there, once per client.
+// At sign-out the previous account's reminders must not fire.
 void watchSignOut() {
-    if (!Repo::hasClient()) return;
-    static QPointer<backend::AuthClient> hooked;
-    backend::AuthClient* auth = &Repo::sb().auth();
-    if (hooked == auth) return;
-    hooked = auth;
-    QObject::connect(auth, &backend::AuthClient::stateChanged, auth, [](backend::AuthEvent e) {
-        if (e == backend::AuthEvent::SignedOut) core::launch(Notifications::cancelAll());
-    });
+    static const bool hooked = [] {
+        QObject::connect(&Repo::account(), &AccountEvents::signedOut, &Repo::account(),
+                         [] { core::launch(Notifications::cancelAll()); });
+        return true;
+    }();
+    Q_UNUSED(hooked);
 }
 
 }  // namespace

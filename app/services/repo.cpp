@@ -24,7 +24,21 @@ backend::Client& Repo::sb() {
 }
 
 bool Repo::hasClient() { return gClient != nullptr; }
-void Repo::setClient(backend::Client* client) { gClient = client; }
+
+AccountEvents& Repo::account() {
+    static AccountEvents e;
+    return e;
+}
+
+void Repo::setClient(backend::Client* client) {
+    static QMetaObject::Connection hook;
+    QObject::disconnect(hook);
+    gClient = client;
+    if (!client) return;
+    hook = QObject::connect(&client->auth(), &backend::AuthClient::stateChanged, &account(), [](backend::AuthEvent e) {
+        if (e == backend::AuthEvent::SignedOut) emit account().signedOut();
+    });
+}
 
 QString Repo::uid() {
     if (!gClient) throw core::Error(QStringLiteral("Не выполнен вход"));

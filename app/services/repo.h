@@ -33,6 +33,14 @@ private:
     quint64 seen_ = 0;
 };
 
+// Account events of whichever backend client is installed, so services need not follow each client themselves.
+class AccountEvents : public QObject {
+    Q_OBJECT
+signals:
+    // The signed-in user signed out: values of that user must go.
+    void signedOut();
+};
+
 // The application's access to the backend: the client `sb` and the repository operations.
 class Repo {
 public:
@@ -41,6 +49,7 @@ public:
     static bool hasClient();
     // Installs the client (owned by the caller); nullptr removes it.
     static void setClient(backend::Client* client);
+    static AccountEvents& account();
 
     // The id of the signed-in user; throws core::Error without one.
     static QString uid();

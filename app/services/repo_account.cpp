@@ -23,19 +23,17 @@ QString currentUserOrEmpty() {
 }
 
 // Clears the published values when the user signs out, so the next user never sees the previous one's profile,
-// admin right or shelves. Hooked to whichever client is installed, once per client.
+// admin right or shelves.
 void watchSignOut() {
-    if (!Repo::hasClient()) return;
-    static QPointer<backend::AuthClient> hooked;
-    backend::AuthClient* auth = &Repo::sb().auth();
-    if (hooked == auth) return;
-    hooked = auth;
-    QObject::connect(auth, &backend::AuthClient::stateChanged, auth, [](backend::AuthEvent e) {
-        if (e != backend::AuthEvent::SignedOut) return;
-        Repo::me().set(std::nullopt);
-        Repo::folders().set({});
-        Repo::english().set(std::nullopt);
-    });
+    static const bool hooked = [] {
+        QObject::connect(&Repo::account(), &AccountEvents::signedOut, &Repo::account(), [] {
+            Repo::me().set(std::nullopt);
+            Repo::folders().set({});
+            Repo::english().set(std::nullopt);
+        });
+        return true;
+    }();
+    Q_UNUSED(hooked);
 }
 
 QString nowUtc() { return core::json::isoUtc(core::now()); }
