@@ -12,6 +12,8 @@ using app::Repo;
 
 namespace {
 
+using testing::failureOf;
+
 testing::IsolatedHome* gHome = nullptr;
 
 QString writePhoto(const QString& name, const QByteArray& bytes) {
@@ -20,19 +22,6 @@ QString writePhoto(const QString& name, const QByteArray& bytes) {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) qFatal("cannot write photo");
     return path;
-}
-
-template <typename T>
-std::optional<QString> failureOf(QCoro::Task<T> task) {
-    auto caught = [](QCoro::Task<T> t) -> QCoro::Task<std::optional<QString>> {
-        try {
-            co_await t;
-        } catch (const core::Error& e) {
-            co_return e.message();
-        }
-        co_return std::nullopt;
-    };
-    return testing::run(caught(std::move(task)));
 }
 
 QStringList titles(const QList<EventItem>& events) {

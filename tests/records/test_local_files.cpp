@@ -17,6 +17,8 @@ using app::LocalPhotos;
 
 namespace {
 
+using testing::failureOf;
+
 void writeFile(const QString& path, const QByteArray& content) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
@@ -26,20 +28,6 @@ void writeFile(const QString& path, const QByteArray& content) {
 QByteArray readFile(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// The failure text of a task that is expected to fail, or none when it succeeded. The harness's run() cannot be
-// given a failing task: QCoro 0.8's waitFor never returns when the awaited task throws.
-std::optional<QString> failureOf(QCoro::Task<QString> task) {
-    auto caught = [](QCoro::Task<QString> t) -> QCoro::Task<std::optional<QString>> {
-        try {
-            co_await t;
-        } catch (const core::Error& e) {
-            co_return e.message();
-        }
-        co_return std::nullopt;
-    };
-    return testing::run(caught(std::move(task)));
 }
 
 }  // namespace

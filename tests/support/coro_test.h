@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <QtTest>
+#include "core/error.h"
 #include <exception>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -45,6 +46,17 @@ T run(QCoro::Task<T> task, int timeoutMs = 10000) {
         if (error) std::rethrow_exception(error);
         return std::move(*value);
     }
+}
+
+// The failure text of a task that is expected to fail (a core::Error's message), or none when it succeeded.
+template <typename T>
+std::optional<QString> failureOf(QCoro::Task<T> task, int timeoutMs = 10000) {
+    try {
+        run(std::move(task), timeoutMs);
+    } catch (const core::Error& e) {
+        return e.message();
+    }
+    return std::nullopt;
 }
 
 // Spins the event loop until pred holds or the time is up; whether it held.
