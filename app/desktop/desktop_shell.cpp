@@ -457,9 +457,18 @@ public:
         setFixedHeight(36);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
-    [[nodiscard]] QSize sizeHint() const override {
+    [[nodiscard]] QSize sizeHint() const override { return compact_ ? compactSize() : fullSize(); }
+    [[nodiscard]] QSize fullSize() const {
         const QFontMetricsF m(kit::baseFont(13.5, 700));
         return {int(std::ceil(m.horizontalAdvance(text()))) + 18 + 4 + 2 * kPad + 1, 36};
+    }
+    // A narrow centre pane shows the icon and the count alone, rather than a label cut in the middle.
+    void setCompact(bool compact) {
+        if (compact_ == compact) return;
+        compact_ = compact;
+        setToolTip(compact ? text() : QString());
+        updateGeometry();
+        update();
     }
     void setText(const QString& t) {
         QAbstractButton::setText(t);
@@ -485,13 +494,26 @@ protected:
         kit::paintIcon(p, QRectF(kPad, (height() - 18) / 2.0, 18, 18), icon_, ink);
         p.setFont(kit::baseFont(13.5, 700));
         p.setPen(ink);
-        p.drawText(QRectF(kPad + 18 + 4, 0, width() - kPad - 18 - 4, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+        p.drawText(QRectF(kPad + 18 + 4, 0, width() - kPad - 18 - 4, height()), Qt::AlignVCenter | Qt::AlignLeft,
+                   compact_ ? countText() : text());
     }
 
 private:
+    // The count of a label such as "Важно · 3", or nothing.
+    [[nodiscard]] QString countText() const {
+        const qsizetype dot = text().lastIndexOf(QStringLiteral(" · "));
+        return dot < 0 ? QString() : text().mid(dot + 3);
+    }
+    [[nodiscard]] QSize compactSize() const {
+        const QString count = countText();
+        const QFontMetricsF m(kit::baseFont(13.5, 700));
+        const int label = count.isEmpty() ? 0 : int(std::ceil(m.horizontalAdvance(count))) + 4;
+        return {18 + 2 * kPad + label, 36};
+    }
     static constexpr int kPad = 7;
     QString icon_;
     bool filled_;
+    bool compact_ = false;
 };
 
 QString countLabel(const QString& base, int n) { return n == 0 ? base : base + QStringLiteral(" · ") + QString::number(n); }
@@ -578,7 +600,33 @@ void DeskRecBar::refresh() {
     pause_->setToolTip(paused ? QStringLiteral("Продолжить") : QStringLiteral("Пауза"));
     pause_->setAccessibleName(pause_->toolTip());
     for (QAbstractButton* b : buttons()) b->setEnabled(!stopping);
+    fitMarks();
     update();
+}
+
+void DeskRecBar::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    fitMarks();
+}
+
+void DeskRecBar::fitMarks() {
+    auto* row = static_cast<QHBoxLayout*>(layout());
+    const QMargins mg = row->contentsMargins();
+    int needed = mg.left() + mg.right();
+    int items = 0;
+    for (int i = 0; i < row->count(); ++i) {
+        QLayoutItem* it = row->itemAt(i);
+        if (it->widget() && it->widget()->isHidden()) continue;
+        if (auto* b = dynamic_cast<BarButton*>(it->widget()))
+            needed += b->fullSize().width();
+        else
+            needed += it->sizeHint().width();
+        ++items;
+    }
+    needed += row->spacing() * std::max(0, items - 1);
+    const bool compact = needed > width();
+    static_cast<BarButton*>(important_)->setCompact(compact);
+    static_cast<BarButton*>(unclear_)->setCompact(compact);
 }
 
 QString DeskRecBar::stateText() const { return state_->text(); }

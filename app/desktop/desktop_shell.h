@@ -197,9 +197,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
     void refresh();
+    void fitMarks();
     std::function<void(QString)> onSaved_;
     QWidget* stateIcon_;
     kit::TextLabel* state_;
