@@ -1,4 +1,5 @@
 #include "host/windows/host_platform_win.h"
+#include "host/windows/utf8_win.h"
 
 #include <windows.h>
 #include <dwmapi.h>
@@ -29,17 +30,6 @@ void attachConsole() {
 
 void initCom() { (void)::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
 void uninitCom() { ::CoUninitialize(); }
-
-std::string utf8FromUtf16(const wchar_t* text) {
-    if (!text || !*text) return {};
-    const int size = ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text, -1, nullptr, 0, nullptr, nullptr);
-    if (size <= 1) return {};
-    std::string out(static_cast<size_t>(size), '\0');
-    if (::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text, -1, out.data(), size, nullptr, nullptr) == 0)
-        return {};
-    out.resize(static_cast<size_t>(size - 1));  // the terminating NUL
-    return out;
-}
 
 std::vector<std::string> commandLineArguments() {
     int argc = 0;

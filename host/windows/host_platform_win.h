@@ -15,7 +15,6 @@ void initCom();
 void uninitCom();
 // The arguments after the program path as UTF-8; an entry that is not valid UTF-16 becomes the empty text.
 std::vector<std::string> commandLineArguments();
-std::string utf8FromUtf16(const wchar_t* text);
 // A dark title bar when the user's apps use the dark theme; a missing setting leaves the system default.
 // window is an HWND.
 void applyTitleBarTheme(void* window);
