@@ -1,3 +1,4 @@
+#include "core/signal_bridge.h"
 #include "fakes/fake_server.h"
 #include "processing.h"
 
@@ -46,13 +47,23 @@ int main(int argc, char** argv) {
     QTimer saver;
     saver.setSingleShot(true);
     saver.setInterval(200);
-    QObject::connect(&saver, &QTimer::timeout, [&] {
+    auto save = [&] {
         if (statePath.isEmpty()) return;
         QSaveFile f(statePath);
         if (!f.open(QIODevice::WriteOnly)) return;
         f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         f.write(QJsonDocument(backend.saveState()).toJson(QJsonDocument::Compact));
         f.commit();
+    };
+    QObject::connect(&saver, &QTimer::timeout, save);
+    // A change made just before the stack is stopped is written too.
+    core::SignalBridge signals_;
+    QObject::connect(&signals_, &core::SignalBridge::terminationRequested, &app, [&] {
+        if (saver.isActive()) {
+            saver.stop();
+            save();
+        }
+        QCoreApplication::quit();
     });
     QObject::connect(&backend, &fakes::FakeBackend::changed, &saver, [&saver] { saver.start(); });
     QObject::connect(&backend, &fakes::FakeBackend::codeSent, [&out](const QString& email, const QString& code) {

@@ -1,6 +1,6 @@
 #include "host/host_window.h"
 #include "host/recorder-core/desktop_audio_recorder.h"
-#include "host/signal_bridge.h"
+#include "core/signal_bridge.h"
 
 #include <QApplication>
 #include <QDir>
@@ -54,12 +54,12 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    kelvora::SignalBridge signals_;
+    core::SignalBridge signals_;
     auto closeAll = [&window] {
         window.shutdown();
         QCoreApplication::quit();
     };
-    QObject::connect(&signals_, &kelvora::SignalBridge::terminationRequested, &window, closeAll);
+    QObject::connect(&signals_, &core::SignalBridge::terminationRequested, &window, closeAll);
     // The end of the desktop session takes the same path, so a recording is finished before the session goes.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &window, [closeAll](QSessionManager&) { closeAll(); });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &window, [&window] { window.shutdown(); });

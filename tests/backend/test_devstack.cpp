@@ -73,7 +73,7 @@ private slots:
             QVERIFY(segments.size() >= 3);
             QVERIFY(segments.at(0).toObject().value("id").isDouble());
         }
-        QTest::qWait(300);  // the state is written a moment after the last change
+        // Stopped right after the last change: the state written on the way out still has it.
         stop(stack.get());
 
         out_.clear();

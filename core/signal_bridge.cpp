@@ -1,4 +1,4 @@
-#include "host/signal_bridge.h"
+#include "core/signal_bridge.h"
 
 #include <QSocketNotifier>
 #include <csignal>
@@ -6,7 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace kelvora {
+namespace core {
 namespace {
 int pipeFds[2] = {-1, -1};
 
@@ -40,4 +40,4 @@ SignalBridge::~SignalBridge() {
     pipeFds[0] = pipeFds[1] = -1;
 }
 
-}  // namespace kelvora
+}  // namespace core

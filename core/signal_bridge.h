@@ -3,10 +3,10 @@
 
 class QSocketNotifier;
 
-namespace kelvora {
+namespace core {
 
-// Turns SIGTERM, SIGINT and SIGHUP into a Qt signal on the event loop (a self-pipe), so that they take the
-// window's normal close path and a running recording is finished.
+// Turns SIGTERM, SIGINT and SIGHUP into a Qt signal on the event loop (a self-pipe), so that a program ends
+// through its normal close path: the host finishes a running recording, the dev stack writes its state.
 class SignalBridge : public QObject {
     Q_OBJECT
 public:
@@ -19,4 +19,4 @@ private:
     QSocketNotifier* notifier_ = nullptr;
 };
 
-}  // namespace kelvora
+}  // namespace core
