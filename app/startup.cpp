@@ -10,7 +10,8 @@
 
 namespace app {
 
-Q_LOGGING_CATEGORY(lcStartup, "kelvora.startup")
+// Silent unless switched on with QT_LOGGING_RULES: the application writes no log of its own.
+Q_LOGGING_CATEGORY(lcStartup, "kelvora.startup", QtCriticalMsg)
 
 namespace {
 

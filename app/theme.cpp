@@ -255,9 +255,8 @@ bool ThemeController::set(const QString& m) {
     try {
         core::Preferences::instance().set(QStringLiteral("theme_mode"), value);
         return true;
-    } catch (const core::Error& e) {
-        qWarning("theme: the mode could not be stored: %s", qPrintable(e.message()));
-        return false;
+    } catch (const core::Error&) {
+        return false;  // the mode still applies for this run; the caller learns it was not kept
     }
 }
 

@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QSessionManager>
-#include <QTextStream>
 #include <string>
 #include <vector>
 
@@ -48,11 +47,8 @@ int main(int argc, char** argv) {
     for (const auto& a : args) entryArgs << QString::fromUtf8(a.data(), static_cast<qsizetype>(a.size()));
 
     kelvora::HostWindow window(engine::Project::beside(QCoreApplication::applicationDirPath(), entryArgs));
-    QString error;
-    if (!window.create(QStringLiteral("Келвора"), QPoint(10, 10), QSize(1200, 820), &error)) {
-        QTextStream(stderr) << "kelvora: " << error << '\n';
-        return 1;
-    }
+    // The host prints nothing of its own: a window or application that cannot be created is exit code 1.
+    if (!window.create(QStringLiteral("Келвора"), QPoint(10, 10), QSize(1200, 820))) return 1;
 
     core::SignalBridge signals_;
     auto closeAll = [&window] {

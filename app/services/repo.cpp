@@ -10,7 +10,8 @@
 
 namespace app {
 
-Q_LOGGING_CATEGORY(lcRepo, "kelvora.repo")
+// Silent unless switched on with QT_LOGGING_RULES: the application writes no log of its own.
+Q_LOGGING_CATEGORY(lcRepo, "kelvora.repo", QtCriticalMsg)
 
 namespace {
 

@@ -15,7 +15,8 @@
 
 namespace app {
 
-Q_LOGGING_CATEGORY(lcRepoRec, "kelvora.repo.recordings")
+// Silent unless switched on with QT_LOGGING_RULES: the application writes no log of its own.
+Q_LOGGING_CATEGORY(lcRepoRec, "kelvora.repo.recordings", QtCriticalMsg)
 
 namespace {
 

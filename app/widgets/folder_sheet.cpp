@@ -12,7 +12,8 @@
 
 namespace app {
 
-Q_LOGGING_CATEGORY(lcShelfSheet, "kelvora.shelves")
+// Silent unless switched on with QT_LOGGING_RULES: the application writes no log of its own.
+Q_LOGGING_CATEGORY(lcShelfSheet, "kelvora.shelves", QtCriticalMsg)
 
 namespace {
 
