@@ -18,13 +18,27 @@ namespace {
 
 template <typename T>
 QString failureOf(QCoro::Task<T> task) {
-    try {
-        testing::run(std::move(task));
-    } catch (const core::Error& e) {
-        return e.message();
-    }
-    return QStringLiteral("<no failure>");
+    return testing::failureOf(std::move(task)).value_or(QStringLiteral("<no failure>"));
 }
+
+// A client signed in as ann@example.com against a fake backend, installed as the repository's client while it lives.
+struct SignedInClient {
+    QTemporaryDir dir;
+    fakes::FakeBackend fake;
+    std::unique_ptr<backend::Client> client;
+    SignedInClient() {
+        core::Preferences::instance().useFolder(dir.path());
+        if (!fake.listen()) qFatal("the fake backend cannot listen");
+        backend::ClientOptions options;
+        options.store = std::make_unique<backend::MemorySessionStore>();
+        client = std::make_unique<backend::Client>(fake.url(), "test-anon-key", std::move(options));
+        client->auth().setAutoRefresh(false);
+        app::Repo::setClient(client.get());
+        testing::run(client->auth().signInWithOtp("ann@example.com"));
+        testing::run(client->auth().verifyOtp("ann@example.com", fake.lastCode("ann@example.com")));
+    }
+    ~SignedInClient() { app::Repo::setClient(nullptr); }
+};
 
 }  // namespace
 
@@ -147,40 +161,18 @@ private slots:
         testing::run(Api::adminStats());
         QVERIFY(!api_.last()->headers.contains("authorization"));
 
-        QTemporaryDir dir;
-        core::Preferences::instance().useFolder(dir.path());
-        fakes::FakeBackend backend;
-        QVERIFY(backend.listen());
-        backend::ClientOptions options;
-        options.store = std::make_unique<backend::MemorySessionStore>();
-        backend::Client client(backend.url(), "test-anon-key", std::move(options));
-        client.auth().setAutoRefresh(false);
-        app::Repo::setClient(&client);
-        testing::run(client.auth().signInWithOtp("ann@example.com"));
-        testing::run(client.auth().verifyOtp("ann@example.com", backend.lastCode("ann@example.com")));
+        SignedInClient signedIn;
         testing::run(Api::adminStats());
-        QCOMPARE(api_.last()->headers.value("authorization"), "Bearer " + client.accessToken().toUtf8());
+        QCOMPARE(api_.last()->headers.value("authorization"), "Bearer " + signedIn.client->accessToken().toUtf8());
         QVERIFY(!api_.last()->headers.contains("content-type"));
-        app::Repo::setClient(nullptr);
     }
 
     void theTokenIsNotSentInTheClearToAnotherMachine() {
-        QTemporaryDir dir;
-        core::Preferences::instance().useFolder(dir.path());
-        fakes::FakeBackend backend;
-        QVERIFY(backend.listen());
-        backend::ClientOptions options;
-        options.store = std::make_unique<backend::MemorySessionStore>();
-        backend::Client client(backend.url(), "test-anon-key", std::move(options));
-        client.auth().setAutoRefresh(false);
-        app::Repo::setClient(&client);
-        testing::run(client.auth().signInWithOtp("ann@example.com"));
-        testing::run(client.auth().verifyOtp("ann@example.com", backend.lastCode("ann@example.com")));
+        SignedInClient signedIn;
         const QString saved = core::config().apiUrl;
         core::mutableConfig().apiUrl = QStringLiteral("http://api.example.com");
         QCOMPARE(failureOf(Api::adminStats()), QStringLiteral("Exception: Адрес сервера должен начинаться с https://"));
         core::mutableConfig().apiUrl = saved;
-        app::Repo::setClient(nullptr);
     }
 };
 

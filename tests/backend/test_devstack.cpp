@@ -30,6 +30,14 @@ class DevstackTest : public QObject {
         p->terminate();
         p->waitForFinished(3000);
     }
+    // Signs dev@example.com in with the code the stack prints.
+    bool signIn(backend::Client& c) {
+        testing::run(c.auth().signInWithOtp("dev@example.com"));
+        static const QRegularExpression code(QStringLiteral("one-time code for dev@example.com: (\\d{6})"));
+        if (!testing::waitUntil([&] { return code.match(out_).hasMatch(); })) return false;
+        testing::run(c.auth().verifyOtp("dev@example.com", code.match(out_).captured(1)));
+        return true;
+    }
 
 private slots:
     void initTestCase() {
@@ -49,10 +57,7 @@ private slots:
             options.store = std::make_unique<backend::MemorySessionStore>();
             backend::Client c(url, "k", std::move(options));
             c.auth().setAutoRefresh(false);
-            testing::run(c.auth().signInWithOtp("dev@example.com"));
-            static const QRegularExpression code(QStringLiteral("one-time code for dev@example.com: (\\d{6})"));
-            QVERIFY(testing::waitUntil([&] { return code.match(out_).hasMatch(); }));
-            testing::run(c.auth().verifyOtp("dev@example.com", code.match(out_).captured(1)));
+            QVERIFY(signIn(c));
             QJsonObject row{{"status", "uploading"}, {"mode", "meeting"}};
             recordingId = testing::run(c.from("recordings").insertReturning(row)).value("id").toString();
             QJsonObject queued{{"status", "queued"}, {"audio_path", "x/y.m4a"}};
@@ -83,10 +88,7 @@ private slots:
         options.store = std::make_unique<backend::MemorySessionStore>();
         backend::Client c(url, "k", std::move(options));
         c.auth().setAutoRefresh(false);
-        testing::run(c.auth().signInWithOtp("dev@example.com"));
-        static const QRegularExpression code(QStringLiteral("one-time code for dev@example.com: (\\d{6})"));
-        QVERIFY(testing::waitUntil([&] { return code.match(out_).hasMatch(); }));
-        testing::run(c.auth().verifyOtp("dev@example.com", code.match(out_).captured(1)));
+        QVERIFY(signIn(c));
         const auto rows = testing::run(c.from("recordings").get());
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows.at(0).toObject().value("id").toString(), recordingId);
