@@ -6,6 +6,7 @@
 #include "core/preferences.h"
 #include "fakes/fake_api.h"
 #include "fakes/fake_backend.h"
+#include "support/backend_rig.h"
 #include "support/coro_test.h"
 
 #include <QJsonDocument>
@@ -14,33 +15,12 @@
 
 namespace testing {
 
-class RepoRig {
+class RepoRig : public BackendRig {
 public:
     RepoRig() {
-        prefs.reset(new QTemporaryDir);
-        core::Preferences::instance().useFolder(prefs->path());
-        backend.reset(new fakes::FakeBackend(QStringLiteral("test-anon-key")));
-        if (!backend->listen()) qFatal("fake backend does not listen");
         api.reset(new fakes::FakeApi);
         if (!api->listen()) qFatal("fake API does not listen");
         core::mutableConfig().apiUrl = api->url();
-        backend::ClientOptions options;
-        options.store = std::make_unique<backend::MemorySessionStore>();
-        client.reset(new backend::Client(backend->url(), QStringLiteral("test-anon-key"), std::move(options)));
-        client->auth().setAutoRefresh(false);
-        testing::run(client->auth().initialize());
-        app::Repo::setClient(client.get());
-        uid = signIn(QStringLiteral("ann@example.com"));
-    }
-    ~RepoRig() {
-        app::Repo::setClient(nullptr);
-        client.reset();
-    }
-
-    QString signIn(const QString& email) {
-        testing::run(client->auth().signInWithOtp(email));
-        testing::run(client->auth().verifyOtp(email, backend->lastCode(email)));
-        return client->auth().currentSession()->userId();
     }
 
     QJsonObject recording(QJsonObject extra = {}) {
@@ -63,11 +43,7 @@ public:
         return {};
     }
 
-    std::unique_ptr<QTemporaryDir> prefs;
-    std::unique_ptr<fakes::FakeBackend> backend;
     std::unique_ptr<fakes::FakeApi> api;
-    std::unique_ptr<backend::Client> client;
-    QString uid;
 };
 
 }  // namespace testing

@@ -9,7 +9,9 @@
 #include "core/preferences.h"
 #include "fakes/fake_backend.h"
 #include "fakes/fault_proxy.h"
+#include "support/backend_rig.h"
 #include "support/coro_test.h"
+#include "support/private_home.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,23 +21,6 @@
 #include <memory>
 
 namespace testing {
-
-// Called from main before the application object: HOME and the XDG folders point into a folder of the test.
-inline QString isolateHome() {
-    static QTemporaryDir dir;
-    const QString root = QFileInfo(dir.path()).canonicalFilePath();
-    qputenv("HOME", QFile::encodeName(root));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + QStringLiteral("/.config")));
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(root + QStringLiteral("/.cache")));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(root + QStringLiteral("/.local/share")));
-    const QString runtime = root + QStringLiteral("/run");
-    QDir().mkpath(runtime);
-    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
-    // No desktop's file manager or notification service from the test's surroundings.
-    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
-    return root;
-}
 
 // A clock whose waits pass at once and can run something at each wait (a fault that heals, for instance).
 class StepClock : public core::ManualClock {
@@ -48,44 +33,16 @@ public:
     std::function<void(int)> onWait;
 };
 
-class DeliveryRig {
+class DeliveryRig : public BackendRig {
 public:
-    explicit DeliveryRig(bool viaProxy = false) {
-        prefs.reset(new QTemporaryDir);
-        core::Preferences::instance().useFolder(prefs->path());
-        backend.reset(new fakes::FakeBackend(QStringLiteral("test-anon-key")));
-        if (!backend->listen()) qFatal("fake backend does not listen");
-        QString url = backend->url();
-        if (viaProxy) {
-            proxy.reset(new fakes::FaultProxy(QUrl(url).port()));
-            if (!proxy->listen()) qFatal("fault proxy does not listen");
-            url = proxy->url();
-        }
-        backend::ClientOptions options;
-        options.store = std::make_unique<backend::MemorySessionStore>();
-        options.requestDeadline = std::chrono::milliseconds(5000);
-        client.reset(new backend::Client(url, QStringLiteral("test-anon-key"), std::move(options)));
-        client->auth().setAutoRefresh(false);
-        testing::run(client->auth().initialize());
-        app::Repo::setClient(client.get());
-        if (proxy) proxy->setRefusing(false);
-        uid = signIn(QStringLiteral("ann@example.com"));
+    explicit DeliveryRig(bool viaProxy = false)
+        : BackendRig({.viaProxy = viaProxy, .requestDeadline = std::chrono::milliseconds(5000)}) {
         core::setClock(&clock);
     }
-    ~DeliveryRig() {
+    ~DeliveryRig() override {
         core::setClock(nullptr);
-        app::Repo::setClient(nullptr);
-        client.reset();
-        proxy.reset();
-        backend.reset();
         app::Uploader::state().set({});
         app::Outbox::items().set({});
-    }
-
-    QString signIn(const QString& email) {
-        testing::run(client->auth().signInWithOtp(email));
-        testing::run(client->auth().verifyOtp(email, backend->lastCode(email)));
-        return client->auth().currentSession()->userId();
     }
 
     QString newRecording(const QString& localAudio = {}) {
@@ -112,11 +69,6 @@ public:
     }
 
     StepClock clock;
-    std::unique_ptr<QTemporaryDir> prefs;
-    std::unique_ptr<fakes::FakeBackend> backend;
-    std::unique_ptr<fakes::FaultProxy> proxy;
-    std::unique_ptr<backend::Client> client;
-    QString uid;
 };
 
 // A file of the given bytes in dir.

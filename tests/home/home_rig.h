@@ -15,21 +15,15 @@
 #include "core/preferences.h"
 #include "fakes/fake_backend.h"
 #include "kit/kit.h"
+#include "support/backend_rig.h"
 #include "support/coro_test.h"
+#include "support/private_home.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
 
 namespace testing {
-
-inline void isolateHome() {
-    static QTemporaryDir dir;
-    qputenv("HOME", QFile::encodeName(dir.path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path() + QStringLiteral("/.config")));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.path() + QStringLiteral("/.local/share")));
-    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
-}
 
 class RecordingNotices : public app::NotificationBackend {
 public:
@@ -45,27 +39,12 @@ public:
     QList<app::Notice> shown;
 };
 
-class HomeRig {
+class HomeRig : public BackendRig {
 public:
-    HomeRig() {
-        prefs.reset(new QTemporaryDir);
-        core::Preferences::instance().useFolder(prefs->path());
-        backend.reset(new fakes::FakeBackend(QStringLiteral("test-anon-key")));
-        if (!backend->listen()) qFatal("fake backend does not listen");
+    HomeRig() : BackendRig({.requestDeadline = std::chrono::milliseconds(5000)}) {
         // The update feed is asked of the fake too: it has none, so nothing is offered.
         core::mutableConfig().siteUrl = backend->url();
         app::Updater::forgetCheck();
-        backend::ClientOptions options;
-        options.store = std::make_unique<backend::MemorySessionStore>();
-        options.requestDeadline = std::chrono::milliseconds(5000);
-        client.reset(new backend::Client(backend->url(), QStringLiteral("test-anon-key"), std::move(options)));
-        client->auth().setAutoRefresh(false);
-        testing::run(client->auth().initialize());
-        app::Repo::setClient(client.get());
-        const QString email = QStringLiteral("ann@example.com");
-        testing::run(client->auth().signInWithOtp(email));
-        testing::run(client->auth().verifyOtp(email, backend->lastCode(email)));
-        uid = client->auth().currentSession()->userId();
         app::Notifications::setBackend(&notices);
         testing::run(app::Notifications::init());
         core::Lifecycle::instance().setInFront(true);
@@ -73,7 +52,7 @@ public:
         // Waits (retries, paced attempts) pass at once; recorded time moves only when a test advances it.
         core::setClock(&clock);
     }
-    ~HomeRig() {
+    ~HomeRig() override {
         delete frame;
         // Whatever is still being sent finishes (or gives up) while the fake is there.
         testing::waitUntil(
@@ -87,9 +66,6 @@ public:
         core::setClock(nullptr);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         app::Notifications::setBackend(nullptr);
-        app::Repo::setClient(nullptr);
-        client.reset();
-        backend.reset();
         app::DesktopFrame::wide().set(false);
     }
 
@@ -118,11 +94,7 @@ public:
     kit::SnackHost* snacks() const { return kit::SnackHost::of(home); }
 
     core::ManualClock clock{QDateTime::currentDateTime()};
-    std::unique_ptr<QTemporaryDir> prefs;
-    std::unique_ptr<fakes::FakeBackend> backend;
-    std::unique_ptr<backend::Client> client;
     RecordingNotices notices;
-    QString uid;
     app::HomeScreen* home = nullptr;
     app::DesktopFrame* frame = nullptr;
 };
