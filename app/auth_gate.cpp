@@ -1,8 +1,8 @@
 #include "app/auth_gate.h"
 
-#include "app/screens/home_screen.h"
-#include "app/screens/login_screen.h"
-#include "app/services/repo.h"
+#include "app/shell/home_screen.h"
+#include "app/login/login_screen.h"
+#include "app/data/repo/repo.h"
 #include "app/startup.h"
 #include "core/launch.h"
 #include "kit/button.h"

@@ -1,6 +1,6 @@
 #include "app/startup.h"
 
-#include "app/services/repo.h"
+#include "app/data/repo/repo.h"
 #include "backend/client.h"
 #include "core/config.h"
 #include "core/error.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The real backend client against the fake backend on loopback (optionally through the TCP fault proxy), installed
 // as the repository's client, with preferences in a private folder and one signed-in user. Area rigs build on it.
-#include "app/services/repo.h"
+#include "app/data/repo/repo.h"
 #include "backend/session.h"
 #include "core/preferences.h"
 #include "fakes/fake_backend.h"

@@ -1,6 +1,6 @@
 // The palette's colour texts, the persisted mode, the shelf colours and the theme applied to the toolkit.
-#include "app/desktop_frame.h"
-#include "app/theme.h"
+#include "app/theme/desktop_frame.h"
+#include "app/theme/theme.h"
 #include "core/error.h"
 #include "core/preferences.h"
 #include "kit/overlay.h"

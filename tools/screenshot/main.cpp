@@ -1,7 +1,7 @@
 // Renders the registered scenes to PNG: light and dark, at phone width (390 × 844) and desktop width
 // (1280 × 820). Runs without a display (offscreen) and without animations.
-#include "app/desktop_frame.h"
-#include "app/theme.h"
+#include "app/theme/desktop_frame.h"
+#include "app/theme/theme.h"
 #include "kit/style.h"
 #include "tools/screenshot/scene_registry.h"
 

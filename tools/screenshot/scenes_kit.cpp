@@ -1,6 +1,6 @@
 // The kit gallery: every control in its states, with fixture texts.
-#include "app/theme.h"
-#include "app/widgets/orvi_orb.h"
+#include "app/theme/theme.h"
+#include "app/ui/orvi_orb.h"
 #include "kit/kit.h"
 #include "tools/screenshot/scene_registry.h"
 

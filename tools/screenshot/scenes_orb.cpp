@@ -1,6 +1,6 @@
 // The assistant orb: the sizes the screens use, with and without glow, with a centre icon, at fixed levels.
-#include "app/theme.h"
-#include "app/widgets/orvi_orb.h"
+#include "app/theme/theme.h"
+#include "app/ui/orvi_orb.h"
 #include "kit/kit.h"
 #include "tools/screenshot/scene_registry.h"
 

@@ -1,0 +1,374 @@
+#include "app/data/delivery/outbox.h"
+
+#include "app/data/storage/local_files.h"
+#include "app/data/repo/repo.h"
+#include "app/data/delivery/uploader.h"
+#include "backend/errors.h"
+#include "core/clock.h"
+#include "core/json.h"
+#include "core/launch.h"
+#include "core/lifecycle.h"
+#include "core/preferences.h"
+#include "plugins/url_launcher.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QSet>
+#include <QTimer>
+#include <QUrl>
+#include <memory>
+#include <qcoro/qcorosignal.h>
+
+namespace app {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr qint64 kRescueNewestSecs = 300;
+constexpr qint64 kRescueOldestSecs = 2592000;
+
+bool gFlushing = false;
+std::unique_ptr<QTimer> gTimer;
+std::chrono::milliseconds gInterval = 120s;
+bool gHooked = false;
+
+QSet<QString>& activePaths() {
+    static QSet<QString> paths;
+    return paths;
+}
+
+QString currentUid() {
+    try {
+        return Repo::uid();
+    } catch (...) {
+        return {};
+    }
+}
+
+QString fileNameOf(const QString& path) {
+    // Paths written on Windows use backslashes; the name is the last part either way.
+    const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    return path.mid(cut + 1);
+}
+
+QString pathOf(const QJsonObject& e) { return e.value(QStringLiteral("path")).toString(); }
+
+void save(const QList<QJsonObject>& list) {
+    QJsonArray a;
+    for (const auto& e : list) a.append(e);
+    // The whole queue in one value: the store writes its file whole and atomically.
+    core::Preferences::instance().set(QString::fromLatin1(Outbox::kKey),
+                                      QString::fromUtf8(QJsonDocument(a).toJson(QJsonDocument::Compact)));
+}
+
+void publish(QList<QJsonObject> list) {
+    Outbox::items().set(list);
+    try {
+        save(list);
+    } catch (const core::Error&) {
+        // Memory keeps the queue for this run; the next change tries the write again.
+    }
+}
+
+void addEntry(QJsonObject entry) {
+    const QString path = pathOf(entry);
+    QList<QJsonObject> next;
+    for (const auto& e : Outbox::items().value())
+        if (pathOf(e) != path) next << e;
+    next << entry;
+    publish(std::move(next));
+}
+
+void removeByPath(const QString& path) {
+    QList<QJsonObject> next;
+    for (const auto& e : Outbox::items().value())
+        if (pathOf(e) != path) next << e;
+    publish(std::move(next));
+}
+
+// ---- who made which recording file ----
+
+QJsonObject owners() { return core::Preferences::instance().value(QString::fromLatin1(Outbox::kOwnersKey)).toObject(); }
+
+void saveOwners(const QJsonObject& o) {
+    try {
+        core::Preferences::instance().set(QString::fromLatin1(Outbox::kOwnersKey), o);
+    } catch (const core::Error&) {
+    }
+}
+
+void pruneOwners() {
+    QJsonObject o = owners();
+    bool changed = false;
+    for (const QString& path : o.keys()) {
+        if (!QFileInfo::exists(path)) {
+            o.remove(path);
+            changed = true;
+        }
+    }
+    if (changed) saveOwners(o);
+}
+
+// ---- load ----
+
+// Reads the stored queue entry by entry: an unreadable entry is left out, the others stay.
+std::optional<QList<QJsonObject>> loadStored() {
+    const QJsonValue stored = core::Preferences::instance().value(QString::fromLatin1(Outbox::kKey));
+    QJsonArray array;
+    if (stored.isString()) {
+        QJsonParseError err{};
+        const auto doc = QJsonDocument::fromJson(stored.toString().toUtf8(), &err);
+        if (err.error != QJsonParseError::NoError || !doc.isArray()) return std::nullopt;
+        array = doc.array();
+    } else if (stored.isArray()) {
+        array = stored.toArray();
+    } else {
+        return std::nullopt;
+    }
+    QList<QJsonObject> list;
+    QSet<QString> seen;
+    for (const QJsonValue& v : array) {
+        if (!v.isObject()) continue;
+        const QJsonObject e = v.toObject();
+        const QJsonValue p = e.value(QStringLiteral("path"));
+        if (!p.isString() || p.toString().isEmpty()) continue;
+        const QString path = p.toString();
+        if (seen.contains(path) || !QFileInfo::exists(path)) continue;
+        seen.insert(path);
+        list << e;
+    }
+    return list;
+}
+
+// ---- rescue ----
+
+QCoro::Task<> rescueOrphans() {
+    const QString uid = currentUid();
+    if (uid.isEmpty()) co_return;
+    const QString folder = co_await LocalFiles::dir();
+    const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files, QDir::Name);
+    const qint64 now = core::now().toSecsSinceEpoch();
+    const QJsonObject made = owners();
+    QList<QFileInfo> candidates;
+    for (const QFileInfo& f : files) {
+        if (!f.fileName().startsWith(QLatin1String("rec_"))) continue;
+        const qint64 age = now - f.lastModified().toUTC().toSecsSinceEpoch();
+        if (age < kRescueNewestSecs || age > kRescueOldestSecs) continue;
+        if (activePaths().contains(f.filePath())) continue;  // still being written
+        const QString owner = made.value(f.filePath()).toString();
+        if (!owner.isEmpty() && owner != uid) continue;  // another account's recording
+        candidates << f;
+    }
+    if (candidates.isEmpty()) co_return;
+
+    const QJsonArray rows =
+        co_await Repo::sb().from(QStringLiteral("recordings")).select(QStringLiteral("local_audio")).get();
+    QSet<QString> known;
+    for (const QJsonValue& r : rows) {
+        const QJsonValue v = r.toObject().value(QStringLiteral("local_audio"));
+        known.insert(v.isString() ? fileNameOf(v.toString()) : QString());
+    }
+    QSet<QString> queued;
+    for (const auto& e : Outbox::items().value()) queued.insert(fileNameOf(pathOf(e)));
+    QSet<qint64> knownSizes;
+    for (const QFileInfo& f : files)
+        if (known.contains(f.fileName())) knownSizes.insert(f.size());
+
+    for (const QFileInfo& f : candidates) {
+        if (known.contains(f.fileName()) || queued.contains(f.fileName()) || knownSizes.contains(f.size())) continue;
+        QJsonObject entry;
+        entry.insert(QStringLiteral("source"), QStringLiteral("desktop"));
+        entry.insert(QStringLiteral("path"), f.filePath());
+        entry.insert(QStringLiteral("mode"), QStringLiteral("auto"));
+        entry.insert(QStringLiteral("at"), core::json::isoUtc(f.lastModified()));
+        entry.insert(QStringLiteral("uid"), uid);
+        addEntry(entry);
+        queued.insert(f.fileName());
+    }
+}
+
+// A refusal of this one entry (4xx) lets the walk go on; no answer, a time-out or a server fault stops it.
+bool stopsTheWalk(std::exception_ptr e) {
+    try {
+        std::rethrow_exception(e);
+    } catch (const backend::HttpError& h) {
+        return h.status() >= 500 || h.status() == 408 || h.status() == 429;
+    } catch (...) {
+        return true;
+    }
+}
+
+std::optional<QString> optText(const QJsonObject& e, const char* key) {
+    const QJsonValue v = e.value(QLatin1String(key));
+    if (v.isString()) return v.toString();
+    return std::nullopt;
+}
+
+void installTriggers() {
+    if (!gTimer) {
+        gTimer = std::make_unique<QTimer>();
+        gTimer->setInterval(gInterval);
+        QObject::connect(gTimer.get(), &QTimer::timeout, gTimer.get(), [] {
+            if (!Outbox::items().value().isEmpty()) core::launch(Outbox::flush().then([](int) {}));
+        });
+        gTimer->start();
+    }
+    if (!gHooked) {
+        gHooked = true;
+        QObject::connect(&core::Lifecycle::instance(), &core::Lifecycle::resumed, &core::Lifecycle::instance(), [] {
+            if (!Outbox::items().value().isEmpty()) core::launch(Outbox::flush().then([](int) {}));
+        });
+    }
+}
+
+}  // namespace
+
+core::Observable<QList<QJsonObject>>& Outbox::items() {
+    static core::Observable<QList<QJsonObject>> value;
+    return value;
+}
+
+bool Outbox::isFlushing() { return gFlushing; }
+
+void Outbox::setFlushInterval(std::chrono::milliseconds interval) {
+    gInterval = interval;
+    if (gTimer) gTimer->setInterval(interval);
+}
+
+void Outbox::recordingStarted(const QString& path) {
+    activePaths().insert(path);
+    const QString uid = currentUid();
+    if (uid.isEmpty()) return;
+    QJsonObject o = owners();
+    o.insert(path, uid);
+    saveOwners(o);
+}
+
+void Outbox::recordingEnded(const QString& path) { activePaths().remove(path); }
+
+QCoro::Task<QString> Outbox::create(std::optional<qint64> durationSec, std::optional<QString> folderId, QString path,
+                                    QJsonArray marks, QString mode, std::optional<QJsonObject> speakerTimeline) {
+    QString id;
+    bool created = false;
+    try {
+        id = co_await Repo::createRecording(folderId, path, mode, QStringLiteral("desktop"), durationSec, marks,
+                                            speakerTimeline);
+        created = true;
+    } catch (...) {
+    }
+    if (!created) {
+        QJsonObject entry;
+        entry.insert(QStringLiteral("source"), QStringLiteral("desktop"));
+        entry.insert(QStringLiteral("path"), path);
+        entry.insert(QStringLiteral("mode"), mode);
+        entry.insert(QStringLiteral("folderId"), folderId ? QJsonValue(*folderId) : QJsonValue());
+        entry.insert(QStringLiteral("dur"), durationSec ? QJsonValue(*durationSec) : QJsonValue());
+        entry.insert(QStringLiteral("marks"), marks);
+        entry.insert(QStringLiteral("timeline"), speakerTimeline ? QJsonValue(*speakerTimeline) : QJsonValue());
+        entry.insert(QStringLiteral("at"), core::json::isoUtc(core::now()));
+        // Nobody signed in (the session ended meanwhile): the account the file was started in.
+        QString uid = currentUid();
+        if (uid.isEmpty()) uid = owners().value(path).toString();
+        if (!uid.isEmpty()) entry.insert(QStringLiteral("uid"), uid);
+        addEntry(entry);
+        throw OutboxQueued(path);
+    }
+    // The row exists: from here the uploader and its retries own the recording, never the queue (a second row
+    // for the same file would follow).
+    core::launch(Repo::uploadAndQueue(id, path));
+    co_return id;
+}
+
+QCoro::Task<int> Outbox::flush() {
+    if (gFlushing || items().value().isEmpty()) co_return 0;
+    const QString uid = currentUid();
+    if (uid.isEmpty()) co_return 0;  // nobody to send it for
+    gFlushing = true;
+    int count = 0;
+    std::exception_ptr failure;
+    try {
+        const QList<QJsonObject> walk = items().value();
+        for (const QJsonObject& e : walk) {
+            const QString path = pathOf(e);
+            if (!QFileInfo::exists(path)) {
+                removeByPath(path);
+                continue;
+            }
+            const QString owner = e.value(QStringLiteral("uid")).toString();
+            if (!owner.isEmpty() && owner != uid) continue;  // waits for its own account
+            const QJsonValue dur = e.value(QStringLiteral("dur"));
+            const QJsonValue timeline = e.value(QStringLiteral("timeline"));
+            QString id;
+            std::exception_ptr refused;
+            try {
+                id = co_await Repo::createRecording(
+                    optText(e, "folderId"), path, optText(e, "mode").value_or(QStringLiteral("auto")),
+                    optText(e, "source").value_or(QStringLiteral("desktop")),
+                    dur.isDouble() ? std::optional<qint64>(static_cast<qint64>(dur.toDouble())) : std::nullopt,
+                    e.value(QStringLiteral("marks")).toArray(),
+                    timeline.isObject() ? std::optional<QJsonObject>(timeline.toObject()) : std::nullopt,
+                    optText(e, "at"));
+            } catch (...) {
+                refused = std::current_exception();
+            }
+            if (refused) {
+                if (stopsTheWalk(refused)) break;
+                continue;  // kept; the ones behind it still go
+            }
+            removeByPath(path);
+            core::launch(Uploader::start(id, path));
+            ++count;
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    gFlushing = false;
+    if (failure) std::rethrow_exception(failure);
+    co_return count;
+}
+
+QCoro::Task<> Outbox::start() {
+    if (const auto stored = loadStored()) publish(*stored);
+    pruneOwners();
+    try {
+        co_await rescueOrphans();
+    } catch (...) {
+        // Best effort: the files stay where they are for the next start.
+    }
+    core::launch(flush().then([](int) {}));
+    installTriggers();
+}
+
+QCoro::Task<> Outbox::reveal(QString path) {
+#ifdef Q_OS_WIN
+    QProcess explorer;
+    explorer.setProgram(QStringLiteral("explorer.exe"));
+    explorer.setArguments({QStringLiteral("/select,"), QDir::toNativeSeparators(path)});
+    explorer.start();
+    if (explorer.waitForStarted()) co_await qCoro(&explorer, &QProcess::finished);
+#else
+    const QString uri = QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+    bool shown = false;
+    auto bus = QDBusConnection::sessionBus();
+    if (bus.isConnected()) {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+        call << QStringList{uri} << QString();
+        auto watcher = std::make_unique<QDBusPendingCallWatcher>(bus.asyncCall(call, 3000));
+        if (!watcher->isFinished()) co_await qCoro(watcher.get(), &QDBusPendingCallWatcher::finished);
+        shown = !watcher->isError();
+    }
+    if (!shown) {
+        if (auto launcher = plugins::urlLauncher())
+            launcher->launch(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+    }
+#endif
+}
+
+}  // namespace app

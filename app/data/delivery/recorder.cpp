@@ -1,0 +1,181 @@
+#include "app/data/delivery/recorder.h"
+
+#include "app/data/storage/local_files.h"
+#include "core/clock.h"
+#include "engine/engine.h"
+#include "engine/method_channel.h"
+
+#include <QCborMap>
+#include <QFile>
+#include <QMetaMethod>
+#include <QPointer>
+
+namespace app {
+namespace {
+
+const QString kChannel = QStringLiteral("kelvora/desktop_audio");
+constexpr int kLevelTickMs = 120;
+
+engine::Messenger* engineMessenger() {
+    auto* e = engine::Engine::current();
+    return e ? e->messenger() : nullptr;
+}
+
+}  // namespace
+
+void Stopwatch::start() {
+    if (running_) return;
+    running_ = true;
+    startedMs_ = core::now().toMSecsSinceEpoch();
+}
+
+void Stopwatch::stop() {
+    if (!running_) return;
+    done_ = elapsed();
+    running_ = false;
+}
+
+void Stopwatch::reset() {
+    running_ = false;
+    done_ = std::chrono::microseconds(0);
+}
+
+std::chrono::microseconds Stopwatch::elapsed() const {
+    if (!running_) return done_;
+    const qint64 ms = std::max<qint64>(0, core::now().toMSecsSinceEpoch() - startedMs_);
+    return done_ + std::chrono::milliseconds(ms);
+}
+
+int Recorder::runningCount_ = 0;
+
+Recorder::Recorder(QObject* parent) : Recorder(engineMessenger(), parent) {}
+
+Recorder::Recorder(engine::Messenger* messenger, QObject* parent)
+    : QObject(parent), channel_(std::make_unique<engine::MethodChannel>(messenger, kChannel)) {
+    ticker_.setInterval(kLevelTickMs);
+    connect(&ticker_, &QTimer::timeout, this, &Recorder::tick);
+}
+
+Recorder::~Recorder() { setRunning(false); }
+
+int Recorder::running() { return runningCount_; }
+
+void Recorder::setRunning(bool on) {
+    if (on == running_) return;
+    running_ = on;
+    runningCount_ += on ? 1 : -1;
+}
+
+QCoro::Task<bool> Recorder::start() {
+    QPointer<Recorder> self(this);
+    const QString file = co_await LocalFiles::newRecordingPath();
+    if (!self) co_return false;
+    path = file;
+    QCborMap args;
+    args.insert(QStringLiteral("path"), file);
+    args.insert(QStringLiteral("loopback"), loopback);
+    try {
+        co_await channel_->invoke(QStringLiteral("start"), QCborValue(args));
+    } catch (const engine::MethodError& e) {
+        // The host removes what it created; a file still at the path would later pass for a recording.
+        if (QFile::exists(file)) QFile::remove(file);
+        if (self) self->path.reset();
+        if (e.notImplemented()) throw;
+        co_return false;
+    }
+    if (!self) co_return true;
+    stopwatch.reset();
+    stopwatch.start();
+    setRunning(true);
+    co_return true;
+}
+
+QCoro::Task<std::optional<RecordedFile>> Recorder::stop() {
+    stopwatch.stop();
+    QPointer<Recorder> self(this);
+    co_await channel_->invoke(QStringLiteral("stop"));
+    if (!self) co_return std::nullopt;
+    setRunning(false);
+    if (!path || !QFile::exists(*path)) co_return std::nullopt;
+    const auto us = stopwatch.elapsed().count();
+    co_return RecordedFile{*path, static_cast<int>(us / 1000000)};
+}
+
+QCoro::Task<> Recorder::cancel() {
+    stopwatch.stop();
+    QPointer<Recorder> self(this);
+    // The file is deleted only once the host has closed it.
+    co_await channel_->invoke(QStringLiteral("stop"));
+    if (!self) co_return;
+    setRunning(false);
+    if (path && QFile::exists(*path)) QFile::remove(*path);
+}
+
+QCoro::Task<> Recorder::pause() {
+    stopwatch.stop();
+    co_await channel_->invoke(QStringLiteral("pause"));
+}
+
+QCoro::Task<> Recorder::resume() {
+    // Counted from the request: the host resumes on its next pass, 10 ms at most later.
+    if (path) stopwatch.start();
+    co_await channel_->invoke(QStringLiteral("resume"));
+}
+
+QCoro::Task<> Recorder::dispose() {
+    QPointer<Recorder> self(this);
+    explicitAmplitude_ = false;
+    updateTicking();
+    co_await channel_->invoke(QStringLiteral("stop"));
+    if (self) setRunning(false);
+}
+
+void Recorder::startAmplitude() {
+    explicitAmplitude_ = true;
+    updateTicking();
+}
+
+void Recorder::stopAmplitude() {
+    explicitAmplitude_ = false;
+    updateTicking();
+}
+
+void Recorder::connectNotify(const QMetaMethod& signal) {
+    if (signal == QMetaMethod::fromSignal(&Recorder::level)) {
+        ++listeners_;
+        updateTicking();
+    }
+}
+
+void Recorder::disconnectNotify(const QMetaMethod& signal) {
+    // An invalid method is a disconnect of everything.
+    if (!signal.isValid() || signal == QMetaMethod::fromSignal(&Recorder::level)) {
+        listeners_ = signal.isValid() ? std::max(0, listeners_ - 1) : 0;
+        updateTicking();
+    }
+}
+
+void Recorder::updateTicking() {
+    const bool on = explicitAmplitude_ || listeners_ > 0;
+    if (on && !ticker_.isActive())
+        ticker_.start();
+    else if (!on)
+        ticker_.stop();
+}
+
+void Recorder::tick() {
+    if (levelInFlight_) return;  // one "level" call at a time
+    levelInFlight_ = true;
+    QPointer<Recorder> self(this);
+    channel_->invoke(QStringLiteral("level"), QCborValue(), [self](const engine::MethodReply& r) {
+        if (!self) return;
+        self->levelInFlight_ = false;
+        if (r.kind == engine::MethodReply::Kind::Success) {
+            emit self->level(r.value.isDouble() || r.value.isInteger() ? r.value.toDouble() : -160.0);
+        } else {
+            emit self->levelFailed(r.kind == engine::MethodReply::Kind::Error ? r.message : QStringLiteral("level"));
+        }
+    });
+}
+
+}  // namespace app

@@ -1,0 +1,308 @@
+#include "app/data/delivery/uploader.h"
+
+#include "app/data/repo/repo.h"
+#include "backend/errors.h"
+#include "core/clock.h"
+#include "core/error.h"
+#include "core/launch.h"
+#include "core/preferences.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonObject>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSet>
+#include <QUrl>
+#include <memory>
+#include <qcoro/qcoronetworkreply.h>
+
+namespace app {
+namespace {
+
+using namespace std::chrono_literals;
+using Headers = QList<QPair<QByteArray, QByteArray>>;
+
+constexpr int kAttempts = 5;
+constexpr auto kHeadDeadline = 30s;
+constexpr auto kCreateDeadline = 30s;
+// No byte moved for this long ends a chunk; a total limit would keep a slow uplink from ever sending 6 MiB.
+constexpr int kChunkInactivityMs = 180000;
+
+const QString kNoNetwork = QStringLiteral("Нет связи — загрузка продолжится, когда появится интернет");
+const QString kTooLarge = QStringLiteral("Файл слишком большой (больше 1 ГБ)");
+
+QSet<QString>& running() {
+    static QSet<QString> ids;
+    return ids;
+}
+
+QString addressKey(const QString& id) { return QStringLiteral("tus_") + id; }
+
+// A failure raised by the upload itself; its text form carries the "Exception: " prefix the user sees.
+class UploadFailure : public core::Error {
+public:
+    explicit UploadFailure(const QString& message, int status = 0)
+        : core::Error(QStringLiteral("Exception: ") + message), status_(status) {}
+    [[nodiscard]] int status() const { return status_; }
+
+private:
+    int status_;
+};
+
+// The signed-in user changed while the upload waited: the rest belongs to another account.
+struct AccountChanged {};
+
+QString extensionOf(const QString& path) {
+    const QString name = QFileInfo(path).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0 || dot == name.size() - 1) return QStringLiteral(".m4a");
+    return name.mid(dot).toLower();
+}
+
+QString mimeFor(const QString& ext) {
+    static const QHash<QString, QString> types{
+        {QStringLiteral(".mp3"), QStringLiteral("audio/mpeg")},  {QStringLiteral(".wav"), QStringLiteral("audio/wav")},
+        {QStringLiteral(".ogg"), QStringLiteral("audio/ogg")},   {QStringLiteral(".oga"), QStringLiteral("audio/ogg")},
+        {QStringLiteral(".opus"), QStringLiteral("audio/ogg")},  {QStringLiteral(".aac"), QStringLiteral("audio/aac")},
+        {QStringLiteral(".flac"), QStringLiteral("audio/flac")}, {QStringLiteral(".mp4"), QStringLiteral("audio/mp4")},
+        {QStringLiteral(".m4a"), QStringLiteral("audio/mp4")},   {QStringLiteral(".webm"), QStringLiteral("audio/webm")},
+    };
+    return types.value(ext, QStringLiteral("application/octet-stream"));
+}
+
+Headers tusHeaders() { return {{"tus-resumable", "1.0.0"}}; }
+
+std::optional<qint64> offsetOf(const backend::Reply& r) {
+    if (!r.headers.contains("upload-offset")) return std::nullopt;
+    bool ok = false;
+    const qint64 v = r.header("upload-offset").trimmed().toLongLong(&ok);
+    if (!ok || v < 0) return std::nullopt;
+    return v;
+}
+
+QString bodyText(const backend::Reply& r) { return QString::fromUtf8(r.body); }
+
+QByteArray metaPair(const char* key, const QString& value) {
+    return QByteArray(key) + ' ' + value.toUtf8().toBase64();
+}
+
+void publish(const QString& id, const UploadState& s) {
+    auto next = Uploader::state().value();
+    next.insert(id, s);
+    Uploader::state().set(std::move(next));
+}
+
+void forget(const QString& id) {
+    auto next = Uploader::state().value();
+    if (next.remove(id) > 0) Uploader::state().set(std::move(next));
+}
+
+QCoro::Task<backend::Reply> head(QUrl address) {
+    co_return co_await Repo::sb().requestRaw("HEAD", address, {}, tusHeaders(), kHeadDeadline);
+}
+
+// One chunk as the body of a PATCH. The deadline is on inactivity, not on the whole transfer.
+QCoro::Task<backend::Reply> patch(QUrl address, qint64 offset, QByteArray bytes) {
+    auto& sb = Repo::sb();
+    QNetworkRequest req(address);
+    const QString token = sb.accessToken();
+    req.setRawHeader("apikey", sb.anonKey().toUtf8());
+    req.setRawHeader("authorization", "Bearer " + (token.isEmpty() ? sb.anonKey() : token).toUtf8());
+    req.setRawHeader("tus-resumable", "1.0.0");
+    req.setRawHeader("upload-offset", QByteArray::number(offset));
+    req.setRawHeader("content-type", "application/offset+octet-stream");
+    req.setTransferTimeout(kChunkInactivityMs);
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    QNetworkReply* raw = sb.network()->sendCustomRequest(req, "PATCH", bytes);
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(raw, [](QNetworkReply* r) { r->deleteLater(); });
+    if (!raw->isFinished()) co_await raw;
+    backend::Reply out;
+    out.status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    out.errorString = raw->errorString();
+    if (out.status == 0) {
+        const bool timedOut = raw->error() == QNetworkReply::OperationCanceledError ||
+                              raw->error() == QNetworkReply::TimeoutError;
+        throw backend::NetworkError(timedOut ? QStringLiteral("Сервер не ответил вовремя")
+                                             : QStringLiteral("Нет соединения с сервером"),
+                                    timedOut);
+    }
+    out.body = raw->readAll();
+    for (const auto& [k, v] : raw->rawHeaderPairs()) out.headers.insert(k.toLower(), v);
+    co_return out;
+}
+
+// One attempt: resume or create, send what the service lacks, then mark the row queued.
+QCoro::Task<> uploadOnce(QString id, QString path, QString owner) {
+    // Without a signed-in user there is no place for the object; never let it go under an empty prefix.
+    const QString uid = Repo::uid();
+    if (!owner.isEmpty() && uid != owner) throw AccountChanged{};
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw UploadFailure(QStringLiteral("файл не читается: ") + file.errorString());
+    const qint64 size = file.size();
+    const QString objectName = uid + QLatin1Char('/') + id + extensionOf(path);
+    auto& prefs = core::Preferences::instance();
+    const QString endpoint = Repo::sb().storage().resumableEndpoint();
+
+    qint64 offset = 0;
+    std::optional<QString> address = prefs.string(addressKey(id));
+    if (address && !address->isEmpty()) {
+        const backend::Reply r = co_await head(QUrl(*address));
+        if (r.status == 200 || r.status == 204) {
+            offset = offsetOf(r).value_or(0);
+        } else {
+            address.reset();
+            prefs.remove(addressKey(id));
+            offset = 0;
+        }
+    } else {
+        address.reset();
+    }
+
+    if (!address) {
+        const QString type = mimeFor(extensionOf(path));
+        Headers h = tusHeaders();
+        const QByteArray metadata = metaPair("bucketName", QStringLiteral("audio")) + ',' +
+                                    metaPair("objectName", objectName) + ',' + metaPair("contentType", type) + ',' +
+                                    metaPair("cacheControl", QStringLiteral("3600"));
+        h.append(QPair<QByteArray, QByteArray>("upload-length", QByteArray::number(size)));
+        h.append(QPair<QByteArray, QByteArray>("x-upsert", "true"));
+        h.append(QPair<QByteArray, QByteArray>("upload-metadata", metadata));
+        const backend::Reply r = co_await Repo::sb().requestRaw("POST", QUrl(endpoint), {}, h, kCreateDeadline);
+        if (r.status != 201)
+            throw UploadFailure(QStringLiteral("создание загрузки: %1 %2").arg(r.status).arg(bodyText(r)), r.status);
+        const QString location = QString::fromUtf8(r.header("location"));
+        const QString segment = QUrl(location).path().section(QLatin1Char('/'), -1);
+        if (segment.isEmpty()) throw UploadFailure(QStringLiteral("создание загрузки: ответ без адреса загрузки"));
+        // Our own endpoint and the service's upload id: the token never goes to a host the reply names.
+        address = endpoint + QLatin1Char('/') + segment;
+        try {
+            prefs.set(addressKey(id), *address);
+        } catch (const core::Error&) {
+            // Without the stored address a restart begins anew; this run still completes.
+        }
+        offset = 0;
+    }
+
+    const QUrl target(*address);
+    std::optional<qint64> conflictAt;
+    while (offset < size) {
+        publish(id, UploadState{double(offset) / double(size), std::nullopt});
+        const qint64 n = std::min(size - offset, Uploader::kChunkBytes);
+        if (!file.seek(offset)) throw UploadFailure(QStringLiteral("файл не читается: ") + file.errorString());
+        QByteArray bytes = file.read(n);
+        if (bytes.size() != n) throw UploadFailure(QStringLiteral("файл не читается: ") + file.errorString());
+        const backend::Reply r = co_await patch(target, offset, std::move(bytes));
+        if (r.status == 409) {
+            // The service holds another offset: take its word, but never loop on the same conflict.
+            const backend::Reply h = co_await head(target);
+            const auto theirs = (h.status == 200 || h.status == 204) ? offsetOf(h) : std::nullopt;
+            if (!theirs || *theirs > size || (conflictAt && *conflictAt == offset && *theirs == offset))
+                throw UploadFailure(QStringLiteral("кусок: %1 %2").arg(r.status).arg(bodyText(r)), r.status);
+            conflictAt = offset;
+            offset = *theirs;
+            continue;
+        }
+        if (r.status != 204)
+            throw UploadFailure(QStringLiteral("кусок: %1 %2").arg(r.status).arg(bodyText(r)), r.status);
+        offset = offsetOf(r).value_or(offset + n);
+    }
+    file.close();
+
+    publish(id, UploadState{1.0, std::nullopt});
+    try {
+        co_await Repo::uploadPhotos(id);
+    } catch (...) {
+        // The photos can be added from the result later; the audio must not wait for them.
+    }
+    QJsonObject row;
+    row.insert(QStringLiteral("audio_path"), objectName);
+    row.insert(QStringLiteral("status"), QStringLiteral("queued"));
+    co_await Repo::sb().from(QStringLiteral("recordings")).eq(QStringLiteral("id"), id).update(row);
+    prefs.remove(addressKey(id));
+}
+
+QString human(std::exception_ptr e) {
+    try {
+        std::rethrow_exception(e);
+    } catch (const backend::NetworkError&) {
+        return kNoNetwork;
+    } catch (const backend::HttpError& h) {
+        if (h.status() == 413) return kTooLarge;
+        return QStringLiteral("Не удалось загрузить: ") + h.message();
+    } catch (const UploadFailure& f) {
+        if (f.status() == 413) return kTooLarge;
+        return QStringLiteral("Не удалось загрузить: ") + f.message();
+    } catch (const core::Error& c) {
+        return QStringLiteral("Не удалось загрузить: ") + c.message();
+    } catch (const std::exception& x) {
+        return QStringLiteral("Не удалось загрузить: ") + QString::fromUtf8(x.what());
+    } catch (...) {
+        return QStringLiteral("Не удалось загрузить: неизвестная ошибка");
+    }
+}
+
+QString signedInUid() {
+    try {
+        return Repo::uid();
+    } catch (...) {
+        return {};
+    }
+}
+
+}  // namespace
+
+core::Observable<UploadStates>& Uploader::state() {
+    static core::Observable<UploadStates> value;
+    return value;
+}
+
+bool Uploader::isRunning(const QString& recordingId) { return running().contains(recordingId); }
+
+QCoro::Task<> Uploader::start(QString recordingId, QString path) {
+    if (running().contains(recordingId)) co_return;
+    running().insert(recordingId);
+    // The account the upload was started for; a sign-in as someone else ends the run.
+    const QString owner = signedInUid();
+    for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+        std::exception_ptr failure;
+        try {
+            co_await uploadOnce(recordingId, path, owner);
+        } catch (const AccountChanged&) {
+            forget(recordingId);
+            running().remove(recordingId);
+            co_return;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!failure) {
+            forget(recordingId);
+            running().remove(recordingId);
+            co_return;
+        }
+        if (attempt == kAttempts) {
+            const double last = state().value().value(recordingId).progress;
+            publish(recordingId, UploadState{last, human(failure)});
+            break;
+        }
+        co_await core::delay(std::chrono::seconds(3 * attempt));
+        try {
+            if (Repo::hasClient() && Repo::sb().auth().currentSession()) co_await Repo::sb().auth().refreshSession();
+        } catch (...) {
+            // The next attempt runs with whatever session there is.
+        }
+    }
+    running().remove(recordingId);
+}
+
+void Uploader::resumePending(const QList<Recording>& recordings) {
+    for (const auto& r : recordings) {
+        if (r.status != QLatin1String("uploading") || !r.localAudio || r.localAudio->isEmpty()) continue;
+        if (!QFileInfo(*r.localAudio).isFile()) continue;
+        core::launch(start(r.id, *r.localAudio));
+    }
+}
+
+}  // namespace app

@@ -1,0 +1,204 @@
+#include "app/data/notify/notifications.h"
+
+#include "app/data/notify/notify_dbus.h"
+#include "app/data/notify/notify_plan.h"
+#include "app/data/repo/repo.h"
+#include "backend/auth.h"
+#include "core/clock.h"
+#include "core/error.h"
+#include "core/launch.h"
+#include "core/preferences.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+namespace app {
+
+core::Observable<NotifSettings> Notifications::settings{NotifSettings{}};
+core::Observable<std::optional<QString>> Notifications::openRecording{std::nullopt};
+QList<EventItem> Notifications::_lastEvents;
+QList<TaskItem> Notifications::_lastTasks;
+bool Notifications::_ready = false;
+
+namespace {
+
+const QString kReady = QStringLiteral("n_ready");
+const QString kTests = QStringLiteral("n_tests");
+const QString kMeetings = QStringLiteral("n_meetings");
+const QString kDeadlines = QStringLiteral("n_deadlines");
+const QString kDigest = QStringLiteral("n_digest");
+const QString kMorning = QStringLiteral("n_morning");
+const QString kEvening = QStringLiteral("n_evening");
+
+NotificationBackend* installed = nullptr;  // a test's facility
+QPointer<DbusNotifications> platform;      // the platform's own, owned by the application object
+std::optional<QTimeZone> zone;
+
+// Plannings asked for, and whether one is running.
+quint64 requested = 0;
+bool planning = false;
+
+NotificationBackend* backend() {
+    if (installed) return installed;
+#ifdef Q_OS_LINUX
+    if (!platform) platform = new DbusNotifications(QDBusConnection::sessionBus(), QCoreApplication::instance());
+    return platform.data();
+#else
+    // Toast notifications are not part of this build yet.
+    return nullptr;
+#endif
+}
+
+NotificationBackend& facility() {
+    auto* b = backend();
+    if (!b) throw core::Error(QStringLiteral("Уведомления недоступны"));
+    return *b;
+}
+
+bool flag(const QString& key, bool fallback) {
+    return core::Preferences::instance().boolean(key).value_or(fallback);
+}
+
+int hour(const QString& key, int fallback) {
+    return static_cast<int>(core::Preferences::instance().integer(key).value_or(fallback));
+}
+
+// At sign-out the previous account's reminders must not fire.
+void watchSignOut() {
+    static const bool hooked = [] {
+        QObject::connect(&Repo::account(), &AccountEvents::signedOut, &Repo::account(),
+                         [] { core::launch(Notifications::cancelAll()); });
+        return true;
+    }();
+    Q_UNUSED(hooked);
+}
+
+}  // namespace
+
+QCoro::Task<> Notifications::init() {
+    if (_ready) co_return;
+    NotificationBackend& f = facility();
+    co_await f.initialize([](const std::optional<QString>& payload) { tapped(payload); });
+    tapped(co_await f.launchPayload());
+    load();
+    _ready = true;
+}
+
+void Notifications::tapped(const std::optional<QString>& payload) {
+    if (payload && !payload->isEmpty()) openRecording.set(*payload);
+}
+
+void Notifications::load() {
+    const NotifSettings d;
+    NotifSettings s;
+    s.ready = flag(kReady, d.ready);
+    s.tests = flag(kTests, d.tests);
+    s.meetings = flag(kMeetings, d.meetings);
+    s.deadlines = flag(kDeadlines, d.deadlines);
+    s.digest = flag(kDigest, d.digest);
+    s.morningHour = hour(kMorning, d.morningHour);
+    s.eveningHour = hour(kEvening, d.eveningHour);
+    settings.set(s);
+}
+
+QCoro::Task<> Notifications::save(NotifSettings s) {
+    auto& prefs = core::Preferences::instance();
+    prefs.set(kReady, s.ready);
+    prefs.set(kTests, s.tests);
+    prefs.set(kMeetings, s.meetings);
+    prefs.set(kDeadlines, s.deadlines);
+    prefs.set(kDigest, s.digest);
+    prefs.set(kMorning, s.morningHour);
+    prefs.set(kEvening, s.eveningHour);
+    settings.set(s);
+    if (!_ready) co_return;
+    co_await replan();
+}
+
+QCoro::Task<> Notifications::reschedule(QList<EventItem> events, QList<TaskItem> tasks) {
+    _lastEvents = std::move(events);
+    _lastTasks = std::move(tasks);
+    if (!_ready) co_return;
+    co_await replan();
+}
+
+QCoro::Task<> Notifications::replan() {
+    watchSignOut();
+    const quint64 mine = ++requested;
+    if (planning) co_return;  // the running planning sees the new request and starts over
+    planning = true;
+    struct Running {
+        ~Running() { planning = false; }
+    } running;
+    quint64 generation = mine;
+    for (;;) {
+        try {
+            co_await planOnce(generation);
+        } catch (...) {
+            // A failure of a planning that a newer one replaces does not matter; the newest one's does.
+            if (generation == requested) throw;
+        }
+        if (generation == requested) break;
+        generation = requested;
+    }
+}
+
+QCoro::Task<> Notifications::planOnce(quint64 generation) {
+    NotificationBackend& f = facility();
+    const auto old = co_await f.pending();
+    for (const auto& p : old) {
+        if (generation != requested) co_return;
+        co_await f.cancel(p.notice.id);
+    }
+    const auto planned =
+        planReminders(_lastEvents, _lastTasks, settings.value(), core::now(), timeZone());
+    for (const auto& p : planned) {
+        if (generation != requested) co_return;
+        co_await f.schedule(p.notice, p.at.toUTC());
+    }
+}
+
+QCoro::Task<> Notifications::recordingReady(Recording r) {
+    if (!_ready || !settings.value().ready) co_return;
+    Notice n{noticeId(r.id), QStringLiteral("Итог готов"), r.title, r.id};
+    co_await facility().show(std::move(n));
+}
+
+QCoro::Task<> Notifications::supportReply(QString text) {
+    if (!_ready) co_return;
+    Notice n{kSupportNoticeId, QStringLiteral("Ответ поддержки"), std::move(text), kSupport};
+    co_await facility().show(std::move(n));
+}
+
+QCoro::Task<QList<PendingNotice>> Notifications::pending() {
+    if (!_ready) co_return QList<PendingNotice>{};
+    co_return co_await facility().pending();
+}
+
+QCoro::Task<> Notifications::cancelAll() {
+    _lastEvents.clear();
+    _lastTasks.clear();
+    if (!_ready) co_return;
+    // Any planning still running starts over with the empty lists.
+    ++requested;
+    NotificationBackend& f = facility();
+    const auto old = co_await f.pending();
+    for (const auto& p : old) co_await f.cancel(p.notice.id);
+}
+
+void Notifications::setTimeZone(const QTimeZone& tz) { zone = tz; }
+
+QTimeZone Notifications::timeZone() { return zone ? *zone : QTimeZone::systemTimeZone(); }
+
+void Notifications::setBackend(NotificationBackend* b) {
+    installed = b;
+    _ready = false;
+    _lastEvents.clear();
+    _lastTasks.clear();
+    settings.set(NotifSettings{});
+    openRecording.set(std::nullopt);
+}
+
+bool Notifications::isReady() { return _ready; }
+
+}  // namespace app

@@ -1,0 +1,285 @@
+#include "app/data/repo/repo.h"
+
+#include "core/clock.h"
+#include "core/error.h"
+#include "core/launch.h"
+
+#include <QHash>
+#include <QLoggingCategory>
+#include <QMetaObject>
+
+namespace app {
+
+// Silent unless switched on with QT_LOGGING_RULES: the application writes no log of its own.
+Q_LOGGING_CATEGORY(lcRepo, "kelvora.repo", QtCriticalMsg)
+
+namespace {
+
+backend::Client* gClient = nullptr;
+
+}  // namespace
+
+backend::Client& Repo::sb() {
+    if (!gClient) throw core::Error(QStringLiteral("Клиент сервера не запущен"));
+    return *gClient;
+}
+
+bool Repo::hasClient() { return gClient != nullptr; }
+
+AccountEvents& Repo::account() {
+    static AccountEvents e;
+    return e;
+}
+
+void Repo::setClient(backend::Client* client) {
+    static QMetaObject::Connection hook;
+    QObject::disconnect(hook);
+    gClient = client;
+    if (!client) return;
+    hook = QObject::connect(&client->auth(), &backend::AuthClient::stateChanged, &account(), [](backend::AuthEvent e) {
+        if (e == backend::AuthEvent::SignedOut) emit account().signedOut();
+    });
+}
+
+QString Repo::uid() {
+    if (!gClient) throw core::Error(QStringLiteral("Не выполнен вход"));
+    const auto& s = gClient->auth().currentSession();
+    if (!s || s->userId().isEmpty()) throw core::Error(QStringLiteral("Не выполнен вход"));
+    return s->userId();
+}
+
+// ---- the shared live source behind every listener of one key ----
+
+class LiveSource : public QObject {
+public:
+    LiveSource(QString key, std::function<backend::FeedSpec()> factory)
+        : key_(std::move(key)), factory_(std::move(factory)) {
+        if (Repo::hasClient())
+            connect(&Repo::sb().auth(), &backend::AuthClient::stateChanged, this, [this](backend::AuthEvent e) {
+                if (e == backend::AuthEvent::SignedIn || e == backend::AuthEvent::SignedOut) userChanged();
+            });
+    }
+
+    void add(LiveSubscription* s) {
+        subs_ << s;
+        if (!active_) {
+            active_ = true;
+            attempt();
+        }
+    }
+    void remove(LiveSubscription* s) { subs_.removeAll(s); }
+    void stop() {
+        active_ = false;
+        ++generation_;
+        if (feed_) delete feed_.data();
+    }
+    [[nodiscard]] bool hasList() const { return seq_ > 0 && hasLast_; }
+    [[nodiscard]] const QJsonArray& last() const { return last_; }
+    [[nodiscard]] quint64 seq() const { return seq_; }
+
+private:
+    // Another user (or none) now: the rows of the old filter are not theirs, so start over at once.
+    void userChanged() {
+        if (!active_) return;
+        std::optional<QString> next;
+        try {
+            next = factory_().filterValue;
+        } catch (...) {
+        }
+        if (feed_ && next && *next == feed_->spec().filterValue) return;
+        ++generation_;
+        if (feed_) delete feed_.data();
+        last_ = QJsonArray();
+        hasLast_ = false;
+        wait_ = 1;
+        attempt();
+    }
+
+    void attempt() {
+        if (!active_) return;
+        backend::FeedSpec spec;
+        try {
+            spec = factory_();
+        } catch (...) {
+            onFailure();
+            return;
+        }
+        if (!Repo::hasClient()) {
+            onFailure();
+            return;
+        }
+        auto* feed = new backend::LiveFeed(&Repo::sb(), spec, this);
+        feed_ = feed;
+        connect(feed, &backend::LiveFeed::rows, this, [this](const QJsonArray& rows) {
+            wait_ = 1;
+            last_ = rows;
+            hasLast_ = true;
+            ++seq_;
+            const auto subs = subs_;
+            for (const auto& s : subs)
+                if (s) s->deliver(last_, seq_);
+        });
+        connect(feed, &backend::LiveFeed::failed, this, [this, feed](const QString&) {
+            feed->deleteLater();
+            if (feed_ == feed) feed_ = nullptr;
+            onFailure();
+        });
+        feed->start();
+    }
+
+    void onFailure() { core::launch(this, retry(), {}); }
+
+    QCoro::Task<> retry() {
+        QPointer<LiveSource> self(this);
+        const quint64 gen = generation_;
+        const auto alive = [&] { return self && self->active_ && self->generation_ == gen; };
+        if (Repo::hasClient() && Repo::sb().auth().currentSession()) {
+            try {
+                co_await Repo::sb().auth().refreshSession();
+            } catch (...) {
+                // The next attempt runs with whatever session the client holds.
+            }
+        }
+        if (!alive()) co_return;
+        const int w = wait_;
+        wait_ = w < 16 ? w * 2 : 30;
+        co_await core::delay(std::chrono::seconds(w));
+        if (!alive()) co_return;
+        attempt();
+    }
+
+    QString key_;
+    std::function<backend::FeedSpec()> factory_;
+    QList<QPointer<LiveSubscription>> subs_;
+    QPointer<backend::LiveFeed> feed_;
+    QJsonArray last_;
+    quint64 seq_ = 0;
+    quint64 generation_ = 0;
+    int wait_ = 1;
+    bool active_ = false;
+    bool hasLast_ = false;
+};
+
+namespace {
+
+QHash<QString, std::weak_ptr<LiveSource>>& sources() {
+    static QHash<QString, std::weak_ptr<LiveSource>> map;
+    return map;
+}
+
+}  // namespace
+
+LiveSubscription::LiveSubscription(QObject* context, std::shared_ptr<LiveSource> source,
+                                   std::function<void(const QJsonArray&)> fn)
+    : QObject(context), source_(std::move(source)), fn_(std::move(fn)) {
+    source_->add(this);
+    if (source_->hasList()) {
+        // The latest list first, after the caller has finished setting up.
+        QMetaObject::invokeMethod(this, [this] {
+            if (source_) deliver(source_->last(), source_->seq());
+        }, Qt::QueuedConnection);
+    }
+}
+
+LiveSubscription::~LiveSubscription() {
+    if (source_) source_->remove(this);
+}
+
+void LiveSubscription::deliver(const QJsonArray& rows, quint64 seq) {
+    if (seq <= seen_) return;
+    seen_ = seq;
+    fn_(rows);
+}
+
+LiveSubscription* Repo::live(const QString& key, std::function<backend::FeedSpec()> factory, QObject* context,
+                             std::function<void(const QJsonArray&)> onRows) {
+    auto& map = sources();
+    std::shared_ptr<LiveSource> source = map.value(key).lock();
+    if (!source) {
+        // The stream stops the moment its last listener goes; the object itself leaves on the event loop, since
+        // that moment can fall inside one of its own signals.
+        source = std::shared_ptr<LiveSource>(new LiveSource(key, std::move(factory)), [](LiveSource* s) {
+            s->stop();
+            s->deleteLater();
+        });
+        map.insert(key, source);
+    }
+    return new LiveSubscription(context, source, std::move(onRows));
+}
+
+// ---- the four streams ----
+
+namespace {
+
+template <typename T>
+QList<T> readRows(const QJsonArray& rows, const char* table, bool skipDeleted = false) {
+    QList<T> out;
+    for (const auto& v : rows) {
+        const QJsonObject row = v.toObject();
+        if (skipDeleted && !(row.value(QStringLiteral("deleted_at")).isNull() ||
+                             row.value(QStringLiteral("deleted_at")).isUndefined()))
+            continue;
+        try {
+            out << T::fromMap(row);
+        } catch (const std::exception& e) {
+            // One unreadable row must not hide the others.
+            qCWarning(lcRepo) << "skipped an unreadable row of" << table << ":" << e.what();
+        }
+    }
+    return out;
+}
+
+backend::FeedSpec mine(const char* table, const char* orderColumn, bool ascending) {
+    backend::FeedSpec spec;
+    spec.table = QString::fromLatin1(table);
+    spec.filterColumn = QStringLiteral("user_id");
+    spec.filterValue = Repo::uid();
+    spec.order = {{QString::fromLatin1(orderColumn), ascending}};
+    return spec;
+}
+
+}  // namespace
+
+LiveSubscription* Repo::recordings(QObject* context, std::function<void(const QList<Recording>&)> onList) {
+    return live(QStringLiteral("recordings?user_id=uid"), [] { return mine("recordings", "recorded_at", false); },
+                context, [onList = std::move(onList)](const QJsonArray& rows) {
+                    onList(readRows<Recording>(rows, "recordings", true));
+                });
+}
+
+LiveSubscription* Repo::recording(const QString& id, QObject* context,
+                                  std::function<void(const std::optional<Recording>&)> onValue) {
+    auto factory = [id] {
+        backend::FeedSpec spec;
+        spec.table = QStringLiteral("recordings");
+        spec.filterColumn = QStringLiteral("id");
+        spec.filterValue = id;
+        return spec;
+    };
+    return live(QStringLiteral("recordings?id=") + id, factory, context,
+                [onValue = std::move(onValue)](const QJsonArray& rows) {
+                    std::optional<Recording> r;
+                    if (!rows.isEmpty()) {
+                        try {
+                            r = Recording::fromMap(rows.first().toObject());
+                        } catch (const std::exception& e) {
+                            qCWarning(lcRepo) << "unreadable recording row:" << e.what();
+                        }
+                    }
+                    onValue(r);
+                });
+}
+
+LiveSubscription* Repo::tasks(QObject* context, std::function<void(const QList<TaskItem>&)> onList) {
+    return live(QStringLiteral("tasks?user_id=uid"), [] { return mine("tasks", "created_at", false); }, context,
+                [onList = std::move(onList)](const QJsonArray& rows) { onList(readRows<TaskItem>(rows, "tasks")); });
+}
+
+LiveSubscription* Repo::support(QObject* context, std::function<void(const QList<SupportMsg>&)> onList) {
+    return live(QStringLiteral("support_messages?user_id=uid"), [] { return mine("support_messages", "created_at", true); },
+                context, [onList = std::move(onList)](const QJsonArray& rows) {
+                    onList(readRows<SupportMsg>(rows, "support_messages"));
+                });
+}
+
+}  // namespace app

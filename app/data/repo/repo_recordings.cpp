@@ -1,0 +1,312 @@
+// The repository's operations on recordings and on what the server made of them.
+#include "app/data/api/api.h"
+#include "app/data/repo/repo.h"
+
+#include "core/clock.h"
+#include "core/error.h"
+#include "core/json.h"
+#include "core/launch.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QMimeDatabase>
+#include <algorithm>
+
+namespace app {
+
+// Silent unless switched on with QT_LOGGING_RULES: the application writes no log of its own.
+Q_LOGGING_CATEGORY(lcRepoRec, "kelvora.repo.recordings", QtCriticalMsg)
+
+namespace {
+
+const QString kPhotos = QStringLiteral("photos");
+constexpr int kSegmentPage = 1000;
+constexpr int kSignedSeconds = 3600;
+
+QList<Recording> recordingsOf(const QJsonArray& rows) {
+    QList<Recording> out;
+    out.reserve(rows.size());
+    for (const auto& v : rows) {
+        if (!v.isObject()) throw core::Error(QStringLiteral("Сервер вернул запись не в том виде"));
+        out << Recording::fromMap(v.toObject());
+    }
+    return out;
+}
+
+QJsonValue orNull(const std::optional<QString>& v) { return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null); }
+
+// The real type of the picture, whatever name its key gets.
+QString contentTypeOf(const QString& path) {
+    const QMimeType t = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension);
+    return t.isValid() && t.name().startsWith(QLatin1String("image/")) ? t.name() : QStringLiteral("image/jpeg");
+}
+
+QCoro::Task<> updateRecording(QString id, QJsonObject values) {
+    co_await Repo::sb().from(QStringLiteral("recordings")).eq(QStringLiteral("id"), id).update(values);
+}
+
+QCoro::Task<> writeMarks(QString recordingId, QJsonArray marks) {
+    QJsonObject values;
+    values.insert(QStringLiteral("marks"), marks);
+    co_await updateRecording(recordingId, values);
+}
+
+}  // namespace
+
+QCoro::Task<QString> Repo::createRecording(std::optional<QString> folderId, QString localAudio, QString mode,
+                                           QString source, std::optional<qint64> durationSec, QJsonArray marks,
+                                           std::optional<QJsonObject> speakerTimeline, std::optional<QString> createdAt) {
+    QJsonObject row;
+    row.insert(QStringLiteral("source"), source);
+    row.insert(QStringLiteral("mode"), mode);
+    row.insert(QStringLiteral("folder_id"), orNull(folderId));
+    row.insert(QStringLiteral("marks"), marks);
+    if (speakerTimeline) row.insert(QStringLiteral("speaker_timeline"), *speakerTimeline);
+    row.insert(QStringLiteral("tz_offset_min"), core::now().toLocalTime().offsetFromUtc() / 60);
+    row.insert(QStringLiteral("local_audio"), localAudio);
+    row.insert(QStringLiteral("duration_sec"), durationSec ? QJsonValue(*durationSec) : QJsonValue(QJsonValue::Null));
+    row.insert(QStringLiteral("status"), QStringLiteral("uploading"));
+    if (createdAt) row.insert(QStringLiteral("created_at"), *createdAt);
+    const QJsonObject stored = co_await sb().from(QStringLiteral("recordings")).insertReturning(row);
+    co_return core::json::reqString(stored, QStringLiteral("id"));
+}
+
+QCoro::Task<> Repo::uploadPhotos(QString recordingId) {
+    const auto row = co_await sb()
+                         .from(QStringLiteral("recordings"))
+                         .select(QStringLiteral("marks"))
+                         .eq(QStringLiteral("id"), recordingId)
+                         .maybeSingle();
+    QJsonArray marks;
+    if (row) {
+        const QJsonValue v = row->value(QStringLiteral("marks"));
+        if (!v.isNull() && !v.isUndefined()) {
+            if (!v.isArray()) throw core::Error(QStringLiteral("Отметки записи в неверном виде"));
+            for (const auto& m : v.toArray()) {
+                if (!m.isObject()) throw core::Error(QStringLiteral("Отметка записи в неверном виде"));
+                marks.append(m);
+            }
+        }
+    }
+    if (marks.isEmpty()) co_return;
+
+    const QString user = uid();
+    bool changed = false;
+    std::exception_ptr failure;
+    int n = 0;
+    for (qsizetype i = 0; i < marks.size(); ++i) {
+        QJsonObject mark = marks.at(i).toObject();
+        if (mark.value(QStringLiteral("type")).toString() != QLatin1String("photo")) continue;
+        ++n;
+        const QJsonValue key = mark.value(QStringLiteral("key"));
+        if (!key.isNull() && !key.isUndefined()) continue;
+        const QJsonValue pathValue = mark.value(QStringLiteral("path"));
+        if (!pathValue.isString() || pathValue.toString().isEmpty()) continue;
+        const QString path = pathValue.toString();
+        if (!QFileInfo(path).isFile()) continue;
+        try {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                throw core::Error(QStringLiteral("Не удалось прочитать фото: %1").arg(file.errorString()));
+            const QByteArray data = file.readAll();
+            file.close();
+            const QString objectKey = user + QLatin1Char('/') + recordingId + QLatin1Char('/') + QString::number(n) +
+                                      QStringLiteral(".jpg");
+            co_await sb().storage().upload(kPhotos, objectKey, data, contentTypeOf(path), true);
+            mark.insert(QStringLiteral("key"), objectKey);
+            marks.replace(i, mark);
+            changed = true;
+        } catch (...) {
+            failure = std::current_exception();
+            break;
+        }
+    }
+    if (failure) {
+        // Keep what did arrive, so the photos already stored stay attached; the failure still reaches the caller.
+        if (changed) {
+            try {
+                co_await writeMarks(recordingId, marks);
+            } catch (...) {
+            }
+        }
+        std::rethrow_exception(failure);
+    }
+    if (changed) co_await writeMarks(recordingId, marks);
+}
+
+QCoro::Task<std::optional<QString>> Repo::photoUrl(QString key) {
+    try {
+        const QUrl url = co_await sb().storage().createSignedUrl(kPhotos, key, kSignedSeconds);
+        if (!url.isValid() || url.isEmpty()) co_return std::nullopt;
+        co_return url.toString();
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<QList<Recording>> Repo::search(QString text) {
+    QJsonObject args;
+    args.insert(QStringLiteral("q"), text);
+    const QJsonValue reply = co_await sb().rpc(QStringLiteral("search_recordings"), args);
+    if (!reply.isArray()) throw core::Error(QStringLiteral("Поиск вернул ответ не в том виде"));
+    co_return recordingsOf(reply.toArray());
+}
+
+QCoro::Task<std::optional<Summary>> Repo::summary(QString recordingId) {
+    const auto row = co_await sb()
+                         .from(QStringLiteral("summaries"))
+                         .select(QStringLiteral("*"))
+                         .eq(QStringLiteral("recording_id"), recordingId)
+                         .maybeSingle();
+    if (!row) co_return std::nullopt;
+    co_return Summary::fromMap(*row);
+}
+
+QCoro::Task<QList<Segment>> Repo::segments(QString recordingId) {
+    QJsonArray rows;
+    for (int offset = 0;; offset += kSegmentPage) {
+        const QJsonArray page = co_await sb()
+                                    .from(QStringLiteral("segments"))
+                                    .select(QStringLiteral("*"))
+                                    .eq(QStringLiteral("recording_id"), recordingId)
+                                    .order(QStringLiteral("idx"), true)
+                                    .limit(kSegmentPage)
+                                    .offset(offset)
+                                    .get();
+        for (const auto& v : page) rows.append(v);
+        if (page.size() < kSegmentPage) break;
+    }
+    QList<Segment> out;
+    out.reserve(rows.size());
+    for (const auto& v : rows) {
+        if (!v.isObject()) throw core::Error(QStringLiteral("Сервер вернул реплику не в том виде"));
+        out << Segment::fromMap(v.toObject());
+    }
+    co_return out;
+}
+
+QCoro::Task<QList<EventItem>> Repo::events(std::optional<QDateTime> earliest) {
+    const QJsonArray rows = co_await sb()
+                                .from(QStringLiteral("summaries"))
+                                .select(QStringLiteral("recording_id,events,recordings!inner(deleted_at,title)"))
+                                .isNull(QStringLiteral("recordings.deleted_at"))
+                                .get();
+    QList<EventItem> out;
+    for (const auto& rv : rows) {
+        const QJsonObject row = rv.toObject();
+        const QString recordingId = core::json::textForm(row.value(QStringLiteral("recording_id")));
+        const QJsonObject rec = row.value(QStringLiteral("recordings")).toObject();
+        const QJsonValue titleValue = rec.value(QStringLiteral("title"));
+        const std::optional<QString> title =
+            titleValue.isString() ? std::optional<QString>(titleValue.toString()) : std::nullopt;
+        const QJsonValue list = row.value(QStringLiteral("events"));
+        if (list.isNull() || list.isUndefined()) continue;
+        if (!list.isArray()) throw core::Error(QStringLiteral("События записи в неверном виде"));
+        for (const auto& ev : list.toArray()) {
+            if (!ev.isObject()) continue;
+            try {
+                EventItem item = EventItem::fromMap(ev.toObject(), recordingId, title);
+                if (earliest && item.date < *earliest) continue;
+                out << std::move(item);
+            } catch (const core::Error&) {
+                // One unreadable entry does not hide the others.
+            }
+        }
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const EventItem& a, const EventItem& b) { return a.start() < b.start(); });
+    co_return out;
+}
+
+QCoro::Task<QList<EventItem>> Repo::upcomingEvents() {
+    const QDateTime midnight(core::now().toLocalTime().date(), QTime(0, 0));
+    co_return co_await events(midnight);
+}
+
+QCoro::Task<> Repo::dismissEvent(EventItem event) {
+    const auto row = co_await sb()
+                         .from(QStringLiteral("summaries"))
+                         .select(QStringLiteral("events"))
+                         .eq(QStringLiteral("recording_id"), event.recordingId)
+                         .maybeSingle();
+    if (!row) co_return;
+    const QJsonValue list = row->value(QStringLiteral("events"));
+    if (!list.isNull() && !list.isUndefined() && !list.isArray())
+        throw core::Error(QStringLiteral("События записи в неверном виде"));
+    const QString day = event.date.date().toString(QStringLiteral("yyyy-MM-dd"));
+    QJsonArray kept;
+    for (const auto& v : list.toArray()) {
+        const QJsonObject e = v.toObject();
+        const bool match = v.isObject() && core::json::textForm(e.value(QStringLiteral("title"))) == event.title &&
+                           core::json::textForm(e.value(QStringLiteral("date"))).startsWith(day);
+        if (!match) kept.append(v);
+    }
+    QJsonObject values;
+    values.insert(QStringLiteral("events"), kept);
+    co_await sb().from(QStringLiteral("summaries")).eq(QStringLiteral("recording_id"), event.recordingId).update(values);
+}
+
+QCoro::Task<> Repo::rename(QString id, QString title) {
+    QJsonObject values;
+    values.insert(QStringLiteral("title"), title);
+    co_await updateRecording(id, values);
+}
+
+QCoro::Task<> Repo::setFavorite(QString id, bool favorite) {
+    QJsonObject values;
+    values.insert(QStringLiteral("favorite"), favorite);
+    co_await updateRecording(id, values);
+}
+
+QCoro::Task<> Repo::setSpeakerNames(QString id, QJsonObject names) {
+    QJsonObject values;
+    values.insert(QStringLiteral("speaker_names"), names);
+    co_await updateRecording(id, values);
+}
+
+QCoro::Task<> Repo::delete_(QString id) {
+    QJsonObject values;
+    values.insert(QStringLiteral("deleted_at"), core::json::isoUtc(core::now()));
+    co_await updateRecording(id, values);
+}
+
+QCoro::Task<> Repo::moveToFolder(QString id, std::optional<QString> folderId) {
+    QJsonObject values;
+    values.insert(QStringLiteral("folder_id"), orNull(folderId));
+    values.insert(QStringLiteral("suggested_folder_id"), QJsonValue(QJsonValue::Null));
+    co_await updateRecording(id, values);
+    if (!folderId) co_return;
+    for (const Folder& f : folders().value()) {
+        if (f.id != *folderId) continue;
+        if (f.isTutor()) {
+            auto learn = [](QString recordingId) -> QCoro::Task<> { co_await Api::spacesLearn(recordingId); };
+            core::launch(learn(id), [](const QString& error) {
+                qCInfo(lcRepoRec) << "the tutor shelf did not learn the recording:" << error;
+            });
+        }
+        break;
+    }
+}
+
+QCoro::Task<QList<Recording>> Repo::pendingUploads() {
+    const QJsonArray rows = co_await sb()
+                                .from(QStringLiteral("recordings"))
+                                .select(QStringLiteral("*"))
+                                .eq(QStringLiteral("status"), QStringLiteral("uploading"))
+                                .isNull(QStringLiteral("deleted_at"))
+                                .get();
+    co_return recordingsOf(rows);
+}
+
+QCoro::Task<> Repo::touchActivity() {
+    try {
+        QJsonObject row;
+        row.insert(QStringLiteral("user_id"), uid());
+        co_await sb().from(QStringLiteral("activity")).insert(row);
+    } catch (...) {
+        // A ping that does not arrive changes nothing the user sees.
+    }
+}
+
+}  // namespace app

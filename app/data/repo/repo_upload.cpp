@@ -1,0 +1,10 @@
+#include "app/data/repo/repo.h"
+#include "app/data/delivery/uploader.h"
+
+namespace app {
+
+QCoro::Task<> Repo::uploadAndQueue(QString recordingId, QString localAudioPath) {
+    co_await Uploader::start(std::move(recordingId), std::move(localAudioPath));
+}
+
+}  // namespace app

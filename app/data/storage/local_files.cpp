@@ -1,0 +1,108 @@
+#include "app/data/storage/local_files.h"
+
+#include "core/clock.h"
+#include "core/error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
+
+namespace app {
+namespace {
+
+QString stamp() { return QString::number(core::now().toMSecsSinceEpoch()); }
+
+// From the file name's last dot, dot included and letters as they are; a dot in a folder name does not count.
+QString extensionOf(const QString& path) {
+    const QString name = QFileInfo(path).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : name.mid(dot);
+}
+
+QString join(const QString& folder, const QString& name) { return folder + QDir::separator() + name; }
+
+// Copies on a worker thread: an imported lecture can be gigabytes, and the UI must keep drawing meanwhile.
+QCoro::Task<void> copyFile(QString from, QString to) {
+    // The future lives in a variable: GCC 12 mishandles temporaries inside a co_await expression.
+    QFuture<std::optional<QString>> copying = QtConcurrent::run([from, to]() -> std::optional<QString> {
+        QFile file(from);
+        if (file.copy(to)) return std::nullopt;
+        return file.errorString();
+    });
+    const std::optional<QString> failure = co_await copying;
+    if (failure)
+        throw core::Error(QStringLiteral("Не удалось скопировать файл «%1»: %2").arg(QFileInfo(from).fileName(), *failure));
+}
+
+QString pickerTempPath() {
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    return cache.isEmpty() ? QString() : QDir(cache).filePath(QStringLiteral("photo-picker"));
+}
+
+// Whether the file lies strictly below the picker's folder, judged on canonical paths so that "..", links and a
+// sibling such as "photo-picker2" cannot pass.
+bool isPickerCopy(const QString& canonicalSource) {
+    const QString folder = pickerTempPath();
+    if (folder.isEmpty() || canonicalSource.isEmpty()) return false;
+    const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
+    if (canonicalFolder.isEmpty()) return false;
+#ifdef Q_OS_WIN
+    constexpr auto cs = Qt::CaseInsensitive;
+#else
+    constexpr auto cs = Qt::CaseSensitive;
+#endif
+    return canonicalSource.startsWith(canonicalFolder + QLatin1Char('/'), cs);
+}
+
+}  // namespace
+
+QCoro::Task<QString> LocalFiles::dir() {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (documents.isEmpty()) throw core::Error(QStringLiteral("Не удалось найти папку документов"));
+    const QString folder = QDir(documents).filePath(QStringLiteral("Kelvora/recordings"));
+    if (!QDir().mkpath(folder))
+        throw core::Error(QStringLiteral("Не удалось создать папку записей «%1»").arg(QDir::toNativeSeparators(folder)));
+    co_return QDir::toNativeSeparators(folder);
+}
+
+QCoro::Task<QString> LocalFiles::newRecordingPath() {
+    const QString folder = co_await dir();
+    co_return join(folder, QStringLiteral("rec_") + stamp() + QStringLiteral(".m4a"));
+}
+
+QCoro::Task<QString> LocalFiles::importCopy(QString source) {
+    const QString folder = co_await dir();
+    const QString target = join(folder, QStringLiteral("imp_") + stamp() + extensionOf(source));
+    co_await copyFile(source, target);
+    co_return target;
+}
+
+bool LocalFiles::exists(const std::optional<QString>& path) {
+    if (!path || path->isEmpty()) return false;
+    return QFileInfo(*path).isFile();
+}
+
+QString LocalPhotos::pickerTempDir() {
+    const QString folder = pickerTempPath();
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        throw core::Error(QStringLiteral("Не удалось создать временную папку для фотографий"));
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return QDir::toNativeSeparators(folder);
+}
+
+QCoro::Task<QString> LocalPhotos::savePhoto(QString source) {
+    const QString folder = co_await LocalFiles::dir();
+    QString extension = extensionOf(source);
+    if (extension.isEmpty()) extension = QStringLiteral(".jpg");
+    const QString target = join(folder, QStringLiteral("photo_") + stamp() + extension);
+    co_await copyFile(source, target);
+    // Only the picker's own temporary copy goes; the copy above is already made, and a failure to delete is harmless.
+    const QString canonicalSource = QFileInfo(source).canonicalFilePath();
+    if (isPickerCopy(canonicalSource)) QFile::remove(canonicalSource);
+    co_return target;
+}
+
+}  // namespace app

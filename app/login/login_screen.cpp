@@ -1,0 +1,239 @@
+#include "app/login/login_screen.h"
+
+#include "app/data/repo/repo.h"
+#include "app/ui/orvi_orb.h"
+#include "backend/errors.h"
+#include "core/config.h"
+#include "core/launch.h"
+#include "kit/button.h"
+#include "kit/field.h"
+#include "kit/style.h"
+#include "kit/text.h"
+#include "plugins/url_launcher.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace app {
+
+namespace {
+
+const QColor kErrorRed(0xFF, 0x4D, 0x6D);
+
+// The consent line: muted text that wraps and opens the privacy page when clicked.
+class ConsentLink : public kit::TextLabel {
+public:
+    ConsentLink(const QString& text, std::function<void()> onClick)
+        : kit::TextLabel(text, kit::text(12, 400, kit::Role::Muted)), onClick_(std::move(onClick)) {
+        setAlignment(Qt::AlignHCenter);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
+        setObjectName(QStringLiteral("consentLink"));
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (rect().contains(e->position().toPoint())) onClick_();
+    }
+    void keyPressEvent(QKeyEvent* e) override {
+        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space) onClick_();
+        else kit::TextLabel::keyPressEvent(e);
+    }
+
+private:
+    std::function<void()> onClick_;
+};
+
+}  // namespace
+
+bool LoginScreen::isReviewer(const QString& email) {
+    const QString reviewer = core::config().reviewerEmail.trimmed().toLower();
+    return !reviewer.isEmpty() && email.trimmed().toLower() == reviewer;
+}
+
+void LoginScreen::openPrivacy() {
+    if (auto launcher = plugins::urlLauncher()) launcher->launch(QUrl(core::config().siteUrl + QStringLiteral("/privacy")));
+}
+
+LoginScreen::LoginScreen(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("loginScreen"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(scroll);
+
+    auto* page = new QWidget;
+    page->setAutoFillBackground(false);
+    auto* centre = new QHBoxLayout(page);
+    centre->setContentsMargins(0, 0, 0, 0);
+    auto* body = new QWidget;
+    body->setMaximumWidth(420);
+    centre->addWidget(body);
+    scroll->setWidget(page);
+
+    column_ = new QVBoxLayout(body);
+    column_->setContentsMargins(24, 24, 24, 24);
+    column_->setSpacing(0);
+    column_->addStretch(1);
+
+    auto* orb = new OrviOrb(110, std::nullopt, true);
+    column_->addWidget(orb, 0, Qt::AlignHCenter);
+    column_->addSpacing(20);
+
+    auto* title = new kit::TextLabel(QStringLiteral("Келвора"), kit::display(30));
+    title->setAlignment(Qt::AlignHCenter);
+    column_->addWidget(title);
+    column_->addSpacing(10);
+    auto* lead = new kit::TextLabel(QStringLiteral("Орви запишет встречу, звонок или лекцию,\nрасшифрует и выделит главное"),
+                                    kit::text(15, 400, kit::Role::Muted, 1.4));
+    lead->setAlignment(Qt::AlignHCenter);
+    column_->addWidget(lead);
+    column_->addSpacing(32);
+
+    kit::TextField::Options emailOptions;
+    emailOptions.hint = QStringLiteral("Email");
+    emailOptions.iconName = QStringLiteral("mail_outline_rounded");
+    s_.email = new kit::TextField(emailOptions);
+    s_.email->setObjectName(QStringLiteral("emailField"));
+    s_.email->lineEdit()->setInputMethodHints(Qt::ImhEmailCharactersOnly);
+    connect(s_.email, &kit::TextField::submitted, this, [this] { _send(); });
+    column_->addWidget(s_.email);
+    column_->addSpacing(12);
+    codeIndex_ = column_->count();
+
+    errorLabel_ = new kit::TextLabel(QString(), kit::text(14, 500, kErrorRed));
+    errorLabel_->setObjectName(QStringLiteral("loginError"));
+    column_->addWidget(errorLabel_);
+    column_->addSpacing(12);
+
+    button_ = new kit::Button(QStringLiteral("Получить код"));
+    button_->setObjectName(QStringLiteral("loginButton"));
+    button_->setHeight(52);
+    connect(button_, &QAbstractButton::clicked, this, [this] { s_.codeSent ? _verify() : _send(); });
+    column_->addWidget(button_);
+    column_->addSpacing(8);
+
+    change_ = new kit::Button(QStringLiteral("Изменить email"), kit::Button::Kind::Text);
+    change_->setObjectName(QStringLiteral("changeEmail"));
+    connect(change_, &QAbstractButton::clicked, this, &LoginScreen::changeEmail);
+    column_->addWidget(change_, 0, Qt::AlignHCenter);
+    column_->addSpacing(16);
+
+    column_->addWidget(new ConsentLink(QStringLiteral("Продолжая, вы принимаете политику конфиденциальности и соглашаетесь на "
+                                                      "обработку персональных данных, включая передачу текста расшифровок "
+                                                      "ИИ-сервису за рубежом"),
+                                       [] { openPrivacy(); }));
+    column_->addStretch(1);
+    refresh();
+}
+
+void LoginScreen::buildCodeField(bool reviewer) {
+    if (s_.code) s_.code->deleteLater();
+    kit::TextField::Options o;
+    o.hint = QStringLiteral("Код из письма");
+    o.iconName = QStringLiteral("pin_rounded");
+    if (reviewer) {
+        // The reviewer types a password here: masked, and not cut to six characters.
+        o.password = true;
+    } else {
+        o.maxLength = 6;
+        o.counter = true;
+    }
+    s_.code = new kit::TextField(o);
+    s_.code->setObjectName(QStringLiteral("codeField"));
+    s_.code->lineEdit()->setInputMethodHints(reviewer ? Qt::ImhHiddenText | Qt::ImhSensitiveData : Qt::ImhDigitsOnly);
+    connect(s_.code, &kit::TextField::submitted, this, [this] { _verify(); });
+    column_->insertWidget(codeIndex_, s_.code);
+}
+
+void LoginScreen::refresh() {
+    s_.email->setEnabled(!s_.codeSent);
+    if (s_.code) s_.code->setVisible(s_.codeSent);
+    errorLabel_->setText(s_.error.value_or(QString()));
+    errorLabel_->setVisible(s_.error.has_value());
+    button_->setBusy(s_.busy);
+    button_->setEnabled(!s_.busy);
+    button_->setText(s_.codeSent ? QStringLiteral("Войти") : QStringLiteral("Получить код"));
+    change_->setVisible(s_.codeSent);
+}
+
+void LoginScreen::_send() {
+    if (s_.busy) return;
+    const QString email = s_.email->text().trimmed();
+    if (!email.contains(QLatin1Char('@'))) {
+        s_.error = QStringLiteral("Введите email");
+        refresh();
+        return;
+    }
+    s_.busy = true;
+    s_.error.reset();
+    if (isReviewer(email)) {
+        buildCodeField(true);
+        s_.codeSent = true;
+        s_.busy = false;
+        refresh();
+        s_.code->focusInput();
+        return;
+    }
+    refresh();
+    core::launch(this, sendTask(this, email), {});
+}
+
+QCoro::Task<> LoginScreen::sendTask(QPointer<LoginScreen> self, QString email) {
+    std::optional<QString> refusal;
+    bool sent = false;
+    try {
+        co_await Repo::sb().auth().signInWithOtp(email, true);
+        sent = true;
+    } catch (const backend::AuthError& e) {
+        refusal = e.message();
+    } catch (...) {
+        // Any other failure (no network and the like) only ends the busy state.
+    }
+    if (!self) co_return;
+    if (sent) {
+        self->buildCodeField(false);
+        self->s_.codeSent = true;
+    }
+    if (refusal) self->s_.error = refusal;
+    self->s_.busy = false;
+    self->refresh();
+    if (sent && self->s_.code) self->s_.code->focusInput();
+}
+
+void LoginScreen::_verify() {
+    if (s_.busy || !s_.code) return;
+    s_.busy = true;
+    s_.error.reset();
+    refresh();
+    core::launch(this, verifyTask(this, s_.email->text().trimmed(), s_.code->text().trimmed()), {});
+}
+
+QCoro::Task<> LoginScreen::verifyTask(QPointer<LoginScreen> self, QString email, QString code) {
+    bool refused = false;
+    try {
+        if (isReviewer(email)) co_await Repo::sb().auth().signInWithPassword(email, code);
+        else co_await Repo::sb().auth().verifyOtp(email, code);
+    } catch (const backend::AuthError&) {
+        refused = true;
+    } catch (...) {
+    }
+    if (!self) co_return;
+    if (refused) self->s_.error = QStringLiteral("Неверный или устаревший код");
+    self->s_.busy = false;
+    self->refresh();
+}
+
+void LoginScreen::changeEmail() {
+    s_.codeSent = false;
+    if (s_.code) s_.code->setText(QString());
+    refresh();
+}
+
+}  // namespace app

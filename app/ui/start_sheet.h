@@ -1,0 +1,71 @@
+#pragma once
+// The sheet before a recording (or before importing a call recording): what kind of recording it is and on
+// which shelf it goes, with a new shelf made on the spot. It decides nothing itself: its start button closes it
+// and hands the choice to the caller.
+#include "app/data/records/models.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+namespace kit {
+class BottomSheet;
+}
+
+namespace app {
+
+using StartCallback = std::function<void(const QString& mode, const std::optional<QString>& folderId)>;
+
+// Shows the sheet over the context's view and completes once it has closed. onStart is called only by the start
+// button, after the sheet has closed; dismissing it calls nothing.
+QCoro::Task<> showStartSheet(QWidget* context, QString mode, StartCallback onStart, bool importCall = false);
+
+// The heading for a mode.
+QString startSheetQuestion(const QString& mode);
+
+// The sheet's content: its state lives as long as the sheet.
+class StartSheetView : public QWidget {
+    Q_OBJECT
+public:
+    StartSheetView(kit::BottomSheet* sheet, QString mode, bool importCall);
+
+    [[nodiscard]] const QString& pickedMode() const { return mode_; }
+    [[nodiscard]] const std::optional<QString>& pickedFolder() const { return folderId_; }
+    [[nodiscard]] bool allShelves() const { return allShelves_; }
+    [[nodiscard]] bool allModes() const { return allModes_; }
+    // The ids of the mode chips shown, in order ("Ещё" not included).
+    [[nodiscard]] QStringList shownModes() const;
+    // The shelves shown, in order.
+    [[nodiscard]] QList<Folder> shownShelves() const;
+
+    void pickMode(const QString& id);
+    void pickFolder(const std::optional<QString>& id);
+    void showAllModes();
+    void showAllShelves();
+    // Prompts for a name and makes the shelf (what "Новая полка" does).
+    QCoro::Task<> addShelf();
+    // What the start button does.
+    void confirm();
+
+    [[nodiscard]] QStringList roleIds() const;
+
+signals:
+    void started(const QString& mode, const std::optional<QString>& folderId);
+
+private:
+    void rebuild();
+
+    QPointer<kit::BottomSheet> sheet_;
+    QString mode_;
+    std::optional<QString> folderId_;
+    bool importCall_;
+    bool allShelves_ = false;
+    bool allModes_ = false;
+    QWidget* body_ = nullptr;
+    QWidget* footer_ = nullptr;
+};
+
+}  // namespace app

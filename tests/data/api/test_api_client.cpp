@@ -1,0 +1,180 @@
+// The application API client against the fake API server: request forms, the failure texts and the deadline.
+#include "app/data/api/api.h"
+#include "app/data/repo/repo.h"
+#include "core/config.h"
+#include "core/preferences.h"
+#include "fakes/fake_api.h"
+#include "fakes/fake_backend.h"
+#include "support/coro_test.h"
+
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using app::Api;
+using namespace std::chrono_literals;
+
+namespace {
+
+template <typename T>
+QString failureOf(QCoro::Task<T> task) {
+    return testing::failureOf(std::move(task)).value_or(QStringLiteral("<no failure>"));
+}
+
+// A client signed in as ann@example.com against a fake backend, installed as the repository's client while it lives.
+struct SignedInClient {
+    QTemporaryDir dir;
+    fakes::FakeBackend fake;
+    std::unique_ptr<backend::Client> client;
+    SignedInClient() {
+        core::Preferences::instance().useFolder(dir.path());
+        if (!fake.listen()) qFatal("the fake backend cannot listen");
+        backend::ClientOptions options;
+        options.store = std::make_unique<backend::MemorySessionStore>();
+        client = std::make_unique<backend::Client>(fake.url(), "test-anon-key", std::move(options));
+        client->auth().setAutoRefresh(false);
+        app::Repo::setClient(client.get());
+        testing::run(client->auth().signInWithOtp("ann@example.com"));
+        testing::run(client->auth().verifyOtp("ann@example.com", fake.lastCode("ann@example.com")));
+    }
+    ~SignedInClient() { app::Repo::setClient(nullptr); }
+};
+
+}  // namespace
+
+class ApiClientTest : public QObject {
+    Q_OBJECT
+    fakes::FakeApi api_;
+
+    QJsonObject lastBody() const { return QJsonDocument::fromJson(api_.last()->body).object(); }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(api_.listen());
+        core::mutableConfig().apiUrl = api_.url();
+    }
+    void init() {
+        api_.clear();
+        Api::setDeadlines(30s, 300s);
+    }
+
+    void failureTexts_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("detail of a refusal") << 403 << QByteArray(R"({"detail":"Нет доступа"})") << "Exception: Нет доступа";
+        QTest::newRow("null detail") << 403 << QByteArray(R"({"detail":null})") << "Exception: Ошибка сервера 403";
+        QTest::newRow("empty object") << 403 << QByteArray("{}") << "Exception: Ошибка сервера 403";
+        QTest::newRow("HTML page") << 502 << QByteArray("<html><body>Bad gateway</body></html>") << "Exception: Ошибка сервера 502";
+        QTest::newRow("server error") << 500 << QByteArray("") << "Exception: Ошибка сервера 500";
+        QTest::newRow("detail that is a list") << 422 << QByteArray(R"({"detail":[{"msg":"x"}]})") << R"(Exception: [{"msg":"x"}])";
+        QTest::newRow("number detail") << 400 << QByteArray(R"({"detail":7})") << "Exception: 7";
+        QTest::newRow("created is no success") << 201 << QByteArray(R"({"answer":"a"})") << "Exception: Ошибка сервера 201";
+        QTest::newRow("no content is no success") << 204 << QByteArray() << "Exception: Ошибка сервера 204";
+    }
+    void failureTexts() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, text);
+        api_.setReply("/chat", status, body);
+        QCOMPARE(failureOf(Api::post("/chat", QJsonObject{{"question", "q"}})), text);
+    }
+
+    void aSuccessMustBeAnObject() {
+        api_.setReply("/admin/stats", 200, "[1,2]");
+        QVERIFY(failureOf(Api::adminStats()).startsWith("Exception: "));
+        api_.setReply("/admin/stats", 200, "not json");
+        QVERIFY(failureOf(Api::adminStats()).startsWith("Exception: "));
+    }
+
+    void requiredReplyFields() {
+        api_.setReply("/chat", 200, R"({"reply":"x"})");
+        QVERIFY(failureOf(Api::chat(std::nullopt, std::nullopt, "q", {})).startsWith("Exception: "));
+        api_.setReply("/voice/stt", 200, "{}");
+        QCOMPARE(testing::run(Api::voiceStt("AAAA")), QString());
+        api_.setReply("/voice/stt", 200, R"({"text":null})");
+        QCOMPARE(testing::run(Api::voiceStt("AAAA")), QString());
+        api_.setReply("/prepare", 200, R"({"items":[{"q":1},2]})");
+        QVERIFY(failureOf(Api::prepare("quiz", std::nullopt, std::nullopt, "", 10)).startsWith("Exception: "));
+        api_.setReply("/calendar/link", 200, R"({"url":5})");
+        QVERIFY(failureOf(Api::calendarLink()).startsWith("Exception: "));
+    }
+
+    void requestsCarryTheirKeysAndOmitTheMissingOnes() {
+        const QString answer = testing::run(Api::chat(QString("r1"), std::nullopt, "Что решили?", QJsonArray{QJsonObject{{"role", "user"}, {"content", "x"}}}));
+        QCOMPARE(answer, QStringLiteral("Ответ на вопрос: Что решили?"));
+        auto body = lastBody();
+        QCOMPARE(body.keys(), (QStringList{"history", "question", "recording_id"}));
+        QCOMPARE(api_.last()->headers.value("content-type"), QByteArray("application/json"));
+
+        testing::run(Api::voiceTurn({}));
+        body = lastBody();
+        QCOMPARE(body.value("lang").toString(), QStringLiteral("ru"));
+        QCOMPARE(body.value("practice").toBool(true), false);
+        QCOMPARE(body.value("audio").toString(), QString());
+        QVERIFY(!body.contains("english") && !body.contains("text") && !body.contains("folder_id"));
+
+        const auto items = testing::run(Api::prepare("cards", std::nullopt, QString("f1"), "", 15));
+        QCOMPARE(items.size(), 15);
+        body = lastBody();
+        QVERIFY(body.contains("tickets") && !body.contains("recording_id"));
+        QCOMPARE(body.value("folder_id").toString(), QStringLiteral("f1"));
+
+        testing::run(Api::support("Не работает", "Windows 11"));
+        QCOMPARE(lastBody().value("app_version").toString(), core::config().appVersion);
+        testing::run(Api::englishFinish({}, 42));
+        QCOMPARE(lastBody().value("mode").toString(), QStringLiteral("talk"));
+        QCOMPARE(lastBody().value("seconds").toInt(), 42);
+        QVERIFY(!testing::run(Api::calendarLink(true)).isEmpty());
+        QCOMPARE(lastBody().value("reset").toBool(), true);
+    }
+
+    void adminSearchIsFormEncoded() {
+        const auto users = testing::run(Api::adminUsers(QStringLiteral("иван петров")));
+        QCOMPARE(api_.last()->path, QStringLiteral("/admin/users"));
+        QCOMPARE(api_.last()->rawQuery, QByteArray("q=%D0%B8%D0%B2%D0%B0%D0%BD+%D0%BF%D0%B5%D1%82%D1%80%D0%BE%D0%B2"));
+        QCOMPARE(users.first().toObject().value("q").toString(), QStringLiteral("иван петров"));
+        QCOMPARE(Api::encodeQuery("a&b=c+d"), QStringLiteral("a%26b%3Dc%2Bd"));
+    }
+
+    void aLateReplyIsATimeOut() {
+        Api::setDeadlines(30s, 150ms);
+        api_.setDelay("/resummarize", 600);
+        QCOMPARE(failureOf(Api::resummarize("r1", "meeting")), QStringLiteral("Exception: Сервер не ответил вовремя"));
+        // The answer that arrives later changes nothing.
+        QTest::qWait(700);
+    }
+
+    void twoGetsAtOnce() {
+        api_.setDelay("/admin/stats", 100);
+        auto both = []() -> QCoro::Task<int> {
+            auto a = Api::adminStats();
+            auto b = Api::adminUsers("x");
+            const auto stats = co_await a;
+            const auto users = co_await b;
+            co_return int(stats.size() > 0) + int(users.size());
+        };
+        QCOMPARE(testing::run(both()), 2);
+    }
+
+    void authorizationFollowsTheSession() {
+        testing::run(Api::adminStats());
+        QVERIFY(!api_.last()->headers.contains("authorization"));
+
+        SignedInClient signedIn;
+        testing::run(Api::adminStats());
+        QCOMPARE(api_.last()->headers.value("authorization"), "Bearer " + signedIn.client->accessToken().toUtf8());
+        QVERIFY(!api_.last()->headers.contains("content-type"));
+    }
+
+    void theTokenIsNotSentInTheClearToAnotherMachine() {
+        SignedInClient signedIn;
+        const QString saved = core::config().apiUrl;
+        core::mutableConfig().apiUrl = QStringLiteral("http://api.example.com");
+        QCOMPARE(failureOf(Api::adminStats()), QStringLiteral("Exception: Адрес сервера должен начинаться с https://"));
+        core::mutableConfig().apiUrl = saved;
+    }
+};
+
+QTEST_GUILESS_MAIN(ApiClientTest)
+#include "test_api_client.moc"

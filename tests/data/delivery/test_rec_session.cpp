@@ -1,0 +1,207 @@
+// The desktop recording session end to end: the real channel handler of the host over the fake sound system
+// (real files), the real outbox and uploader against the fake backend over loopback.
+#include "app/data/delivery/rec_session.h"
+#include "core/launch.h"
+#include "data/delivery/delivery_rig.h"
+#include "recorder/channel_rig.h"
+#include "recorder/fake_capture.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+using testing::DeliveryRig;
+
+namespace {
+
+QString docs() { return QDir::homePath() + QStringLiteral("/Documents/Kelvora/recordings"); }
+
+QStringList recFiles() { return QDir(docs()).entryList({QStringLiteral("rec_*")}, QDir::Files); }
+
+}  // namespace
+
+class RecSessionTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<ChannelRig> host_;
+    app::RecSession& s = app::RecSession::i();
+
+private slots:
+    void init() {
+        host_ = std::make_unique<ChannelRig>(fake::platform(fake::Setup{}));
+        app::RecSession::useMessenger(&host_->messenger);
+    }
+    void cleanup() {
+        if (s.recorder()) testing::run(s.discard());
+        QVERIFY(testing::waitUntil([] { return app::Uploader::state().value().isEmpty(); }, 20000));
+        QTest::qWait(50);
+        app::RecSession::useMessenger(nullptr);
+        host_.reset();
+        QDir(docs()).removeRecursively();
+    }
+
+    void levelMapsOntoTheMeter_data() {
+        QTest::addColumn<double>("dBFS");
+        QTest::addColumn<double>("level");
+        QTest::newRow("idle host") << -160.0 << 0.05;
+        QTest::newRow("half way") << -27.5 << 0.5;
+        QTest::newRow("full scale") << 0.0 << 1.0;
+        QTest::newRow("above full scale") << 6.0 << 1.0;
+    }
+    void levelMapsOntoTheMeter() {
+        QFETCH(double, dBFS);
+        QFETCH(double, level);
+        QCOMPARE(app::RecSession::levelFor(dBFS), level);
+    }
+
+    void marksCountRecordedSecondsAndTheStopCreatesTheRecording() {
+        DeliveryRig rig;
+        QSignalSpy changes(&s, &app::RecSession::changed);
+        QVERIFY(testing::run(s.start(QStringLiteral("lecture"), QStringLiteral("shelf-1"))));
+        QVERIFY(s.ticking());
+        QCOMPARE(s.mode(), QStringLiteral("lecture"));
+        QVERIFY(testing::waitUntil([&] { return s.level() > 0.5; }));  // the fake tone is loud
+        rig.clock.advance(std::chrono::milliseconds(30000));
+        testing::run(s.togglePause());
+        QVERIFY(s.paused());
+        rig.clock.advance(std::chrono::milliseconds(10000));
+        testing::run(s.togglePause());
+        QVERIFY(!s.paused());
+        rig.clock.advance(std::chrono::milliseconds(35800));
+        s.mark(QStringLiteral("important"));
+        const int before = changes.size();
+        QTest::qWait(1100);
+        QVERIFY(changes.size() - before >= 2);  // the twice-a-second tick
+        rig.clock.advance(std::chrono::milliseconds(4500));
+        s.mark(QStringLiteral("unclear"));
+        const auto id = testing::run(s.stop());
+        QVERIFY(id);
+        QVERIFY(!s.recorder());
+        QVERIFY(!s.ticking());
+        QCOMPARE(s.level(), 0.0);
+        const auto row = rig.row(*id);
+        QCOMPARE(row.value("marks").toArray(),
+                 (QJsonArray{QJsonObject{{"type", "important"}, {"t", 65}}, QJsonObject{{"type", "unclear"}, {"t", 70}}}));
+        QCOMPARE(row.value("duration_sec").toInt(), 70);
+        QCOMPARE(row.value("folder_id").toString(), QStringLiteral("shelf-1"));
+        QCOMPARE(row.value("mode").toString(), QStringLiteral("lecture"));
+        QVERIFY(testing::waitUntil([&] { return rig.row(*id).value("status").toString() == QLatin1String("queued"); }, 20000));
+        const QString file = row.value("local_audio").toString();
+        QVERIFY(rig.backend->object(QStringLiteral("audio"), rig.row(*id).value("audio_path").toString()) ==
+                [&] {
+                    QFile f(file);
+                    f.open(QIODevice::ReadOnly);
+                    return f.readAll();
+                }());
+        // Mode, shelf and marks stay for the bar until the next start.
+        QCOMPARE(s.marks().size(), 2);
+    }
+
+    void twoQuickStartsGiveOneRecording() {
+        DeliveryRig rig;
+        bool first = false;
+        auto starting = [](bool* out) -> QCoro::Task<> { *out = co_await app::RecSession::i().start(QStringLiteral("meeting")); };
+        core::launch(starting(&first));
+        QVERIFY(s.starting());
+        QVERIFY(testing::run(s.start(QStringLiteral("call"))));
+        QVERIFY(first);
+        QCOMPARE(app::Recorder::running(), 1);
+        QCOMPARE(s.mode(), QStringLiteral("meeting"));
+        QTest::qWait(200);
+        const auto id = testing::run(s.stop());
+        QVERIFY(id);
+        QCOMPARE(rig.backend->rows(QStringLiteral("recordings")).size(), 1);
+        QCOMPARE(recFiles().size(), 1);
+        QCOMPARE(app::Recorder::running(), 0);
+    }
+
+    void aSecondStopWhileStoppingReturnsNothing() {
+        DeliveryRig rig;
+        QVERIFY(testing::run(s.start(QStringLiteral("lesson"))));
+        QTest::qWait(200);
+        std::optional<QString> first;
+        bool done = false;
+        auto stopping = [](std::optional<QString>* out, bool* d) -> QCoro::Task<> {
+            *out = co_await app::RecSession::i().stop();
+            *d = true;
+        };
+        core::launch(stopping(&first, &done));
+        QVERIFY(s.stopping());
+        QVERIFY(!testing::run(s.stop()));
+        QVERIFY(testing::waitUntil([&] { return done; }));
+        QVERIFY(first);
+        QCOMPARE(rig.backend->rows(QStringLiteral("recordings")).size(), 1);
+    }
+
+    void noFileMeansNothingSentAndDiscardDeletesTheFile() {
+        DeliveryRig rig;
+        QVERIFY(testing::run(s.start(QStringLiteral("lesson"))));
+        QTest::qWait(200);
+        QFile::remove(*s.recorder()->path);  // the host's file is gone
+        QVERIFY(!testing::run(s.stop()));
+        QVERIFY(app::Outbox::items().value().isEmpty());
+
+        QVERIFY(testing::run(s.start(QStringLiteral("lesson"))));
+        QTest::qWait(200);
+        const QString file = *s.recorder()->path;
+        QVERIFY(QFile::exists(file));
+        testing::run(s.discard());
+        QVERIFY(!QFile::exists(file));
+        QVERIFY(!s.recorder());
+        QVERIFY(app::Outbox::items().value().isEmpty());
+        QCOMPARE(rig.backend->rows(QStringLiteral("recordings")).size(), 0);
+    }
+
+    void aFailedStartStaysIdle() {
+        fake::Setup none;
+        none.mic.reset();
+        none.loopback.reset();
+        host_ = std::make_unique<ChannelRig>(fake::platform(none));
+        app::RecSession::useMessenger(&host_->messenger);
+        QVERIFY(!testing::run(s.start(QStringLiteral("lesson"))));
+        QVERIFY(!s.recorder());
+        QVERIFY(!s.starting());
+        QVERIFY(!testing::run(s.stop()));
+    }
+
+    void withTheServiceDownAStopIsQueuedAndSentWhenItReturns() {
+        DeliveryRig rig(true);
+        app::Outbox::setFlushInterval(std::chrono::milliseconds(100));
+        testing::run(app::Outbox::start());
+        rig.proxy->setRefusing(true);
+        rig.proxy->dropAll();
+        QVERIFY(testing::run(s.start(QStringLiteral("interview"), QStringLiteral("shelf-2"))));
+        QTest::qWait(300);
+        rig.clock.advance(std::chrono::milliseconds(8000));
+        s.mark(QStringLiteral("important"));
+        QString queuedPath;
+        try {
+            testing::run(s.stop());
+        } catch (const app::OutboxQueued& q) {
+            queuedPath = q.path;
+        }
+        QVERIFY(!queuedPath.isEmpty());
+        QVERIFY(!s.recorder());
+        QVERIFY(QFile::exists(queuedPath));
+        QCOMPARE(app::Outbox::items().value().size(), 1);
+        rig.proxy->setRefusing(false);
+        QVERIFY(testing::waitUntil([&] {
+            const auto rows = rig.backend->rows(QStringLiteral("recordings"));
+            return rows.size() == 1 && rows[0].toObject().value("status").toString() == QLatin1String("queued");
+        }, 20000));
+        const auto row = rig.backend->rows(QStringLiteral("recordings"))[0].toObject();
+        QCOMPARE(row.value("local_audio").toString(), queuedPath);
+        QCOMPARE(row.value("mode").toString(), QStringLiteral("interview"));
+        QCOMPARE(row.value("folder_id").toString(), QStringLiteral("shelf-2"));
+        QCOMPARE(row.value("marks").toArray(), (QJsonArray{QJsonObject{{"type", "important"}, {"t", 8}}}));
+        QVERIFY(app::Outbox::items().value().isEmpty());
+        app::Outbox::setFlushInterval(std::chrono::seconds(120));
+    }
+};
+
+int main(int argc, char** argv) {
+    testing::isolateHome();
+    QCoreApplication a(argc, argv);
+    RecSessionTest t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "test_rec_session.moc"

@@ -1,0 +1,157 @@
+// The application's Recorder over the real channel handler of the host, on an in-process messenger, over the
+// fake sound system (real files through the FFmpeg writer).
+#include "app/data/delivery/recorder.h"
+#include "recorder/channel_rig.h"
+#include "core/clock.h"
+#include "recorder/fake_capture.h"
+#include "support/coro_test.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace std::chrono_literals;
+
+class RecorderClient : public QObject {
+    Q_OBJECT
+    QTemporaryDir home_;
+
+private slots:
+    void initTestCase() {
+        // The recordings folder lies under the documents folder of this private home.
+        qputenv("HOME", home_.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", home_.filePath(QStringLiteral(".config")).toUtf8());
+    }
+
+    void recordedSecondsLeaveThePausesOut_data() {
+        QTest::addColumn<int>("beforePauseMs");
+        QTest::addColumn<int>("pausedMs");
+        QTest::addColumn<int>("afterResumeMs");
+        QTest::addColumn<int>("seconds");
+        QTest::newRow("20 s paused within 60 s") << 20000 << 20000 << 20000 << 40;
+        QTest::newRow("59.9 s rounds down") << 59900 << 0 << 0 << 59;
+    }
+    void recordedSecondsLeaveThePausesOut() {
+        QFETCH(int, beforePauseMs);
+        QFETCH(int, pausedMs);
+        QFETCH(int, afterResumeMs);
+        QFETCH(int, seconds);
+        core::ManualClock clock(QDateTime::currentDateTime());
+        core::setClock(&clock);
+        ChannelRig rig(fake::platform(fake::Setup{}));
+        app::Recorder rec(&rig.messenger);
+        QVERIFY(!rec.isPaused());
+        QVERIFY(testing::run(rec.start()));
+        QCOMPARE(app::Recorder::running(), 1);
+        QVERIFY(rec.path && rec.path->contains(QStringLiteral("/Documents/Kelvora/recordings/rec_")));
+        clock.advance(std::chrono::milliseconds(beforePauseMs));
+        testing::run(rec.pause());
+        QVERIFY(rec.isPaused());
+        clock.advance(std::chrono::milliseconds(pausedMs));
+        testing::run(rec.resume());
+        QVERIFY(!rec.isPaused());
+        clock.advance(std::chrono::milliseconds(afterResumeMs));
+        QTest::qWait(300);  // some real sound in the file
+        const auto done = testing::run(rec.stop());
+        core::setClock(nullptr);
+        QVERIFY(done);
+        QCOMPARE(done->path, *rec.path);
+        QCOMPARE(done->seconds, seconds);
+        QVERIFY(QFile::exists(done->path));
+        QCOMPARE(app::Recorder::running(), 0);
+        QFile::remove(done->path);
+    }
+
+    void failedStartLeavesNoPathAndNoFile() {
+        fake::Setup none;
+        none.mic.reset();
+        none.loopback.reset();
+        ChannelRig rig(fake::platform(none));
+        app::Recorder rec(&rig.messenger);
+        QVERIFY(!testing::run(rec.start()));
+        QVERIFY(!rec.path);
+        QVERIFY(!rec.isPaused());
+        QCOMPARE(app::Recorder::running(), 0);
+        QVERIFY(!testing::run(rec.stop()));
+        testing::run(rec.dispose());
+        QDir folder(home_.filePath(QStringLiteral("Documents/Kelvora/recordings")));
+        QVERIFY(folder.entryList({QStringLiteral("rec_*")}, QDir::Files).isEmpty());
+    }
+
+    void noHostOnTheChannelIsThrown() {
+        engine::Messenger messenger;
+        app::Recorder rec(&messenger);
+        // Caught inside a coroutine: the harness waits for a task that ends normally.
+        auto thrown = [](app::Recorder* r) -> QCoro::Task<bool> {
+            try {
+                co_await r->start();
+            } catch (const engine::MethodError&) {
+                co_return true;
+            }
+            co_return false;
+        };
+        QVERIFY(testing::run(thrown(&rec)));
+        QVERIFY(!rec.path);
+    }
+
+    void cancelDeletesTheFileAfterTheHostClosedIt() {
+        ChannelRig rig(fake::platform(fake::Setup{}));
+        app::Recorder rec(&rig.messenger);
+        QVERIFY(testing::run(rec.start()));
+        QTest::qWait(300);
+        const QString file = *rec.path;
+        QVERIFY(QFile::exists(file));
+        testing::run(rec.cancel());
+        QVERIFY(!QFile::exists(file));
+        QVERIFY(!testing::run(rec.stop()));
+        QCOMPARE(app::Recorder::running(), 0);
+    }
+
+    void levelStreamsWhileListenedTo() {
+        ChannelRig rig(fake::platform(fake::Setup{}));
+        app::Recorder rec(&rig.messenger);
+        QVERIFY(testing::run(rec.start()));
+        QList<double> levels;
+        auto c = connect(&rec, &app::Recorder::level, this, [&](double db) { levels << db; });
+        QTest::qWait(700);
+        QVERIFY2(levels.size() >= 3 && levels.size() <= 7, qPrintable(QString::number(levels.size())));
+        QVERIFY(levels.last() > -30.0);
+        disconnect(c);
+        const auto seen = levels.size();
+        QTest::qWait(400);
+        QCOMPARE(levels.size(), seen);  // no listener, no ticks
+        testing::run(rec.stop());
+        QFile::remove(*rec.path);
+    }
+
+    void aSlowLevelReplyIsNeverOverlapped() {
+        engine::Messenger messenger;
+        engine::MethodChannel host(&messenger, QStringLiteral("kelvora/desktop_audio"));
+        std::vector<std::shared_ptr<engine::MethodResult>> held;
+        host.setMethodCallHandler([&](const engine::MethodCall& call, std::shared_ptr<engine::MethodResult> r) {
+            if (call.method == QLatin1String("level")) held.push_back(std::move(r));
+        });
+        app::Recorder rec(&messenger);
+        QList<double> levels;
+        auto c = connect(&rec, &app::Recorder::level, this, [&](double db) { levels << db; });
+        QTest::qWait(600);  // five ticks
+        QCOMPARE(held.size(), std::size_t(1));
+        held.front()->success(QCborValue(QCborValue::Null));
+        QVERIFY(QTest::qWaitFor([&] { return levels.size() == 1; }, 1000));
+        QCOMPARE(levels.first(), -160.0);  // a null level is silence
+        QVERIFY(QTest::qWaitFor([&] { return held.size() == 2; }, 1000));
+        disconnect(c);
+        rec.startAmplitude();  // ticking on request, without a listener
+        held.back()->success(QCborValue(-12.5));
+        QTest::qWait(300);
+        QCOMPARE(held.size(), std::size_t(3));
+        rec.stopAmplitude();
+        held.back()->success(QCborValue(-12.5));
+        QTest::qWait(300);
+        QCOMPARE(held.size(), std::size_t(3));
+        host.setMethodCallHandler({});
+    }
+};
+
+QTEST_GUILESS_MAIN(RecorderClient)
+#include "test_recorder_client.moc"

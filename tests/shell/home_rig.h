@@ -1,0 +1,102 @@
+#pragma once
+// The home screen's world: the real Repo over the real backend client against the fake backend on loopback, one
+// signed-in user, preferences and home in private folders, and a notification facility that only records.
+#include "app/shell/desktop_shell.h"
+#include "app/theme/desktop_frame.h"
+#include "app/shell/home_screen.h"
+#include "app/data/notify/notifications.h"
+#include "app/data/repo/repo.h"
+#include "app/data/update/updater.h"
+#include "app/data/delivery/uploader.h"
+#include "core/clock.h"
+#include "backend/session.h"
+#include "core/config.h"
+#include "core/lifecycle.h"
+#include "core/preferences.h"
+#include "fakes/fake_backend.h"
+#include "kit/kit.h"
+#include "support/backend_rig.h"
+#include "support/coro_test.h"
+#include "support/private_home.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+namespace testing {
+
+class RecordingNotices : public app::NotificationBackend {
+public:
+    QCoro::Task<> initialize(TapHandler) override { co_return; }
+    QCoro::Task<std::optional<QString>> launchPayload() override { co_return std::nullopt; }
+    QCoro::Task<> show(app::Notice n) override {
+        shown.append(n);
+        co_return;
+    }
+    QCoro::Task<> schedule(app::Notice, QDateTime) override { co_return; }
+    QCoro::Task<QList<app::PendingNotice>> pending() override { co_return QList<app::PendingNotice>{}; }
+    QCoro::Task<> cancel(int) override { co_return; }
+    QList<app::Notice> shown;
+};
+
+class HomeRig : public BackendRig {
+public:
+    HomeRig() : BackendRig({.requestDeadline = std::chrono::milliseconds(5000)}) {
+        // The update feed is asked of the fake too: it has none, so nothing is offered.
+        core::mutableConfig().siteUrl = backend->url();
+        app::Updater::forgetCheck();
+        app::Notifications::setBackend(&notices);
+        testing::run(app::Notifications::init());
+        core::Lifecycle::instance().setInFront(true);
+        app::Desk::reset();
+        // Waits (retries, paced attempts) pass at once; recorded time moves only when a test advances it.
+        core::setClock(&clock);
+    }
+    ~HomeRig() override {
+        delete frame;
+        // Whatever is still being sent finishes (or gives up) while the fake is there.
+        testing::waitUntil(
+            [] {
+                for (const QString& id : app::Uploader::state().value().keys())
+                    if (app::Uploader::isRunning(id)) return false;
+                return true;
+            },
+            20000);
+        app::Uploader::state().set({});
+        core::setClock(nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        app::Notifications::setBackend(nullptr);
+        app::DesktopFrame::wide().set(false);
+    }
+
+    // The home screen in the desktop frame as the root view shows it, in a window of the given width.
+    app::HomeScreen* show(int width, int height = 800) {
+        home = new app::HomeScreen;
+        frame = new app::DesktopFrame(home);
+        frame->resize(width, height);
+        frame->show();
+        if (!QTest::qWaitForWindowExposed(frame)) qWarning("window not exposed");
+        return home;
+    }
+
+    QString addRecording(const QString& title, const QString& status) {
+        QJsonObject row{{"user_id", uid}, {"status", status}, {"mode", "meeting"}, {"title", title}};
+        return backend->insertRow(QStringLiteral("recordings"), row).value(QStringLiteral("id")).toString();
+    }
+
+    // The live watches have joined and delivered their first lists.
+    bool watching() {
+        if (!testing::waitUntil([&] { return backend->liveChannelCount() >= 3; })) return false;
+        QTest::qWait(400);
+        return true;
+    }
+
+    kit::SnackHost* snacks() const { return kit::SnackHost::of(home); }
+
+    core::ManualClock clock{QDateTime::currentDateTime()};
+    RecordingNotices notices;
+    app::HomeScreen* home = nullptr;
+    app::DesktopFrame* frame = nullptr;
+};
+
+}  // namespace testing

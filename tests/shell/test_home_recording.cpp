@@ -1,0 +1,196 @@
+// Recording from the desktop layout, end to end: the sidebar's record button opens the start sheet, the session
+// records through the host's real channel handler over the fake sound system, the bar over the centre pane shows
+// the state, time, level and marks, and a stop arrives in the fake backend as a row whose audio is uploaded and
+// opens in the centre pane. Also: a second request while recording, a recorder that cannot start, the discard
+// dialog and a stop while the backend cannot register the recording.
+#include "app/data/delivery/outbox.h"
+#include "app/data/delivery/rec_session.h"
+#include "app/data/delivery/uploader.h"
+#include "app/ui/start_sheet.h"
+#include "core/clock.h"
+#include "core/launch.h"
+#include "shell/home_rig.h"
+#include "recorder/channel_rig.h"
+#include "recorder/fake_capture.h"
+
+#include <QDir>
+
+using testing::HomeRig;
+
+namespace {
+QString docs() { return QDir::homePath() + QStringLiteral("/Documents/Kelvora/recordings"); }
+
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return f.readAll();
+}
+}  // namespace
+
+class TestHomeRecording : public QObject {
+    Q_OBJECT
+    std::unique_ptr<ChannelRig> host_;
+    app::RecSession& s = app::RecSession::i();
+
+    void startFromTheSidebar(app::HomeScreen* home) {
+        QTest::mouseClick(home->sidebar()->recordButton(), Qt::LeftButton);
+        app::StartSheetView* sheet = nullptr;
+        QVERIFY(testing::waitUntil([&] { return (sheet = home->findChild<app::StartSheetView*>()) != nullptr; }));
+        // The sheet covers the centre pane only.
+        QVERIFY(home->centreNavigator()->isAncestorOf(sheet));
+        QCOMPARE(sheet->pickedMode(), QStringLiteral("meeting"));
+        sheet->confirm();
+        QVERIFY(testing::waitUntil([&] { return s.recorder() != nullptr; }, 10000));
+    }
+
+private slots:
+    void initTestCase() { kit::motion().scale = 0; }
+    void init() {
+        host_ = std::make_unique<ChannelRig>(fake::platform(fake::Setup{}));
+        app::RecSession::useMessenger(&host_->messenger);
+    }
+    void cleanup() {
+        if (s.recorder()) testing::run(s.discard());
+
+        app::RecSession::useMessenger(nullptr);
+        host_.reset();
+        app::Outbox::items().set({});
+        QDir(docs()).removeRecursively();
+    }
+
+    void aRecordingStartedInTheDesktopLayoutArrivesUploaded() {
+        HomeRig rig;
+        auto* home = rig.show(1280);
+        QTRY_VERIFY(home->wide());
+        auto* bar = home->recBar();
+        QVERIFY(bar && !bar->isVisible());
+
+        startFromTheSidebar(home);
+        QTRY_VERIFY(bar->isVisible());
+        QCOMPARE(bar->stateText(), QStringLiteral("Идёт запись"));
+        QTRY_VERIFY(bar->levelValue() > 0.5);  // the fake tone is loud
+        rig.clock.advance(std::chrono::seconds(3599));
+        QTRY_COMPARE(bar->timeText(), QStringLiteral("59:59"));
+        rig.clock.advance(std::chrono::seconds(1));
+        QTRY_COMPARE(bar->timeText(), QStringLiteral("1:00:00"));
+
+        // Marks count on their buttons.
+        auto buttons = bar->buttons();
+        for (int i = 0; i < 3; ++i) QTest::mouseClick(buttons[0], Qt::LeftButton);
+        QTRY_COMPARE(buttons[0]->text(), QStringLiteral("Важно · 3"));
+        QCOMPARE(buttons[1]->text(), QStringLiteral("Не понял"));
+
+        // A second request while recording starts nothing.
+        testing::run(home->_record());
+        QVERIFY(rig.snacks()->texts().contains(QStringLiteral("Запись уже идёт — управление в полосе сверху")));
+        QCOMPARE(app::Recorder::running(), 1);
+
+        QTest::mouseClick(buttons[4], Qt::LeftButton);  // "Стоп"
+        QTRY_COMPARE_WITH_TIMEOUT(home->centreNavigator()->depth(), 2, 15000);
+        auto* page = home->centreNavigator()->top();
+        QCOMPARE(page->objectName(), QStringLiteral("recordingScreen"));
+        const QString id = page->property("recordingId").toString();
+        const auto row = rig.backend->row(QStringLiteral("recordings"), id);
+        QVERIFY(row);
+        QCOMPARE(row->value("mode").toString(), QStringLiteral("meeting"));
+        QCOMPARE(row->value("marks").toArray().size(), 3);
+        QTRY_VERIFY(!bar->isVisible());
+        QVERIFY(testing::waitUntil(
+            [&] { return rig.backend->row(QStringLiteral("recordings"), id)->value("status").toString() == QLatin1String("queued"); },
+            20000));
+        const auto done = *rig.backend->row(QStringLiteral("recordings"), id);
+        const QByteArray uploaded = rig.backend->object(QStringLiteral("audio"), done.value("audio_path").toString()).value_or(QByteArray());
+        QVERIFY(!uploaded.isEmpty());
+        QCOMPARE(uploaded, fileBytes(done.value("local_audio").toString()));
+    }
+
+    void discardAsksFirst() {
+        HomeRig rig;
+        auto* home = rig.show(1280);
+        QTRY_VERIFY(home->wide());
+        QVERIFY(testing::run(s.start(QStringLiteral("meeting"))));
+        auto* bar = home->recBar();
+        QTRY_VERIFY(bar->isVisible());
+        QTest::mouseClick(bar->buttons()[3], Qt::LeftButton);
+        kit::Dialog* dialog = nullptr;
+        QVERIFY(testing::waitUntil([&] { return (dialog = home->findChild<kit::Dialog*>()) != nullptr; }));
+        QVERIFY(dialog->trigger(QStringLiteral("Продолжить запись")));
+        QTest::qWait(100);
+        QVERIFY(s.recorder());
+        QTest::mouseClick(bar->buttons()[3], Qt::LeftButton);
+        QVERIFY(testing::waitUntil([&] {
+            dialog = nullptr;
+            for (auto* d : home->findChildren<kit::Dialog*>())
+                if (!d->isClosing()) dialog = d;
+            return dialog != nullptr;
+        }));
+        const QString file = *s.recorder()->path;
+        QVERIFY(dialog->trigger(QStringLiteral("Удалить")));
+        QTRY_VERIFY(!s.recorder());
+        QVERIFY(!QFile::exists(file));
+        QTRY_VERIFY(!bar->isVisible());
+        QCOMPARE(rig.backend->rows(QStringLiteral("recordings")).size(), 0);
+    }
+
+    void aStopThatCannotRegisterKeepsTheFileAndSaysSo() {
+        HomeRig rig;
+        auto* home = rig.show(1280);
+        QTRY_VERIFY(home->wide());
+        QVERIFY(testing::run(s.start(QStringLiteral("meeting"))));
+        QTest::qWait(200);
+        rig.backend->failNext(QStringLiteral("/rest/v1/recordings"), 50, 503);
+        QTest::mouseClick(home->recBar()->buttons()[4], Qt::LeftButton);
+        const QString prefix = QStringLiteral("Нет связи с сервером (VPN?)");
+        QVERIFY(testing::waitUntil(
+            [&] {
+                for (const QString& t : rig.snacks()->texts())
+                    if (t.startsWith(prefix)) return true;
+                return false;
+            },
+            20000));
+        kit::SnackBar* snack = nullptr;
+        for (auto* b : rig.snacks()->bars())
+            if (b->text().startsWith(prefix)) snack = b;
+        QCOMPARE(snack->actionText(), QStringLiteral("Показать файл"));
+        QCOMPARE(home->centreNavigator()->depth(), 1);  // no recording screen
+        QCOMPARE(app::Outbox::items().value().size(), 1);
+        QVERIFY(QFile::exists(app::Outbox::items().value().first().value("path").toString()));
+        rig.backend->clearFaults();
+    }
+
+    void aRequestWhileAStartSettlesStartsNothing() {
+        HomeRig rig;
+        auto* home = rig.show(1280);
+        QTRY_VERIFY(home->wide());
+        core::launch([]() -> QCoro::Task<> { co_await app::RecSession::i().start(QStringLiteral("lesson")); }());
+        QVERIFY(s.starting());
+        testing::run(home->_record(QStringLiteral("call")));
+        QVERIFY(rig.snacks()->texts().contains(QStringLiteral("Запись уже идёт — управление в полосе сверху")));
+        QVERIFY(testing::waitUntil([&] { return s.recorder() != nullptr; }, 10000));
+        QCOMPARE(app::Recorder::running(), 1);
+        QCOMPARE(s.mode(), QStringLiteral("lesson"));
+    }
+
+    void aRecorderThatCannotStartSaysSo() {
+        fake::Setup none;
+        none.reachable = false;
+        app::RecSession::useMessenger(nullptr);
+        host_ = std::make_unique<ChannelRig>(fake::platform(none));
+        app::RecSession::useMessenger(&host_->messenger);
+        HomeRig rig;
+        auto* home = rig.show(1280);
+        QTRY_VERIFY(home->wide());
+        testing::run(home->_record());
+        QVERIFY(rig.snacks()->texts().contains(QStringLiteral("Нет доступа к микрофону или звуку компьютера")));
+        QVERIFY(!s.recorder());
+        QVERIFY(!home->recBar()->isVisible());
+    }
+};
+
+int main(int argc, char** argv) {
+    testing::isolateHome();
+    QApplication app(argc, argv);
+    TestHomeRecording t;
+    return QTest::qExec(&t, argc, argv);
+}
+#include "test_home_recording.moc"

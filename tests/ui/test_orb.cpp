@@ -1,0 +1,87 @@
+// The orb's scale rules and its glow, drawn in the theme in force.
+#include "app/theme/theme.h"
+#include "app/ui/orvi_orb.h"
+#include "kit/style.h"
+
+#include <QImage>
+#include <QtTest>
+
+class OrbTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { kit::motion().scale = 0; }
+
+    void levelIsClamped_data() {
+        QTest::addColumn<double>("level");
+        QTest::addColumn<double>("scale");
+        QTest::newRow("above full") << 1.7 << 1.08;
+        QTest::newRow("below silence") << -0.2 << 0.94;
+        QTest::newRow("half") << 0.5 << 1.01;
+    }
+    void levelIsClamped() {
+        QFETCH(double, level);
+        QFETCH(double, scale);
+        for (double p : {0.0, 0.3, 0.9}) QVERIFY(qFuzzyCompare(app::orbScale(p, level), scale));
+    }
+
+    void breathingStaysInRangeAndRepeats() {
+        double lo = 2, hi = 0;
+        for (int i = 0; i <= 400; ++i) {
+            const double s = app::orbScale(i / 400.0, std::nullopt);
+            lo = std::min(lo, s);
+            hi = std::max(hi, s);
+        }
+        QVERIFY(lo >= 0.97 - 1e-9 && hi <= 1.02 + 1e-9);
+        QVERIFY(hi - lo > 0.049);
+        QVERIFY(qFuzzyCompare(app::orbScale(0, std::nullopt), app::orbScale(1, std::nullopt)));
+    }
+
+    void leavesRoomForSwellAndGlow() {
+        const app::OrviOrb plain(100);
+        const app::OrviOrb glowing(100, std::nullopt, true);
+        QVERIFY(plain.sizeHint().width() >= 108);
+        QVERIFY(glowing.sizeHint().width() > plain.sizeHint().width());
+    }
+
+    void glowFollowsTheTheme() {
+        app::ThemeController::install();
+        auto glowAlpha = [](const QString& mode) {
+            app::ThemeController::mode().set(mode);
+            app::OrviOrb orb(60, 0.0, true);
+            orb.setPhase(0);
+            QImage img(orb.sizeHint(), QImage::Format_ARGB32_Premultiplied);
+            img.fill(Qt::transparent);
+            orb.render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
+            // Just outside the body's rim (scale 0.94 at silence).
+            const int x = img.width() / 2 + int(60 * 0.94 / 2) + 3;
+            return qAlpha(img.pixel(x, img.height() / 2));
+        };
+        const int dark = glowAlpha(QStringLiteral("dark"));
+        const int light = glowAlpha(QStringLiteral("light"));
+        QVERIFY2(light > 0 && dark > light, qPrintable(QStringLiteral("dark %1 light %2").arg(dark).arg(light)));
+        app::OrviOrb noGlow(60, 0.0, false);
+        QImage img(noGlow.sizeHint(), QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        noGlow.render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
+        QCOMPARE(qAlpha(img.pixel(img.width() / 2 + int(60 * 0.94 / 2) + 3, img.height() / 2)), 0);
+    }
+
+    void clockRunsOnlyWhileShown() {
+        kit::motion().scale = 1;
+        {
+            app::OrviOrb orb(40);
+            QVERIFY(!orb.running());
+            orb.show();
+            QVERIFY(orb.running());
+            orb.setLevel(0.3);
+            QVERIFY(orb.running());
+            orb.hide();
+            QVERIFY(!orb.running());
+        }
+        kit::motion().scale = 0;
+    }
+};
+
+QTEST_MAIN(OrbTest)
+#include "test_orb.moc"

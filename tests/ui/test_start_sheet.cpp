@@ -1,0 +1,198 @@
+// The start sheet over a root view, with the real Repo against the fake backend: which modes and shelves it
+// offers, how a mode change treats the picked shelf, a new shelf, and what its start button and a dismissal hand
+// over.
+#include "app/ui/start_sheet.h"
+#include "data/delivery/delivery_rig.h"
+#include "app/data/modes/modes.h"
+#include "app/theme/theme.h"
+#include "core/launch.h"
+#include "kit/overlay.h"
+#include "kit/text.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QtTest>
+
+using testing::DeliveryRig;
+
+namespace {
+
+struct Started {
+    int calls = 0;
+    QString mode;
+    std::optional<QString> folder;
+};
+
+QStringList ids(const QList<app::Folder>& list) {
+    QStringList out;
+    for (const auto& f : list) out << f.name;
+    return out;
+}
+
+}  // namespace
+
+class StartSheetTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<QWidget> root_;
+    std::unique_ptr<DeliveryRig> rig_;
+    Started started_;
+    bool closed_ = false;
+
+    void addShelf(const QString& name, const QString& kind) {
+        rig_->backend->insertRow(QStringLiteral("folders"),
+                                 QJsonObject{{"user_id", rig_->uid}, {"name", name}, {"color", "#FF8A65"}, {"kind", kind}});
+    }
+
+    // Opens the sheet and gives its view; the sheet's run ends into closed_.
+    app::StartSheetView* open(const QString& mode, bool importCall = false) {
+        closed_ = false;
+        auto run = [](QWidget* root, QString mode, bool importCall, Started* out, bool* closed) -> QCoro::Task<> {
+            co_await app::showStartSheet(
+                root, mode,
+                [out](const QString& m, const std::optional<QString>& f) {
+                    ++out->calls;
+                    out->mode = m;
+                    out->folder = f;
+                },
+                importCall);
+            *closed = true;
+        };
+        core::launch(run(root_.get(), mode, importCall, &started_, &closed_));
+        app::StartSheetView* view = nullptr;
+        testing::waitUntil([&] { return (view = root_->findChild<app::StartSheetView*>()) != nullptr; });
+        return view;
+    }
+    template <typename T = QAbstractButton>
+    T* find(app::StartSheetView* v, const QString& name) {
+        return v->findChild<T*>(name);
+    }
+
+private slots:
+    void init() {
+        rig_ = std::make_unique<DeliveryRig>();
+        app::Repo::folders().set({});
+        app::Repo::me().set(std::nullopt);
+        root_ = std::make_unique<QWidget>();
+        kit::markOverlayRoot(root_.get());
+        root_->resize(600, 800);
+        root_->show();
+        started_ = {};
+    }
+    void cleanup() {
+        root_.reset();
+        rig_.reset();
+    }
+
+    void withoutShelvesOnlyTheNoShelfTileAndTheStartHandsOverNone() {
+        auto* v = open(QStringLiteral("meeting"));
+        QVERIFY(v);
+        QVERIFY(v->shownShelves().isEmpty());
+        QVERIFY(find(v, QStringLiteral("noShelf")));
+        QVERIFY(find(v, QStringLiteral("newShelf")));
+        QVERIFY(!find(v, QStringLiteral("allShelves")));
+        QCOMPARE(find<kit::TextLabel>(v, QStringLiteral("question"))->text(), QStringLiteral("Куда положить запись?"));
+        QCOMPARE(find(v, QStringLiteral("start"))->text(), QStringLiteral("Начать запись · ") + app::modeById(QStringLiteral("meeting")).title);
+        QCOMPARE(started_.calls, 0);
+        find(v, QStringLiteral("start"))->click();
+        QVERIFY(testing::waitUntil([&] { return closed_; }));
+        QCOMPARE(started_.calls, 1);
+        QCOMPARE(started_.mode, QStringLiteral("meeting"));
+        QVERIFY(!started_.folder);
+    }
+
+    void withoutRolesTheDefaultFourInTableOrderThenAllAfterMore() {
+        auto* v = open(QStringLiteral("tutor"));
+        QStringList expected;
+        for (const auto& m : app::recModes())
+            if (QStringList{"lesson", "lecture", "meeting", "call", "tutor"}.contains(m.id)) expected << m.id;
+        QCOMPARE(v->shownModes(), expected);
+        QVERIFY(find(v, QStringLiteral("more")));
+        find(v, QStringLiteral("more"))->click();
+        QTest::qWait(10);
+        QCOMPARE(v->shownModes().size(), 8);
+        QVERIFY(!find(v, QStringLiteral("more")));
+        // A mode picked after "Ещё" stays chosen and drives the heading and the button.
+        find(v, QStringLiteral("mode:interview"))->click();
+        QTest::qWait(10);
+        QVERIFY(find(v, QStringLiteral("mode:interview"))->isChecked());
+        QCOMPARE(find<kit::TextLabel>(v, QStringLiteral("question"))->text(), QStringLiteral("На какую вакансию?"));
+    }
+
+    void shelvesThatFitComeFirstAndAModeChangeDropsAShelfThatNoLongerFits() {
+        addShelf(QStringLiteral("Физика"), QStringLiteral("subject"));
+        addShelf(QStringLiteral("Найм"), QStringLiteral("hr"));
+        addShelf(QStringLiteral("Разное"), QString());
+        auto* v = open(QStringLiteral("lesson"));
+        QCOMPARE(ids(v->shownShelves()), (QStringList{"Физика", "Разное"}));
+        QVERIFY(find(v, QStringLiteral("allShelves")));
+        QCOMPARE(find(v, QStringLiteral("allShelves"))->text(), QStringLiteral("Показать все полки (3)"));
+        find(v, QStringLiteral("allShelves"))->click();
+        QTest::qWait(10);
+        QCOMPARE(ids(v->shownShelves()), (QStringList{"Физика", "Разное", "Найм"}));
+
+        const QString physics = v->shownShelves()[0].id;
+        const QString hiring = v->shownShelves()[2].id;
+        find(v, QStringLiteral("shelf:") + physics)->click();
+        QTest::qWait(10);
+        QCOMPARE(v->pickedFolder(), std::optional<QString>(physics));
+        v->pickMode(QStringLiteral("interview"));
+        QVERIFY(!v->pickedFolder());
+        v->pickFolder(hiring);
+        v->pickMode(QStringLiteral("interview"));
+        QCOMPARE(v->pickedFolder(), std::optional<QString>(hiring));
+        find(v, QStringLiteral("start"))->click();
+        QVERIFY(testing::waitUntil([&] { return closed_; }));
+        QCOMPARE(started_.mode, QStringLiteral("interview"));
+        QCOMPARE(started_.folder, std::optional<QString>(hiring));
+    }
+
+    void whenNoShelfFitsAllAreListedWithoutTheButton() {
+        addShelf(QStringLiteral("Найм"), QStringLiteral("hr"));
+        auto* v = open(QStringLiteral("lesson"));
+        QCOMPARE(ids(v->shownShelves()), QStringList{"Найм"});
+        QVERIFY(!find(v, QStringLiteral("allShelves")));
+    }
+
+    void aCallImportAsksWhereTheCallGoesAndDismissingCallsNothing() {
+        auto* v = open(QStringLiteral("call"), true);
+        QCOMPARE(find<kit::TextLabel>(v, QStringLiteral("question"))->text(), QStringLiteral("Куда положить звонок?"));
+        QCOMPARE(find(v, QStringLiteral("start"))->text(), QStringLiteral("Выбрать запись звонка"));
+        auto* sheet = root_->findChild<kit::BottomSheet*>();
+        QVERIFY(sheet);
+        sheet->close();
+        QVERIFY(testing::waitUntil([&] { return closed_; }));
+        QCOMPARE(started_.calls, 0);
+    }
+
+    void aNewShelfNamedLikeAnotherSelectsTheLaterOne() {
+        addShelf(QStringLiteral("Физика"), QStringLiteral("subject"));
+        auto* v = open(QStringLiteral("lesson"));
+        find(v, QStringLiteral("newShelf"))->click();
+        kit::Dialog* dialog = nullptr;
+        QVERIFY(testing::waitUntil([&] { return (dialog = root_->findChild<kit::Dialog*>()) != nullptr; }));
+        auto* field = dialog->findChild<QLineEdit*>();
+        QVERIFY(field);
+        field->setText(QStringLiteral("  Физика "));
+        QAbstractButton* create = nullptr;
+        for (auto* b : dialog->findChildren<QAbstractButton*>())
+            if (b->text() == QStringLiteral("Создать")) create = b;
+        QVERIFY(create);
+        create->click();
+        QVERIFY(testing::waitUntil([&] { return app::Repo::folders().value().size() == 2; }));
+        QVERIFY(testing::waitUntil([&] { return v->pickedFolder().has_value(); }));
+        QCOMPARE(v->pickedFolder(), std::optional<QString>(app::Repo::folders().value()[1].id));
+        const auto made = rig_->backend->rows(QStringLiteral("folders")).last().toObject();
+        QCOMPARE(made.value("kind").toString(), QStringLiteral("subject"));
+        QCOMPARE(made.value("color").toString(), app::shelfPalette().at(1));
+    }
+};
+
+int main(int argc, char** argv) {
+    testing::isolateHome();
+    QApplication a(argc, argv);
+    StartSheetTest t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "test_start_sheet.moc"
