@@ -28,15 +28,19 @@ Engine::Engine(Project project, QObject* parent) : QObject(parent), project_(std
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(0);
     currentEngine = this;
+    Messenger::setMain(&messenger_);
 }
 
 Engine::~Engine() {
     if (currentEngine == this) currentEngine = nullptr;
+    if (Messenger::main() == &messenger_) Messenger::setMain(nullptr);
     // The view belongs to the window that embeds it; one that was never embedded goes with the engine.
     if (view_ && !view_->parent()) delete view_;
 }
 
 Engine* Engine::current() { return currentEngine; }
+
+Messenger* PluginRegistrar::messenger() const { return engine_ ? engine_->messenger() : nullptr; }
 
 PluginRegistrar* Engine::registrarForPlugin(const QString& name) {
     registrars_.push_back(std::make_unique<PluginRegistrar>(name, this));

@@ -5,6 +5,13 @@
 
 namespace engine {
 
+namespace {
+Messenger* mainMessenger = nullptr;
+}
+
+Messenger* Messenger::main() { return mainMessenger; }
+void Messenger::setMain(Messenger* messenger) { mainMessenger = messenger; }
+
 BinaryReply::BinaryReply(Sink sink) : sink_(std::move(sink)) {}
 
 BinaryReply::~BinaryReply() {

@@ -39,6 +39,11 @@ public:
     // onReply runs on the event loop once the handler answers (never inside send).
     void send(const QString& channel, const QByteArray& message, ReplyCallback onReply);
 
+    // The messenger of the running engine (none outside a host): code that talks to the host over a channel finds
+    // it here, without depending on the engine's view.
+    static Messenger* main();
+    static void setMain(Messenger* messenger);
+
 private:
     QHash<QString, Handler> handlers_;
 };

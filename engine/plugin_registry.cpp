@@ -1,12 +1,8 @@
 #include "engine/plugin_registry.h"
 
-#include "engine/engine.h"
-
 namespace engine {
 
 PluginRegistrar::PluginRegistrar(QString name, Engine* engine) : name_(std::move(name)), engine_(engine) {}
-
-Messenger* PluginRegistrar::messenger() const { return engine_ ? engine_->messenger() : nullptr; }
 
 void PluginRegistrar::publish(std::shared_ptr<void> instance) { PluginRegistry::instance().set(name_, std::move(instance)); }
 

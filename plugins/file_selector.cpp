@@ -53,8 +53,6 @@ public:
 
 }  // namespace
 
-std::shared_ptr<FileSelector> fileSelector() { return engine::PluginRegistry::instance().get<FileSelector>(); }
-
 void registerFileSelector(engine::PluginRegistrar* registrar) {
     registrar->publish(std::static_pointer_cast<void>(std::make_shared<DialogFileSelector>()));
 }

@@ -1,11 +1,11 @@
 #pragma once
+#include "engine/plugin_registry.h"
+
 #include <QString>
 #include <QStringList>
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
-
-namespace engine { class PluginRegistrar; }
 
 namespace plugins {
 
@@ -35,7 +35,8 @@ public:
     virtual QCoro::Task<std::optional<QString>> saveFile(SaveFileOptions options) = 0;
 };
 
-std::shared_ptr<FileSelector> fileSelector();
+// The registered implementation (a fake under tests); none before the host has registered it.
+inline std::shared_ptr<FileSelector> fileSelector() { return engine::PluginRegistry::instance().get<FileSelector>(); }
 void registerFileSelector(engine::PluginRegistrar* registrar);
 
 }  // namespace plugins

@@ -12,8 +12,6 @@ public:
 };
 }  // namespace
 
-std::shared_ptr<UrlLauncher> urlLauncher() { return engine::PluginRegistry::instance().get<UrlLauncher>(); }
-
 void registerUrlLauncher(engine::PluginRegistrar* registrar) {
     registrar->publish(std::static_pointer_cast<void>(std::make_shared<DesktopUrlLauncher>()));
 }

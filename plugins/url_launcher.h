@@ -1,8 +1,8 @@
 #pragma once
+#include "engine/plugin_registry.h"
+
 #include <QUrl>
 #include <memory>
-
-namespace engine { class PluginRegistrar; }
 
 namespace plugins {
 
@@ -14,7 +14,8 @@ public:
     virtual bool launch(const QUrl& url) = 0;
 };
 
-std::shared_ptr<UrlLauncher> urlLauncher();
+// The registered implementation (a fake under tests); none before the host has registered it.
+inline std::shared_ptr<UrlLauncher> urlLauncher() { return engine::PluginRegistry::instance().get<UrlLauncher>(); }
 void registerUrlLauncher(engine::PluginRegistrar* registrar);
 
 }  // namespace plugins

@@ -7,7 +7,7 @@
 #include "app/data/delivery/outbox.h"
 #include "app/data/delivery/rec_session.h"
 #include "app/data/repo/repo.h"
-#include "app/data/update/updater.h"
+#include "app/update/update_prompt.h"
 #include "app/data/delivery/uploader.h"
 #include "app/theme/theme.h"
 #include "app/ui/glass_nav.h"
@@ -131,7 +131,7 @@ void HomeScreen::startUp() {
     QTimer::singleShot(0, this, [self] {
         if (!self) return;
         self->steps_ << QStringLiteral("update");
-        core::launch(Updater::check(self));
+        core::launch(offerUpdate(self));
         self->_openFromNotification();
     });
     // 9. The live watches.

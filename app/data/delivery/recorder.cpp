@@ -2,7 +2,7 @@
 
 #include "app/data/storage/local_files.h"
 #include "core/clock.h"
-#include "engine/engine.h"
+#include "engine/messenger.h"
 #include "engine/method_channel.h"
 
 #include <QCborMap>
@@ -16,10 +16,7 @@ namespace {
 const QString kChannel = QStringLiteral("kelvora/desktop_audio");
 constexpr int kLevelTickMs = 120;
 
-engine::Messenger* engineMessenger() {
-    auto* e = engine::Engine::current();
-    return e ? e->messenger() : nullptr;
-}
+engine::Messenger* engineMessenger() { return engine::Messenger::main(); }
 
 }  // namespace
 

@@ -1,11 +1,10 @@
 #include "app/data/update/updater.h"
 
 #include "app/data/delivery/recorder.h"
+#include "backend/transport.h"
 #include "core/clock.h"
 #include "core/config.h"
 #include "core/error.h"
-#include "kit/overlay.h"
-#include "kit/snack.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -13,16 +12,15 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLoggingCategory>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QPointer>
 #include <QProcess>
 #include <QSaveFile>
 #include <QTemporaryDir>
-#include <QTimer>
-#include <qcoro/qcoronetworkreply.h>
 
 namespace app {
+
+Q_LOGGING_CATEGORY(lcUpdate, "kelvora.update", QtCriticalMsg)
 
 const QStringList Updater::kInstallerArgs{QStringLiteral("/SILENT"), QStringLiteral("/SUPPRESSMSGBOXES"),
                                           QStringLiteral("/NORESTART"), QStringLiteral("/CLOSEAPPLICATIONS")};
@@ -32,9 +30,8 @@ std::function<void()> Updater::exitProcess = [] { QCoreApplication::exit(0); };
 
 namespace {
 
-constexpr int kFeedTimeoutMs = 10 * 1000;
-constexpr int kDownloadTimeoutMs = 300 * 1000;
-constexpr int kDownloadMessageMs = 120 * 1000;
+constexpr std::chrono::seconds kFeedTimeout{10};
+constexpr std::chrono::seconds kDownloadTimeout{300};
 constexpr std::chrono::milliseconds kRecordingPoll{500};
 
 #ifdef Q_OS_WIN
@@ -50,25 +47,13 @@ QString siteBase() {
 }
 
 // GET with a deadline for the whole exchange; the body of a 200 reply, else core::Error with the reason.
-QCoro::Task<QByteArray> fetch(QUrl url, int deadlineMs) {
+QCoro::Task<QByteArray> fetch(QUrl url, std::chrono::milliseconds deadline) {
     QNetworkAccessManager nam;
-    QNetworkRequest request(url);
-    std::unique_ptr<QNetworkReply> reply(nam.get(request));
-    bool late = false;
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, reply.get(), [&late, r = reply.get()] {
-        late = true;
-        r->abort();
-    });
-    deadline.start(deadlineMs);
-    co_await reply.get();
-    if (late) throw core::Error(QStringLiteral("сайт не ответил вовремя"));
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid() && status.toInt() != 200)
-        throw core::Error(QStringLiteral("сайт ответил ") + QString::number(status.toInt()));
-    if (reply->error() != QNetworkReply::NoError) throw core::Error(reply->errorString());
-    co_return reply->readAll();
+    const backend::Reply reply = co_await backend::send(&nam, "GET", QNetworkRequest(url), {}, deadline);
+    if (reply.timedOut) throw core::Error(QStringLiteral("сайт не ответил вовремя"));
+    if (!reply.answered()) throw core::Error(reply.errorString);
+    if (reply.status != 200) throw core::Error(QStringLiteral("сайт ответил ") + QString::number(reply.status));
+    co_return reply.body;
 }
 
 QString sha256Hex(const QByteArray& data) {
@@ -108,67 +93,44 @@ int Updater::cmp(const QString& version) {
     return 0;
 }
 
-QCoro::Task<> Updater::check(QWidget* context) {
-    if (_checked) co_return;
+QCoro::Task<std::optional<UpdateOffer>> Updater::check() {
+    if (_checked) co_return std::nullopt;
     _checked = true;
-    QPointer<QWidget> ctx(context);
 
     QJsonObject feed;
     try {
-        const QByteArray body = co_await fetch(QUrl(siteBase() + QStringLiteral("/download/latest.json")),
-                                               kFeedTimeoutMs);
+        const QByteArray body = co_await fetch(QUrl(siteBase() + QStringLiteral("/download/latest.json")), kFeedTimeout);
         const QJsonDocument doc = QJsonDocument::fromJson(body);
-        if (!doc.isObject()) co_return;
+        if (!doc.isObject()) co_return std::nullopt;
         feed = doc.object();
     } catch (...) {
-        co_return;  // a missing or broken feed says nothing
+        // A missing or broken feed says nothing to the user.
+        qCDebug(lcUpdate) << "update feed not read:" << core::errorText(std::current_exception());
+        co_return std::nullopt;
     }
 
-    const QString version = feed.value(QStringLiteral("version")).toString();
-    const QString url = feed.value(QStringLiteral("url")).toString();
-    const QString digest = feed.value(QStringLiteral("sha256")).toString();
-    const QString notes = feed.value(QStringLiteral("notes")).toString();
-    if (cmp(version) <= 0 || !url.startsWith(siteBase() + QLatin1Char('/')) || digest.isEmpty() || !ctx) co_return;
-
-    kit::ConfirmArgs ask;
-    ask.title = QStringLiteral("Вышла новая версия ") + version;
-    ask.text = notes.trimmed().isEmpty()
-                   ? QStringLiteral("Обновление займёт около минуты, программа перезапустится сама.")
-                   : notes;
-    ask.confirmText = QStringLiteral("Обновить");
-    ask.cancelText = QStringLiteral("Позже");
-    const bool yes = co_await kit::confirm(ctx, ask);
-    if (!yes || !ctx) co_return;
-    co_await install(ctx, url, digest);
+    UpdateOffer offer;
+    offer.version = feed.value(QStringLiteral("version")).toString();
+    offer.url = feed.value(QStringLiteral("url")).toString();
+    offer.sha256 = feed.value(QStringLiteral("sha256")).toString();
+    offer.notes = feed.value(QStringLiteral("notes")).toString();
+    if (cmp(offer.version) <= 0 || !offer.url.startsWith(siteBase() + QLatin1Char('/')) || offer.sha256.isEmpty())
+        co_return std::nullopt;
+    co_return offer;
 }
 
-QCoro::Task<> Updater::install(QWidget* context, QString url, QString sha256) {
-    QPointer<QWidget> ctx(context);
-    kit::SnackArgs progress;
-    progress.text = QStringLiteral("Скачиваю обновление…");
-    progress.durationMs = kDownloadMessageMs;
-    QPointer<kit::SnackBar> bar = ctx ? kit::showSnack(ctx, progress) : nullptr;
-
+QCoro::Task<> Updater::install(UpdateOffer offer) {
     QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/kelvora-update-XXXXXX"));
-    try {
-        const QByteArray body = co_await fetch(QUrl(url), kDownloadTimeoutMs);
-        const QString digest = sha256.toLower();
-        if (sha256Hex(body) != digest) throw core::Error(QStringLiteral("файл повреждён при скачивании"));
-        // Ending the program now would cut a recording's file short: the installer waits for it to stop.
-        while (recordingActive && recordingActive()) co_await core::delay(kRecordingPoll);
-        const QString path = writeInstaller(dir, body, digest);
-        if (!QProcess::startDetached(path, kInstallerArgs, dir.path()))
-            throw core::Error(QStringLiteral("не удалось запустить установщик"));
-        // The running installer needs its file; the folder stays.
-        dir.setAutoRemove(false);
-    } catch (...) {
-        if (bar) bar->dismiss();
-        const QString why = core::errorText(std::current_exception());
-        if (ctx)
-            kit::showSnack(ctx, QStringLiteral("Не удалось обновить: ") + why +
-                                    QStringLiteral(". Скачайте новую версию на ") + core::config().siteDomain());
-        co_return;
-    }
+    const QByteArray body = co_await fetch(QUrl(offer.url), kDownloadTimeout);
+    const QString digest = offer.sha256.toLower();
+    if (sha256Hex(body) != digest) throw core::Error(QStringLiteral("файл повреждён при скачивании"));
+    // Ending the program now would cut a recording's file short: the installer waits for it to stop.
+    while (recordingActive && recordingActive()) co_await core::delay(kRecordingPoll);
+    const QString path = writeInstaller(dir, body, digest);
+    if (!QProcess::startDetached(path, kInstallerArgs, dir.path()))
+        throw core::Error(QStringLiteral("не удалось запустить установщик"));
+    // The running installer needs its file; the folder stays.
+    dir.setAutoRemove(false);
     if (exitProcess) exitProcess();
 }
 

@@ -1,6 +1,7 @@
-// Self-update against a fake product site on loopback: the version table, what is offered, the download and its
+// The update prompt over the self-update service, against a fake product site on loopback: the version table, what is offered, the download and its
 // digest, the installer started with its switches from a private folder, and the wait for a running recording.
 #include "app/data/update/updater.h"
+#include "app/update/update_prompt.h"
 #include "core/config.h"
 #include "kit/overlay.h"
 #include "kit/snack.h"
@@ -19,7 +20,7 @@
 
 using namespace app;
 
-class UpdaterTest : public QObject {
+class UpdatePromptTest : public QObject {
     Q_OBJECT
     QHttpServer site_;
     QString base_;
@@ -112,7 +113,7 @@ private slots:
     // the four switches in order, and the program ends.
     void installsNewerVersion() {
         setFeed(newer(digest().toUpper()));
-        auto task = Updater::check(root_.get());
+        auto task = offerUpdate(root_.get());
         QVERIFY(testing::waitUntil([this] { return dialog() != nullptr; }));
         QVERIFY(dialog()->findChildren<QWidget*>().size() > 0);
         QVERIFY(dialog()->trigger(QStringLiteral("Обновить")));
@@ -133,7 +134,7 @@ private slots:
         QDir(folder.absoluteFilePath()).removeRecursively();
 
         // Once per run: a second check reads nothing.
-        testing::run(Updater::check(root_.get()));
+        testing::run(offerUpdate(root_.get()));
         QCOMPARE(feedRequests_, 1);
     }
 
@@ -153,7 +154,7 @@ private slots:
         QJsonObject feed = newer(rightDigest ? digest() : QString(64, QLatin1Char('a')));
         feed["url"] = base_ + path;
         setFeed(feed);
-        auto task = Updater::check(root_.get());
+        auto task = offerUpdate(root_.get());
         QVERIFY(testing::waitUntil([this] { return dialog() != nullptr; }));
         QVERIFY(dialog()->trigger(QStringLiteral("Обновить")));
         testing::run(std::move(task), 20000);
@@ -167,7 +168,7 @@ private slots:
 
     void declineDownloadsNothing() {
         setFeed(newer(digest()));
-        auto task = Updater::check(root_.get());
+        auto task = offerUpdate(root_.get());
         QVERIFY(testing::waitUntil([this] { return dialog() != nullptr; }));
         QVERIFY(dialog()->trigger(QStringLiteral("Позже")));
         testing::run(std::move(task));
@@ -200,7 +201,7 @@ private slots:
         QFETCH(QByteArray, body);
         feedStatus_ = status;
         feed_ = body;
-        testing::run(Updater::check(root_.get()));
+        testing::run(offerUpdate(root_.get()));
         QCOMPARE(feedRequests_, 1);
         QVERIFY(!dialog());
         QCOMPARE(downloads_, 0);
@@ -211,7 +212,7 @@ private slots:
     void waitsForRecordingToStop() {
         setFeed(newer(digest()));
         recording_ = true;
-        auto task = Updater::check(root_.get());
+        auto task = offerUpdate(root_.get());
         QVERIFY(testing::waitUntil([this] { return dialog() != nullptr; }));
         QVERIFY(dialog()->trigger(QStringLiteral("Обновить")));
         QVERIFY(testing::waitUntil([this] { return downloads_ == 1; }));
@@ -228,5 +229,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(UpdaterTest)
-#include "test_updater.moc"
+QTEST_MAIN(UpdatePromptTest)
+#include "test_update_prompt.moc"

@@ -1,0 +1,55 @@
+#include "app/update/update_prompt.h"
+
+#include "app/data/update/updater.h"
+#include "core/config.h"
+#include "core/error.h"
+#include "kit/overlay.h"
+#include "kit/snack.h"
+
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QWidget>
+
+namespace app {
+
+Q_LOGGING_CATEGORY(lcUpdatePrompt, "kelvora.update", QtCriticalMsg)
+
+namespace {
+// The download message stays while a slow download runs; it goes as soon as the download ends either way.
+constexpr int kDownloadMessageMs = 120 * 1000;
+}  // namespace
+
+QCoro::Task<> offerUpdate(QWidget* context) {
+    QPointer<QWidget> ctx(context);
+    const std::optional<UpdateOffer> offer = co_await Updater::check();
+    if (!offer || !ctx) co_return;
+
+    kit::ConfirmArgs ask;
+    ask.title = QStringLiteral("Вышла новая версия ") + offer->version;
+    ask.text = offer->notes.trimmed().isEmpty()
+                   ? QStringLiteral("Обновление займёт около минуты, программа перезапустится сама.")
+                   : offer->notes;
+    ask.confirmText = QStringLiteral("Обновить");
+    ask.cancelText = QStringLiteral("Позже");
+    const bool yes = co_await kit::confirm(ctx, ask);
+    if (!yes || !ctx) co_return;
+
+    kit::SnackArgs progress;
+    progress.text = QStringLiteral("Скачиваю обновление…");
+    progress.durationMs = kDownloadMessageMs;
+    QPointer<kit::SnackBar> bar = kit::showSnack(ctx, progress);
+    std::optional<QString> failure;
+    try {
+        co_await Updater::install(*offer);
+    } catch (...) {
+        failure = core::errorText(std::current_exception());
+    }
+    if (!failure) co_return;
+    qCWarning(lcUpdatePrompt) << "update not installed:" << *failure;
+    if (bar) bar->dismiss();
+    if (ctx)
+        kit::showSnack(ctx, QStringLiteral("Не удалось обновить: ") + *failure + QStringLiteral(". Скачайте новую версию на ") +
+                                core::config().siteDomain());
+}
+
+}  // namespace app
