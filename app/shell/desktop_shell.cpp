@@ -192,7 +192,7 @@ QWidget* DeskSidebar::_panel() {
     header->setSpacing(10);
     auto* orb = new OrviOrb(30);
     header->addWidget(orb);
-    auto* name = new kit::TextLabel(QStringLiteral("Келвора"), display(kit::Role::Text, 19));
+    auto* name = new kit::TextLabel(QStringLiteral("Келвора"), kit::display(19));
     name->setMaxLines(1);
     header->addWidget(name, 1, Qt::AlignVCenter);
     v->addLayout(header);
@@ -364,7 +364,7 @@ void LevelMeter::paintEvent(QPaintEvent*) {
     p.fillPath(track, kv(this).line);
     if (value_ <= 0) return;
     p.setClipPath(track);
-    p.fillRect(QRectF(0, 0, width() * value_, height()), QColor::fromRgba(kRecRed));
+    p.fillRect(QRectF(0, 0, width() * value_, height()), QColor::fromRgba(kRecordingRed));
 }
 
 namespace {
@@ -436,7 +436,7 @@ protected:
             kit::paintIcon(p, QRectF(rect()), QStringLiteral("pause_circle_filled"), kv(this).muted);
         } else {
             p.setPen(Qt::NoPen);
-            p.setBrush(QColor::fromRgba(kRecRed));
+            p.setBrush(QColor::fromRgba(kRecordingRed));
             p.drawEllipse(QRectF(4, 4, 10, 10));
         }
     }
@@ -485,7 +485,7 @@ protected:
         if (filled_) {
             QPainterPath path;
             path.addRoundedRect(QRectF(rect()), 12, 12);
-            p.fillPath(path, QColor::fromRgba(kRecRed));
+            p.fillPath(path, QColor::fromRgba(kRecordingRed));
         } else if (isDown()) {
             QPainterPath path;
             path.addRoundedRect(QRectF(rect()), 12, 12);
@@ -636,7 +636,7 @@ QList<QAbstractButton*> DeskRecBar::buttons() const { return {important_, unclea
 
 void DeskRecBar::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    QColor red = QColor::fromRgba(kRecRed);
+    QColor red = QColor::fromRgba(kRecordingRed);
     red.setAlphaF(isDark(this) ? 0.12 : 0.08);
     p.fillRect(rect(), red);
     red.setAlphaF(0.35);
@@ -766,7 +766,7 @@ void OrviPanel::build() {
     bar->addWidget(new OrviOrb(34));
     auto* titles = new QVBoxLayout;
     titles->setSpacing(0);
-    titles->addWidget(new kit::TextLabel(QStringLiteral("Орви"), display(kit::Role::Text, 16)));
+    titles->addWidget(new kit::TextLabel(QStringLiteral("Орви"), kit::display(16)));
     const QString subtitle = open ? open->title
                              : folder ? QStringLiteral("Полка «") + folder->name + QStringLiteral("»")
                                       : QStringLiteral("Все записи");
@@ -781,7 +781,7 @@ void OrviPanel::build() {
     auto* orb = new OrviOrb(96, std::nullopt, true);
     v->addWidget(orb, 0, Qt::AlignHCenter);
     v->addSpacing(8);
-    auto* heading = new kit::TextLabel(QStringLiteral("Спросите что угодно"), display(kit::Role::Text, 20));
+    auto* heading = new kit::TextLabel(QStringLiteral("Спросите что угодно"), kit::display(20));
     heading->setAlignment(Qt::AlignHCenter);
     v->addWidget(heading);
     v->addSpacing(8);

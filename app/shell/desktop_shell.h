@@ -278,7 +278,4 @@ private:
     kit::Navigator* nav_;
 };
 
-// The recording red of the bar and the meter.
-inline constexpr QRgb kRecRed = 0xFFFF5A6E;
-
 }  // namespace app

@@ -197,13 +197,6 @@ const Kv& kv(const QWidget*) { return ThemeApplier::instance().shown(); }
 
 bool isDark(const QWidget*) { return ThemeController::isDark(); }
 
-kit::TextStyle display(kit::Ink colour, double size, int weight) {
-    kit::TextStyle s{kit::displayFont(size, weight), colour, 1.25};
-    return s;
-}
-
-kit::TextStyle bodyText(kit::Ink colour, double size, int weight) { return kit::text(size, weight, colour); }
-
 QColor hexColor(const QString& text) {
     static const QRegularExpression re(QStringLiteral("^#?([0-9A-Fa-f]{6})$"));
     const auto m = re.match(text);

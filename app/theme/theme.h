@@ -1,6 +1,6 @@
 #pragma once
-// The application's look: the palette Kv in its dark and light variants, the theme built from it, the display
-// text style, the persisted theme mode, colour texts and the shelf colours. The kit's style is filled from here.
+// The application's look: the palette Kv in its dark and light variants, the theme built from it, the persisted
+// theme mode, colour texts and the shelf colours. The kit's style is filled from here.
 #include "core/observable.h"
 #include "kit/style.h"
 
@@ -44,6 +44,10 @@ struct Kv {
     bool operator==(const Kv&) const = default;
 };
 
+// Colours that several screens share and that stay the same in both themes.
+// The recording red: the recording bar, its level meter and state dot; the record page and the recording tile.
+inline constexpr QRgb kRecordingRed = 0xFFFF5A6E;
+
 enum class Brightness { Light, Dark };
 
 // What a brightness looks like: its palette, the toolkit palette and the generated style sheet.
@@ -59,11 +63,6 @@ Theme buildTheme(Brightness b);
 // The palette of the theme in force (mid-change during the animated change of theme) and its brightness.
 const Kv& kv(const QWidget* context = nullptr);
 bool isDark(const QWidget* context = nullptr);
-
-// The display text style: Unbounded at the size and weight (bold unless told), line height 1.25.
-kit::TextStyle display(kit::Ink colour, double size, int weight = 700);
-// The base text: Manrope.
-kit::TextStyle bodyText(kit::Ink colour, double size, int weight = 400);
 
 // "#RRGGBB" or "RRGGBB" → the opaque colour; anything else raises core::Error.
 QColor hexColor(const QString& text);

@@ -37,7 +37,7 @@ QWidget* sheetContent(kit::BottomSheet* sheet, const QList<Folder>& shelves, con
     box->setContentsMargins(8, 4, 8, 16);
     box->setSpacing(0);
 
-    auto* heading = new kit::TextLabel(QStringLiteral("Положить на полку"), display(kit::Role::Text, 18));
+    auto* heading = new kit::TextLabel(QStringLiteral("Положить на полку"), kit::display(18));
     heading->setContentsMargins(12, 4, 12, 12);
     box->addWidget(heading);
 
@@ -63,7 +63,7 @@ QWidget* sheetContent(kit::BottomSheet* sheet, const QList<Folder>& shelves, con
     add->setLeadingIcon(QStringLiteral("add"), kit::Role::AccentText);
     for (auto* label : add->findChildren<kit::TextLabel*>())
         if (label->text() == QStringLiteral("Новая полка"))
-            label->setTextStyle(bodyText(kit::Role::AccentText, kit::metrics::bodyPx, 700));
+            label->setTextStyle(kit::text(kit::metrics::bodyPx, 700, kit::Role::AccentText));
     addRow(add, kNewShelf);
     return content;
 }

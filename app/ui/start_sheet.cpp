@@ -211,7 +211,7 @@ void StartSheetView::rebuild() {
     box->setContentsMargins(16, 4, 16, 8);
     box->setSpacing(8);
 
-    auto* heading = new kit::TextLabel(startSheetQuestion(mode_), display(kit::Role::Text, 20));
+    auto* heading = new kit::TextLabel(startSheetQuestion(mode_), kit::display(20));
     heading->setObjectName(QStringLiteral("question"));
     box->addWidget(heading);
 

@@ -215,12 +215,12 @@ private slots:
     }
 
     void displayStyle() {
-        const kit::TextStyle s = app::display(kit::Role::Muted, 14, 500);
+        const kit::TextStyle s = kit::display(14, 500, kit::Role::Muted);
         QCOMPARE(s.font.family(), QStringLiteral("Unbounded"));
         QCOMPARE(s.font.pixelSize(), 14);
         QCOMPARE(s.font.weight(), QFont::Medium);
         QCOMPARE(s.lineHeight, 1.25);
-        QCOMPARE(app::display(QColor(Qt::red), 20).font.weight(), QFont::Bold);
+        QCOMPARE(kit::display(20, 700, QColor(Qt::red)).font.weight(), QFont::Bold);
     }
 };
 

@@ -39,7 +39,7 @@ QWidget* galleryPage(const QString& title, const std::function<void(QVBoxLayout*
 
 void heading(QVBoxLayout* col, const QString& text) {
     col->addSpacing(metrics::spacing);
-    col->addWidget(new TextLabel(text, app::display(Role::Muted, 13, 500)));
+    col->addWidget(new TextLabel(text, kit::display(13, 500, Role::Muted)));
 }
 
 QHBoxLayout* row(QVBoxLayout* col) {
@@ -50,7 +50,7 @@ QHBoxLayout* row(QVBoxLayout* col) {
 }
 
 void basics(QVBoxLayout* col) {
-    col->addWidget(new TextLabel(QStringLiteral("Привет! Я Орви"), app::display(Role::Text, 24)));
+    col->addWidget(new TextLabel(QStringLiteral("Привет! Я Орви"), kit::display(24)));
     col->addWidget(new TextLabel(QStringLiteral("Записи, конспекты и задачи — в одном месте. Quick brown fox."),
                                  kit::text(metrics::bodyPx, 500, Role::Muted, 1.4)));
     heading(col, QStringLiteral("Кнопки"));
@@ -209,7 +209,7 @@ QWidget* sheetContent() {
     auto* col = new QVBoxLayout(w);
     col->setContentsMargins(metrics::sheetPadding, 0, metrics::sheetPadding, 0);
     col->setSpacing(metrics::spacing + 4);
-    col->addWidget(new TextLabel(QStringLiteral("Положить на полку"), app::display(Role::Text, 18)));
+    col->addWidget(new TextLabel(QStringLiteral("Положить на полку"), kit::display(18)));
     for (int i = 0; i < 4; ++i) {
         auto* c = new Chip(QStringList{QStringLiteral("Входящие"), QStringLiteral("Лекции"), QStringLiteral("Работа"),
                                        QStringLiteral("Английский")}[i]);
@@ -226,7 +226,7 @@ QWidget* shelfList() {
     auto* col = new QVBoxLayout(w);
     col->setContentsMargins(metrics::spacing, 0, metrics::spacing, 0);
     col->setSpacing(2);
-    auto* title = new TextLabel(QStringLiteral("Полки"), app::display(Role::Text, 20));
+    auto* title = new TextLabel(QStringLiteral("Полки"), kit::display(20));
     title->setContentsMargins(metrics::spacing, 0, 0, metrics::spacing);
     col->addWidget(title);
     auto* all = new ListRow(QStringLiteral("Все записи"));

@@ -38,7 +38,7 @@ QWidget* orbs() {
     box->addLayout(grid);
     auto* big = new app::OrviOrb(160, 0.5, true, QStringLiteral("mic_rounded"));
     box->addWidget(cell(big, QStringLiteral("разговор, 160")), 0, Qt::AlignHCenter);
-    box->addWidget(new TextLabel(QStringLiteral("Нажмите и говорите"), app::display(Role::Text, 17)), 0, Qt::AlignHCenter);
+    box->addWidget(new TextLabel(QStringLiteral("Нажмите и говорите"), kit::display(17)), 0, Qt::AlignHCenter);
     box->addStretch();
     return page;
 }
