@@ -1,0 +1,93 @@
+#!/usr/bin/python3
+"""Checks that the layers of the source tree point one way.
+
+The layers below the application (core, engine, plugins, kit, backend) know nothing of it; inside app/ the data
+services know no widgets, shared widgets know no feature, and a feature reaches another only through the shell's
+routes. A wrong include compiles fine, which is why it is checked here. With a library path it also checks that
+the data library was linked without Qt Widgets.
+
+Usage: check_layout.py SOURCE_ROOT [DATA_LIBRARY]
+"""
+import pathlib
+import re
+import subprocess
+import sys
+
+FEATURES = {"login", "recording", "result", "library", "assistant", "learning", "organiser", "account", "update"}
+BELOW_APP = ("core", "engine", "plugins", "kit", "backend")
+# The widget-free part of the engine: the channels and the plugin registry.
+CHANNEL_HEADERS = {"engine/messenger.h", "engine/method_channel.h", "engine/method_codec.h", "engine/plugin_registry.h"}
+QUOTED = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+ANGLED = re.compile(r'^\s*#\s*include\s+<([^>]+)>', re.M)
+WIDGET_HEADER = re.compile(r"^(QtWidgets/|Q(Widget|Abstract\w*|Application|Dialog|Label|Layout|[HV]BoxLayout|"
+                           r"StackedWidget|StackedLayout|ScrollArea|PushButton|LineEdit|FileDialog|MainWindow)$)")
+
+
+def area_of(rel: pathlib.PurePosixPath) -> str:
+    """The layer a file under app/ belongs to: data, theme, ui, shell, a feature, or top."""
+    parts = rel.parts
+    if len(parts) == 2:
+        return "top"
+    return parts[1]
+
+
+def allowed(area: str, include: str) -> bool:
+    if not include.startswith("app/"):
+        return True
+    target = pathlib.PurePosixPath(include)
+    if len(target.parts) < 3:
+        return area == "top"
+    to = target.parts[1]
+    if area == "top":
+        return True
+    if area == "data":
+        return to == "data"
+    if area in ("ui", "theme"):
+        return to in ("data", "ui", "theme")
+    if area == "shell":
+        return to in ("data", "ui", "theme", "shell") or to in FEATURES
+    if area in FEATURES:
+        return to in ("data", "ui", "theme", area) or include == "app/shell/routes.h"
+    return False
+
+
+def main() -> int:
+    root = pathlib.Path(sys.argv[1])
+    faults = []
+    for path in sorted(root.glob("app/**/*")):
+        if path.suffix not in (".h", ".cpp"):
+            continue
+        rel = pathlib.PurePosixPath(path.relative_to(root).as_posix())
+        area = area_of(rel)
+        text = path.read_text(encoding="utf-8")
+        if area not in ("top", "data", "theme", "ui", "shell") and area not in FEATURES:
+            faults.append(f"{rel}: folder '{area}' is neither a layer nor a feature")
+        for inc in QUOTED.findall(text):
+            if not allowed(area, inc):
+                faults.append(f"{rel}: {area} must not include {inc}")
+            if area == "data" and (inc.startswith("kit/") or
+                                   (inc.startswith("engine/") and inc not in CHANNEL_HEADERS)):
+                faults.append(f"{rel}: the data services must not include {inc}")
+        if area == "data":
+            for inc in ANGLED.findall(text):
+                if WIDGET_HEADER.match(inc):
+                    faults.append(f"{rel}: the data services must not include <{inc}>")
+    for below in BELOW_APP:
+        for path in sorted((root / below).glob("**/*")):
+            if path.suffix in (".h", ".cpp"):
+                for inc in QUOTED.findall(path.read_text(encoding="utf-8")):
+                    if inc.startswith("app/"):
+                        faults.append(f"{path.relative_to(root)}: {below} must not include {inc}")
+    if len(sys.argv) > 2:
+        dynamic = subprocess.run(["readelf", "-d", sys.argv[2]], capture_output=True, text=True, check=True).stdout
+        needed = re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", dynamic)
+        if not needed:
+            faults.append(f"{sys.argv[2]}: no dynamic section read")
+        faults += [f"{sys.argv[2]}: links {lib}" for lib in needed if "Widgets" in lib or "kv_kit" in lib]
+    for f in faults:
+        print(f)
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
