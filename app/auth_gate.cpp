@@ -37,6 +37,7 @@ QCoro::Task<bool> SignedIn::load() {
         const Profile p = co_await Repo::profile();
         co_return p.onboarded;
     } catch (...) {
+        qCWarning(lcStartup) << "profile not read, taken as onboarded:" << core::errorText(std::current_exception());
         co_return true;
     }
 }

@@ -6,6 +6,7 @@
 #include "app/data/notify/notifications.h"
 #include "app/startup.h"
 #include "app/theme/theme.h"
+#include "core/error.h"
 #include "core/launch.h"
 #include "core/lifecycle.h"
 #include "engine/engine.h"
@@ -51,6 +52,7 @@ QCoro::Task<> main(engine::Engine* engine) {
         co_await Notifications::init();
     } catch (...) {
         // Reminders are a convenience: the application starts without them.
+        qCWarning(lcStartup) << "reminders not started:" << core::errorText(std::current_exception());
     }
     co_await startBackend();
     core::Lifecycle::instance().followApplication();

@@ -5,7 +5,6 @@
 #include "core/config.h"
 #include "core/error.h"
 
-#include <QLoggingCategory>
 #include <memory>
 
 namespace app {

@@ -3,11 +3,13 @@
 #include "backend/client.h"
 #include "backend/errors.h"
 #include "core/clock.h"
+#include "core/error.h"
 #include "core/launch.h"
 #include "core/preferences.h"
 
 #include <QCryptographicHash>
 #include <QJsonDocument>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <qcoro/qcorosignal.h>
@@ -15,6 +17,9 @@
 namespace backend {
 
 namespace {
+
+// Silent unless switched on with QT_LOGGING_RULES. Only failure texts go here, never a token or a code.
+Q_LOGGING_CATEGORY(lcBackend, "kelvora.backend", QtCriticalMsg)
 
 qint64 nowSecs() { return core::now().toSecsSinceEpoch(); }
 
@@ -57,10 +62,12 @@ AuthClient::AuthClient(Client* client, std::unique_ptr<SessionStore> store, QStr
             QPointer<AuthClient> guard(self);
             try {
                 co_await self->refreshSession();
-            } catch (const NetworkError&) {
+            } catch (const NetworkError& e) {
                 // No answer: keep the session and try again a little later.
+                qCDebug(lcBackend) << "session not refreshed, trying again later:" << e.message();
                 if (guard && guard->session_ && guard->autoRefresh_) guard->refreshTimer_.start(guard->retrySecs_ * 1000);
             } catch (...) {
+                qCWarning(lcBackend) << "session not refreshed:" << core::errorText(std::current_exception());
                 if (guard && guard->session_ && guard->autoRefresh_) guard->refreshTimer_.start(guard->retrySecs_ * 1000);
             }
         }(this), {});
@@ -88,6 +95,7 @@ QCoro::Task<> AuthClient::initialize() {
     try {
         stored = co_await store_->load();
     } catch (...) {
+        qCWarning(lcBackend) << "stored session not read:" << core::errorText(std::current_exception());
     }
     if (stored) {
         const auto doc = QJsonDocument::fromJson(*stored);
@@ -107,6 +115,7 @@ QCoro::Task<> AuthClient::adopt(Session s, AuthEvent event) {
         co_await store_->save(QJsonDocument(session_->toJson()).toJson(QJsonDocument::Compact));
     } catch (...) {
         // The session still works for this run; it just will not survive a restart.
+        qCWarning(lcBackend) << "session not stored:" << core::errorText(std::current_exception());
     }
     client_->realtime().setAuth(session_->accessToken);
     scheduleRefresh();
@@ -120,6 +129,7 @@ QCoro::Task<> AuthClient::dropSession() {
     try {
         co_await store_->clear();
     } catch (...) {
+        qCWarning(lcBackend) << "stored session not cleared:" << core::errorText(std::current_exception());
     }
     client_->realtime().setAuth({});
     if (had) emit stateChanged(AuthEvent::SignedOut);
@@ -248,6 +258,7 @@ QCoro::Task<> AuthClient::signOut() {
                                       Client::AuthKind::User);
         } catch (...) {
             // The local session ends whatever the server says.
+            qCDebug(lcBackend) << "sign-out not confirmed by the server:" << core::errorText(std::current_exception());
         }
     }
     co_await dropSession();
@@ -259,6 +270,7 @@ void AuthClient::forgetVerifier() {
         core::Preferences::instance().remove(verifierKey());
     } catch (...) {
         // A stale verifier is harmless: the next code request replaces it.
+        qCDebug(lcBackend) << "sign-in verifier not removed:" << core::errorText(std::current_exception());
     }
 }
 

@@ -2,8 +2,13 @@
 
 #include "core/error.h"
 
+#include <QLoggingCategory>
+
 namespace core {
 namespace {
+
+// Silent unless switched on with QT_LOGGING_RULES.
+Q_LOGGING_CATEGORY(lcLaunch, "kelvora.core", QtCriticalMsg)
 
 QCoro::Task<> guarded(QCoro::Task<> task, QPointer<QObject> context, bool hasContext,
                       std::function<void(const QString&)> onError) {
@@ -11,7 +16,12 @@ QCoro::Task<> guarded(QCoro::Task<> task, QPointer<QObject> context, bool hasCon
         co_await std::move(task);
     } catch (...) {
         const QString text = errorText(std::current_exception());
-        if (onError && (!hasContext || context)) onError(text);
+        if (onError && (!hasContext || context)) {
+            onError(text);
+        } else {
+            // A best-effort step, or a caller that is gone: nobody else hears of this failure.
+            qCDebug(lcLaunch) << "launched task failed:" << text;
+        }
     }
 }
 

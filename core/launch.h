@@ -8,8 +8,8 @@
 namespace core {
 
 // Starts a coroutine from a slot or event handler: no exception leaves it. A failure goes to onError (when given
-// and, if a context is given, only while the context lives); without a handler it is swallowed, which is what
-// best-effort steps want.
+// and, if a context is given, only while the context lives); otherwise it goes only to the log category
+// kelvora.core (silent by default), which is what best-effort steps want.
 void launch(QCoro::Task<> task, std::function<void(const QString&)> onError = {});
 void launch(QObject* context, QCoro::Task<> task, std::function<void(const QString&)> onError);
 

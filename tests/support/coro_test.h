@@ -34,7 +34,7 @@ template <typename T>
 T run(QCoro::Task<T> task, int timeoutMs = 10000) {
     QTimer watchdog;
     watchdog.setSingleShot(true);
-    QObject::connect(&watchdog, &QTimer::timeout, [] { qFatal("coroutine test timed out"); });
+    QObject::connect(&watchdog, &QTimer::timeout, &watchdog, [] { qFatal("coroutine test timed out"); });
     watchdog.start(timeoutMs);
     std::exception_ptr error;
     if constexpr (std::is_void_v<T>) {

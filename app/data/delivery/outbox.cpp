@@ -3,8 +3,10 @@
 #include "app/data/storage/local_files.h"
 #include "app/data/repo/repo.h"
 #include "app/data/delivery/uploader.h"
+#include "app/data/log.h"
 #include "backend/errors.h"
 #include "core/clock.h"
+#include "core/error.h"
 #include "core/json.h"
 #include "core/launch.h"
 #include "core/lifecycle.h"
@@ -46,6 +48,7 @@ QString currentUid() {
     try {
         return Repo::uid();
     } catch (...) {
+        qCDebug(lcOutbox) << "nobody signed in:" << core::errorText(std::current_exception());
         return {};
     }
 }
@@ -70,8 +73,9 @@ void publish(QList<QJsonObject> list) {
     Outbox::items().set(list);
     try {
         save(list);
-    } catch (const core::Error&) {
+    } catch (const core::Error& e) {
         // Memory keeps the queue for this run; the next change tries the write again.
+        qCWarning(lcOutbox) << "queue not saved:" << e.message();
     }
 }
 
@@ -98,7 +102,8 @@ QJsonObject owners() { return core::Preferences::instance().value(QString::fromL
 void saveOwners(const QJsonObject& o) {
     try {
         core::Preferences::instance().set(QString::fromLatin1(Outbox::kOwnersKey), o);
-    } catch (const core::Error&) {
+    } catch (const core::Error& e) {
+        qCWarning(lcOutbox) << "owners of the recording files not saved:" << e.message();
     }
 }
 
@@ -260,6 +265,7 @@ QCoro::Task<QString> Outbox::create(std::optional<qint64> durationSec, std::opti
                                             speakerTimeline);
         created = true;
     } catch (...) {
+        qCWarning(lcOutbox) << "no row for" << fileNameOf(path) << "so it waits in the queue:" << core::errorText(std::current_exception());
     }
     if (!created) {
         QJsonObject entry;
@@ -317,6 +323,7 @@ QCoro::Task<int> Outbox::flush() {
                 refused = std::current_exception();
             }
             if (refused) {
+                qCWarning(lcOutbox) << "queued" << fileNameOf(path) << "not sent:" << core::errorText(refused);
                 if (stopsTheWalk(refused)) break;
                 continue;  // kept; the ones behind it still go
             }
@@ -339,6 +346,7 @@ QCoro::Task<> Outbox::start() {
         co_await rescueOrphans();
     } catch (...) {
         // Best effort: the files stay where they are for the next start.
+        qCWarning(lcOutbox) << "orphaned recordings not rescued:" << core::errorText(std::current_exception());
     }
     core::launch(flush().then([](int) {}));
     installTriggers();

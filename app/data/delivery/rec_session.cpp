@@ -2,6 +2,8 @@
 
 #include "app/data/delivery/outbox.h"
 #include "app/data/delivery/recorder.h"
+#include "app/data/log.h"
+#include "core/error.h"
 
 #include <QJsonObject>
 #include <algorithm>
@@ -55,6 +57,7 @@ QCoro::Task<bool> RecSession::start(QString mode, std::optional<QString> folderI
         try {
             co_await rec->dispose();
         } catch (...) {
+            qCWarning(lcSession) << "recorder not released after a failed start:" << core::errorText(std::current_exception());
         }
         rec->deleteLater();
         starting_ = false;

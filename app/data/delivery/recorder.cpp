@@ -1,6 +1,7 @@
 #include "app/data/delivery/recorder.h"
 
 #include "app/data/storage/local_files.h"
+#include "app/data/log.h"
 #include "core/clock.h"
 #include "engine/messenger.h"
 #include "engine/method_channel.h"
@@ -74,6 +75,7 @@ QCoro::Task<bool> Recorder::start() {
     try {
         co_await channel_->invoke(QStringLiteral("start"), QCborValue(args));
     } catch (const engine::MethodError& e) {
+        qCWarning(lcRecorder) << "the host did not start recording:" << e.code << e.message;
         // The host removes what it created; a file still at the path would later pass for a recording.
         if (QFile::exists(file)) QFile::remove(file);
         if (self) self->path.reset();

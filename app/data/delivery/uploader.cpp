@@ -1,6 +1,7 @@
 #include "app/data/delivery/uploader.h"
 
 #include "app/data/repo/repo.h"
+#include "app/data/log.h"
 #include "backend/errors.h"
 #include "core/clock.h"
 #include "core/error.h"
@@ -180,8 +181,9 @@ QCoro::Task<> uploadOnce(QString id, QString path, QString owner) {
         address = endpoint + QLatin1Char('/') + segment;
         try {
             prefs.set(addressKey(id), *address);
-        } catch (const core::Error&) {
+        } catch (const core::Error& e) {
             // Without the stored address a restart begins anew; this run still completes.
+            qCWarning(lcUpload) << "upload address not stored:" << e.message();
         }
         offset = 0;
     }
@@ -216,6 +218,7 @@ QCoro::Task<> uploadOnce(QString id, QString path, QString owner) {
         co_await Repo::uploadPhotos(id);
     } catch (...) {
         // The photos can be added from the result later; the audio must not wait for them.
+        qCWarning(lcUpload) << "photos not uploaded:" << core::errorText(std::current_exception());
     }
     QJsonObject row;
     row.insert(QStringLiteral("audio_path"), objectName);
@@ -248,6 +251,7 @@ QString signedInUid() {
     try {
         return Repo::uid();
     } catch (...) {
+        qCDebug(lcUpload) << "nobody signed in:" << core::errorText(std::current_exception());
         return {};
     }
 }
@@ -271,6 +275,7 @@ QCoro::Task<> Uploader::start(QString recordingId, QString path) {
         try {
             co_await uploadOnce(recordingId, path, owner);
         } catch (const AccountChanged&) {
+            qCDebug(lcUpload) << "upload ended: another account signed in";
             forget(recordingId);
             running().remove(recordingId);
             co_return;
@@ -282,6 +287,7 @@ QCoro::Task<> Uploader::start(QString recordingId, QString path) {
             running().remove(recordingId);
             co_return;
         }
+        qCWarning(lcUpload) << "upload attempt" << attempt << "failed:" << core::errorText(failure);
         if (attempt == kAttempts) {
             const double last = state().value().value(recordingId).progress;
             publish(recordingId, UploadState{last, human(failure)});
@@ -292,6 +298,7 @@ QCoro::Task<> Uploader::start(QString recordingId, QString path) {
             if (Repo::hasClient() && Repo::sb().auth().currentSession()) co_await Repo::sb().auth().refreshSession();
         } catch (...) {
             // The next attempt runs with whatever session there is.
+            qCDebug(lcUpload) << "session not refreshed before the next attempt:" << core::errorText(std::current_exception());
         }
     }
     running().remove(recordingId);

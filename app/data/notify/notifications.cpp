@@ -3,6 +3,7 @@
 #include "app/data/notify/notify_dbus.h"
 #include "app/data/notify/notify_plan.h"
 #include "app/data/repo/repo.h"
+#include "app/data/log.h"
 #include "backend/auth.h"
 #include "core/clock.h"
 #include "core/error.h"
@@ -137,6 +138,7 @@ QCoro::Task<> Notifications::replan() {
         } catch (...) {
             // A failure of a planning that a newer one replaces does not matter; the newest one's does.
             if (generation == requested) throw;
+            qCDebug(lcNotify) << "superseded planning failed:" << core::errorText(std::current_exception());
         }
         if (generation == requested) break;
         generation = requested;

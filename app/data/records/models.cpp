@@ -1,4 +1,5 @@
 #include "app/data/records/models.h"
+#include "app/data/log.h"
 
 #include "core/clock.h"
 #include "core/error.h"
@@ -196,7 +197,8 @@ Summary Summary::fromMap(const QJsonObject& m) {
         // One unreadable event must not hide the others.
         try {
             s.events.append(EventItem::fromMap(v.toObject(), recordingId));
-        } catch (const core::Error&) {
+        } catch (const core::Error& e) {
+            qCWarning(lcRecords) << "skipped an unreadable event of a summary:" << e.message();
         }
     }
 

@@ -1,17 +1,14 @@
 #include "app/data/repo/repo.h"
+#include "app/data/log.h"
 
 #include "core/clock.h"
 #include "core/error.h"
 #include "core/launch.h"
 
 #include <QHash>
-#include <QLoggingCategory>
 #include <QMetaObject>
 
 namespace app {
-
-// Silent unless switched on with QT_LOGGING_RULES: the application writes no log of its own.
-Q_LOGGING_CATEGORY(lcRepo, "kelvora.repo", QtCriticalMsg)
 
 namespace {
 
@@ -85,6 +82,7 @@ private:
         try {
             next = factory_().filterValue;
         } catch (...) {
+            qCDebug(lcRepo) << "live list has no filter for the new user:" << core::errorText(std::current_exception());
         }
         if (feed_ && next && *next == feed_->spec().filterValue) return;
         ++generation_;
@@ -101,6 +99,7 @@ private:
         try {
             spec = factory_();
         } catch (...) {
+            qCDebug(lcRepo) << "live list not opened:" << core::errorText(std::current_exception());
             onFailure();
             return;
         }
@@ -119,7 +118,8 @@ private:
             for (const auto& s : subs)
                 if (s) s->deliver(last_, seq_);
         });
-        connect(feed, &backend::LiveFeed::failed, this, [this, feed](const QString&) {
+        connect(feed, &backend::LiveFeed::failed, this, [this, feed](const QString& error) {
+            qCDebug(lcRepo) << "live list failed, retrying:" << error;
             feed->deleteLater();
             if (feed_ == feed) feed_ = nullptr;
             onFailure();
@@ -138,6 +138,7 @@ private:
                 co_await Repo::sb().auth().refreshSession();
             } catch (...) {
                 // The next attempt runs with whatever session the client holds.
+                qCDebug(lcRepo) << "session not refreshed before the live list's retry:" << core::errorText(std::current_exception());
             }
         }
         if (!alive()) co_return;

@@ -1,6 +1,7 @@
 // The repository's operations on the account: profile, shelves, tasks, shelf memory, English practice, glossary
 // and support, and the three process-wide values it publishes.
 #include "app/data/repo/repo.h"
+#include "app/data/log.h"
 
 #include "core/clock.h"
 #include "core/error.h"
@@ -18,6 +19,7 @@ QString currentUserOrEmpty() {
     try {
         return Repo::uid();
     } catch (...) {
+        qCDebug(lcRepo) << "nobody signed in:" << core::errorText(std::current_exception());
         return {};
     }
 }

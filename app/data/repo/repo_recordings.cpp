@@ -1,5 +1,6 @@
 // The repository's operations on recordings and on what the server made of them.
 #include "app/data/api/api.h"
+#include "app/data/log.h"
 #include "app/data/repo/repo.h"
 
 #include "core/clock.h"
@@ -9,14 +10,10 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QLoggingCategory>
 #include <QMimeDatabase>
 #include <algorithm>
 
 namespace app {
-
-// Silent unless switched on with QT_LOGGING_RULES: the application writes no log of its own.
-Q_LOGGING_CATEGORY(lcRepoRec, "kelvora.repo.recordings", QtCriticalMsg)
 
 namespace {
 
@@ -128,6 +125,7 @@ QCoro::Task<> Repo::uploadPhotos(QString recordingId) {
             try {
                 co_await writeMarks(recordingId, marks);
             } catch (...) {
+                qCWarning(lcRepoRec) << "photos stored, but their marks not saved:" << core::errorText(std::current_exception());
             }
         }
         std::rethrow_exception(failure);
@@ -141,6 +139,7 @@ QCoro::Task<std::optional<QString>> Repo::photoUrl(QString key) {
         if (!url.isValid() || url.isEmpty()) co_return std::nullopt;
         co_return url.toString();
     } catch (...) {
+        qCWarning(lcRepoRec) << "no signed address for a photo:" << core::errorText(std::current_exception());
         co_return std::nullopt;
     }
 }
@@ -209,8 +208,9 @@ QCoro::Task<QList<EventItem>> Repo::events(std::optional<QDateTime> earliest) {
                 EventItem item = EventItem::fromMap(ev.toObject(), recordingId, title);
                 if (earliest && item.date < *earliest) continue;
                 out << std::move(item);
-            } catch (const core::Error&) {
+            } catch (const core::Error& e) {
                 // One unreadable entry does not hide the others.
+                qCWarning(lcRepoRec) << "skipped an unreadable event:" << e.message();
             }
         }
     }
@@ -306,6 +306,7 @@ QCoro::Task<> Repo::touchActivity() {
         co_await sb().from(QStringLiteral("activity")).insert(row);
     } catch (...) {
         // A ping that does not arrive changes nothing the user sees.
+        qCDebug(lcRepoRec) << "activity not recorded:" << core::errorText(std::current_exception());
     }
 }
 

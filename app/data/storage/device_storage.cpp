@@ -1,22 +1,20 @@
 #include "app/data/storage/device_storage.h"
 
 #include "app/data/storage/local_files.h"
+#include "app/data/log.h"
 #include "core/clock.h"
+#include "core/error.h"
 #include "core/preferences.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLoggingCategory>
 #include <QStorageInfo>
 #include <algorithm>
 #include <climits>
 #include <cmath>
 
 namespace app {
-
-// Silent unless switched on with QT_LOGGING_RULES: the application writes no log of its own.
-Q_LOGGING_CATEGORY(lcStorage, "kelvora.storage", QtCriticalMsg)
 
 namespace {
 
@@ -37,6 +35,7 @@ QCoro::Task<QString> canonicalFolder() {
     try {
         folder = co_await LocalFiles::dir();
     } catch (...) {
+        qCWarning(lcStorage) << "recordings folder not found:" << core::errorText(std::current_exception());
         co_return QString();
     }
     co_return QFileInfo(folder).canonicalFilePath();
@@ -78,6 +77,7 @@ QCoro::Task<qint64> DeviceStorage::usedBytes() {
     try {
         folder = co_await LocalFiles::dir();
     } catch (...) {
+        qCWarning(lcStorage) << "used space not counted:" << core::errorText(std::current_exception());
         co_return 0;
     }
     qint64 total = 0;
@@ -94,6 +94,7 @@ QCoro::Task<std::optional<qint64>> DeviceStorage::freeBytes() {
     try {
         folder = co_await LocalFiles::dir();
     } catch (...) {
+        qCWarning(lcStorage) << "free space not read:" << core::errorText(std::current_exception());
         co_return std::nullopt;
     }
     QStorageInfo volume(folder);

@@ -1,6 +1,7 @@
 #include "app/data/update/updater.h"
 
 #include "app/data/delivery/recorder.h"
+#include "app/data/log.h"
 #include "backend/transport.h"
 #include "core/clock.h"
 #include "core/config.h"
@@ -12,15 +13,12 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QProcess>
 #include <QSaveFile>
 #include <QTemporaryDir>
 
 namespace app {
-
-Q_LOGGING_CATEGORY(lcUpdate, "kelvora.update", QtCriticalMsg)
 
 const QStringList Updater::kInstallerArgs{QStringLiteral("/SILENT"), QStringLiteral("/SUPPRESSMSGBOXES"),
                                           QStringLiteral("/NORESTART"), QStringLiteral("/CLOSEAPPLICATIONS")};

@@ -255,10 +255,12 @@ private slots:
 
         testing::run(app::Outbox::start());
         QVERIFY(testing::waitUntil([&] { return rig.backend->rows(QStringLiteral("recordings")).size() == 5; }));
-        QTest::qWait(100);
-        QStringList rescued = localAudios(*rig.backend).mid(3);
-        rescued.sort();
-        QCOMPARE(rescued, (QStringList{edgeNew, edgeOld}));
+        const auto rescued = [&] {
+            QStringList paths = localAudios(*rig.backend).mid(3);
+            paths.sort();
+            return paths;
+        };
+        QTRY_COMPARE(rescued(), (QStringList{edgeNew, edgeOld}));
         for (const auto& r : rig.backend->rows(QStringLiteral("recordings"))) {
             const auto o = r.toObject();
             if (o.value("local_audio").toString() == edgeNew) {

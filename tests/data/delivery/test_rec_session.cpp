@@ -68,8 +68,7 @@ private slots:
         rig.clock.advance(std::chrono::milliseconds(35800));
         s.mark(QStringLiteral("important"));
         const int before = changes.size();
-        QTest::qWait(1100);
-        QVERIFY(changes.size() - before >= 2);  // the twice-a-second tick
+        QTRY_VERIFY(changes.size() - before >= 2);  // the twice-a-second tick
         rig.clock.advance(std::chrono::milliseconds(4500));
         s.mark(QStringLiteral("unclear"));
         const auto id = testing::run(s.stop());
@@ -105,7 +104,7 @@ private slots:
         QVERIFY(first);
         QCOMPARE(app::Recorder::running(), 1);
         QCOMPARE(s.mode(), QStringLiteral("meeting"));
-        QTest::qWait(200);
+        QTRY_VERIFY(QFileInfo(*s.recorder()->path).size() > 0);
         const auto id = testing::run(s.stop());
         QVERIFY(id);
         QCOMPARE(rig.backend->rows(QStringLiteral("recordings")).size(), 1);
@@ -116,7 +115,7 @@ private slots:
     void aSecondStopWhileStoppingReturnsNothing() {
         DeliveryRig rig;
         QVERIFY(testing::run(s.start(QStringLiteral("lesson"))));
-        QTest::qWait(200);
+        QTRY_VERIFY(QFileInfo(*s.recorder()->path).size() > 0);
         std::optional<QString> first;
         bool done = false;
         auto stopping = [](std::optional<QString>* out, bool* d) -> QCoro::Task<> {
@@ -134,15 +133,14 @@ private slots:
     void noFileMeansNothingSentAndDiscardDeletesTheFile() {
         DeliveryRig rig;
         QVERIFY(testing::run(s.start(QStringLiteral("lesson"))));
-        QTest::qWait(200);
+        QTRY_VERIFY(QFile::exists(*s.recorder()->path));
         QFile::remove(*s.recorder()->path);  // the host's file is gone
         QVERIFY(!testing::run(s.stop()));
         QVERIFY(app::Outbox::items().value().isEmpty());
 
         QVERIFY(testing::run(s.start(QStringLiteral("lesson"))));
-        QTest::qWait(200);
         const QString file = *s.recorder()->path;
-        QVERIFY(QFile::exists(file));
+        QTRY_VERIFY(QFile::exists(file));
         testing::run(s.discard());
         QVERIFY(!QFile::exists(file));
         QVERIFY(!s.recorder());

@@ -98,9 +98,8 @@ private slots:
         ChannelRig rig(fake::platform(fake::Setup{}));
         app::Recorder rec(&rig.messenger);
         QVERIFY(testing::run(rec.start()));
-        QTest::qWait(300);
         const QString file = *rec.path;
-        QVERIFY(QFile::exists(file));
+        QTRY_VERIFY(QFile::exists(file));
         testing::run(rec.cancel());
         QVERIFY(!QFile::exists(file));
         QVERIFY(!testing::run(rec.stop()));
@@ -143,8 +142,7 @@ private slots:
         disconnect(c);
         rec.startAmplitude();  // ticking on request, without a listener
         held.back()->success(QCborValue(-12.5));
-        QTest::qWait(300);
-        QCOMPARE(held.size(), std::size_t(3));
+        QTRY_COMPARE(held.size(), std::size_t(3));
         rec.stopAmplitude();
         held.back()->success(QCborValue(-12.5));
         QTest::qWait(300);

@@ -241,8 +241,7 @@ private slots:
         QVERIFY(row->value("suggested_folder_id").isNull());
         const QJsonObject sent = rig_->lastBody("PATCH", "/rest/v1/recordings").toObject();
         QVERIFY(sent.contains("suggested_folder_id") && sent.value("suggested_folder_id").isNull());
-        QTest::qWait(100);
-        QCOMPARE(rig_->api->requests().size(), 1);
+        QTRY_COMPARE(rig_->api->requests().size(), 1);
 
         // The server's refusal to learn does not fail the move.
         rig_->api->setReply("/spaces/learn", 500, "{\"detail\":\"нет\"}");
