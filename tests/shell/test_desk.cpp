@@ -1,6 +1,11 @@
 // The desktop state: used widths from wanted widths and the window, the drag limits, stored widths read back
 // after a restart (clamped, a bad value ignored), the splitters' drag and double click, and the bar's clock.
-#include "app/shell/desktop_shell.h"
+#include "app/assistant/orvi_panel.h"
+#include "app/shell/desk_layout.h"
+#include "app/shell/desk_rec_bar.h"
+#include "app/shell/desk_sidebar.h"
+#include "app/shell/desk_splitter.h"
+#include "app/ui/desk.h"
 #include "core/preferences.h"
 #include "support/coro_test.h"
 

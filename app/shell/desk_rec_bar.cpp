@@ -1,0 +1,375 @@
+#include "app/shell/desk_rec_bar.h"
+
+#include "app/data/delivery/outbox.h"
+#include "app/data/delivery/rec_session.h"
+#include "app/theme/theme.h"
+#include "core/error.h"
+#include "core/launch.h"
+#include "kit/kit.h"
+
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace app {
+
+namespace {
+QColor withAlpha(QColor c, double a) {
+    c.setAlphaF(a);
+    return c;
+}
+}  // namespace
+
+LevelMeter::LevelMeter(QWidget* parent) : QWidget(parent) { setFixedSize(70, 6); }
+
+void LevelMeter::setValue(double v) {
+    v = std::clamp(v, 0.0, 1.0);
+    if (v == value_) return;
+    value_ = v;
+    update();
+}
+
+void LevelMeter::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath track;
+    track.addRoundedRect(QRectF(rect()), 4, 4);
+    p.fillPath(track, kv(this).line);
+    if (value_ <= 0) return;
+    p.setClipPath(track);
+    p.fillRect(QRectF(0, 0, width() * value_, height()), QColor::fromRgba(kRecordingRed));
+}
+
+namespace {
+
+// The elapsed time with tabular figures: every digit in a cell as wide as the widest digit, so the time does not
+// jitter as it counts (the font's digits are proportional and Qt 6.4 cannot switch its features).
+class TabularTime : public QWidget {
+public:
+    explicit TabularTime(QWidget* parent = nullptr) : QWidget(parent) { font_ = kit::baseFont(14, 700); }
+    void setText(const QString& t) {
+        if (t == text_) return;
+        text_ = t;
+        updateGeometry();
+        update();
+    }
+    [[nodiscard]] QString text() const { return text_; }
+    [[nodiscard]] QSize sizeHint() const override {
+        const QFontMetricsF m(font_);
+        return {int(std::ceil(widthOf(m))) + 2, int(std::ceil(m.height()))};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setFont(font_);
+        p.setPen(kv(this).text);
+        const QFontMetricsF m(font_);
+        const double cell = digitCell(m);
+        double x = 0;
+        const double base = (height() + m.ascent() - m.descent()) / 2.0;
+        for (const QChar c : text_) {
+            const double w = c.isDigit() ? cell : m.horizontalAdvance(c);
+            const double off = c.isDigit() ? (cell - m.horizontalAdvance(c)) / 2.0 : 0;
+            p.drawText(QPointF(x + off, base), QString(c));
+            x += w;
+        }
+    }
+
+private:
+    static double digitCell(const QFontMetricsF& m) {
+        double cell = 0;
+        for (char d = '0'; d <= '9'; ++d) cell = std::max(cell, m.horizontalAdvance(QChar(d)));
+        return cell;
+    }
+    [[nodiscard]] double widthOf(const QFontMetricsF& m) const {
+        const double cell = digitCell(m);
+        double w = 0;
+        for (const QChar c : text_) w += c.isDigit() ? cell : m.horizontalAdvance(c);
+        return w;
+    }
+    QFont font_;
+    QString text_;
+};
+
+class StateDot : public QWidget {
+public:
+    explicit StateDot(QWidget* parent = nullptr) : QWidget(parent) { setFixedSize(18, 18); }
+    void setPaused(bool on) {
+        if (on == paused_) return;
+        paused_ = on;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (paused_) {
+            kit::paintIcon(p, QRectF(rect()), QStringLiteral("pause_circle_filled"), kv(this).muted);
+        } else {
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor::fromRgba(kRecordingRed));
+            p.drawEllipse(QRectF(4, 4, 10, 10));
+        }
+    }
+
+private:
+    bool paused_ = false;
+};
+
+// The bar's compact buttons: an 18-pixel icon and a 13.5/700 label; plain (accent text) or filled red with white
+// text. The kit's buttons are too wide for a row that has to fit a 640-pixel centre pane.
+class BarButton : public QAbstractButton {
+public:
+    BarButton(const QString& icon, const QString& label, bool filled) : icon_(icon), filled_(filled) {
+        setText(label);
+        setAccessibleName(label);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::NoFocus);
+        setFixedHeight(36);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+    [[nodiscard]] QSize sizeHint() const override { return compact_ ? compactSize() : fullSize(); }
+    [[nodiscard]] QSize fullSize() const {
+        const QFontMetricsF m(kit::baseFont(13.5, 700));
+        return {int(std::ceil(m.horizontalAdvance(text()))) + 18 + 4 + 2 * kPad + 1, 36};
+    }
+    // A narrow centre pane shows the icon and the count alone, rather than a label cut in the middle.
+    void setCompact(bool compact) {
+        if (compact_ == compact) return;
+        compact_ = compact;
+        setToolTip(compact ? text() : QString());
+        updateGeometry();
+        update();
+    }
+    void setText(const QString& t) {
+        QAbstractButton::setText(t);
+        updateGeometry();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const Kv& k = kv(this);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setOpacity(isEnabled() ? 1.0 : 0.45);
+        const QColor ink = filled_ ? QColor(Qt::white) : k.accentText;
+        if (filled_) {
+            QPainterPath path;
+            path.addRoundedRect(QRectF(rect()), 12, 12);
+            p.fillPath(path, QColor::fromRgba(kRecordingRed));
+        } else if (isDown()) {
+            QPainterPath path;
+            path.addRoundedRect(QRectF(rect()), 12, 12);
+            p.fillPath(path, withAlpha(k.accent, 0.12));
+        }
+        kit::paintIcon(p, QRectF(kPad, (height() - 18) / 2.0, 18, 18), icon_, ink);
+        p.setFont(kit::baseFont(13.5, 700));
+        p.setPen(ink);
+        p.drawText(QRectF(kPad + 18 + 4, 0, width() - kPad - 18 - 4, height()), Qt::AlignVCenter | Qt::AlignLeft,
+                   compact_ ? countText() : text());
+    }
+
+private:
+    // The count of a label such as "Важно · 3", or nothing.
+    [[nodiscard]] QString countText() const {
+        const qsizetype dot = text().lastIndexOf(QStringLiteral(" · "));
+        return dot < 0 ? QString() : text().mid(dot + 3);
+    }
+    [[nodiscard]] QSize compactSize() const {
+        const QString count = countText();
+        const QFontMetricsF m(kit::baseFont(13.5, 700));
+        const int label = count.isEmpty() ? 0 : int(std::ceil(m.horizontalAdvance(count))) + 4;
+        return {18 + 2 * kPad + label, 36};
+    }
+    static constexpr int kPad = 7;
+    QString icon_;
+    bool filled_;
+    bool compact_ = false;
+};
+
+QString countLabel(const QString& base, int n) { return n == 0 ? base : base + QStringLiteral(" · ") + QString::number(n); }
+
+int marksOf(const QJsonArray& marks, const QString& type) {
+    int n = 0;
+    for (const auto& m : marks)
+        if (m.toObject().value(QStringLiteral("type")).toString() == type) ++n;
+    return n;
+}
+
+}  // namespace
+
+DeskRecBar::DeskRecBar(std::function<void(QString)> onSaved, QWidget* parent) : QWidget(parent), onSaved_(std::move(onSaved)) {
+    setObjectName(QStringLiteral("deskRecBar"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 8, 8, 9);
+    row->setSpacing(4);
+    stateIcon_ = new StateDot;
+    row->addWidget(stateIcon_);
+    state_ = new kit::TextLabel(QStringLiteral("Идёт запись"), kit::text(14, 800));
+    state_->setMaxLines(1);
+    state_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
+    row->addWidget(state_);
+    time_ = new kit::TextLabel;  // kept for the text; the tabular painter shows it
+    time_->hide();
+    auto* tab = new TabularTime;
+    tab->setObjectName(QStringLiteral("deskRecTime"));
+    tab->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    row->addSpacing(2);
+    row->addWidget(tab);
+    row->addSpacing(2);
+    meter_ = new LevelMeter;
+    row->addWidget(meter_, 0, Qt::AlignVCenter);
+    row->addStretch(1);
+
+    important_ = new BarButton(QStringLiteral("flag_rounded"), QStringLiteral("Важно"), false);
+    unclear_ = new BarButton(QStringLiteral("help_outline_rounded"), QStringLiteral("Не понял"), false);
+    pause_ = new kit::IconButton(QStringLiteral("pause_rounded"), QStringLiteral("Пауза"));
+    pause_->setDiameter(36);
+    bin_ = new kit::IconButton(QStringLiteral("delete_outline_rounded"), QStringLiteral("Удалить запись"));
+    bin_->setInk(kit::Role::Muted);
+    bin_->setDiameter(36);
+    stop_ = new BarButton(QStringLiteral("stop_rounded"), QStringLiteral("Стоп"), true);
+    for (QWidget* b : {static_cast<QWidget*>(important_), static_cast<QWidget*>(unclear_), static_cast<QWidget*>(pause_),
+                       static_cast<QWidget*>(bin_), static_cast<QWidget*>(stop_)})
+        row->addWidget(b);
+
+    connect(important_, &QAbstractButton::clicked, this, [] { RecSession::i().mark(QStringLiteral("important")); });
+    connect(unclear_, &QAbstractButton::clicked, this, [] { RecSession::i().mark(QStringLiteral("unclear")); });
+    connect(pause_, &QAbstractButton::clicked, this, [] { core::launch(RecSession::i().togglePause()); });
+    connect(bin_, &QAbstractButton::clicked, this, [this] { _discard(); });
+    connect(stop_, &QAbstractButton::clicked, this, [this] { _stop(); });
+
+    connect(&RecSession::i(), &RecSession::changed, this, [this] { refresh(); });
+    kit::styleRevision().subscribe(this, [this](int) { update(); });
+    refresh();
+}
+
+QString DeskRecBar::_fmt(qint64 s) {
+    if (s < 0) s = 0;
+    const qint64 h = s / 3600, m = (s % 3600) / 60, sec = s % 60;
+    auto two = [](qint64 v) { return QString::number(v).rightJustified(2, QLatin1Char('0')); };
+    if (h == 0) return two(m) + QLatin1Char(':') + two(sec);
+    return QString::number(h) + QLatin1Char(':') + two(m) + QLatin1Char(':') + two(sec);
+}
+
+void DeskRecBar::refresh() {
+    RecSession& s = RecSession::i();
+    const bool active = s.recorder() != nullptr;
+    setVisible(active);
+    if (!active) return;
+    const bool paused = s.paused();
+    const bool stopping = s.stopping();
+    static_cast<StateDot*>(stateIcon_)->setPaused(paused);
+    state_->setText(stopping ? QStringLiteral("Сохраняю…") : paused ? QStringLiteral("Пауза") : QStringLiteral("Идёт запись"));
+    const QString t = _fmt(std::chrono::duration_cast<std::chrono::seconds>(s.elapsed()).count());
+    time_->setText(t);
+    if (auto* tab = findChild<QWidget*>(QStringLiteral("deskRecTime"))) static_cast<TabularTime*>(tab)->setText(t);
+    meter_->setValue(paused ? 0.0 : s.level());
+    static_cast<BarButton*>(important_)->setText(countLabel(QStringLiteral("Важно"), marksOf(s.marks(), QStringLiteral("important"))));
+    static_cast<BarButton*>(unclear_)->setText(countLabel(QStringLiteral("Не понял"), marksOf(s.marks(), QStringLiteral("unclear"))));
+    pause_->setIconName(paused ? QStringLiteral("play_arrow_rounded") : QStringLiteral("pause_rounded"));
+    pause_->setToolTip(paused ? QStringLiteral("Продолжить") : QStringLiteral("Пауза"));
+    pause_->setAccessibleName(pause_->toolTip());
+    for (QAbstractButton* b : buttons()) b->setEnabled(!stopping);
+    fitMarks();
+    update();
+}
+
+void DeskRecBar::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    fitMarks();
+}
+
+void DeskRecBar::fitMarks() {
+    auto* row = static_cast<QHBoxLayout*>(layout());
+    const QMargins mg = row->contentsMargins();
+    int needed = mg.left() + mg.right();
+    int items = 0;
+    for (int i = 0; i < row->count(); ++i) {
+        QLayoutItem* it = row->itemAt(i);
+        if (it->widget() && it->widget()->isHidden()) continue;
+        if (auto* b = dynamic_cast<BarButton*>(it->widget()))
+            needed += b->fullSize().width();
+        else
+            needed += it->sizeHint().width();
+        ++items;
+    }
+    needed += row->spacing() * std::max(0, items - 1);
+    const bool compact = needed > width();
+    static_cast<BarButton*>(important_)->setCompact(compact);
+    static_cast<BarButton*>(unclear_)->setCompact(compact);
+}
+
+QString DeskRecBar::stateText() const { return state_->text(); }
+QString DeskRecBar::timeText() const { return time_->text(); }
+double DeskRecBar::levelValue() const { return meter_->value(); }
+QList<QAbstractButton*> DeskRecBar::buttons() const { return {important_, unclear_, pause_, bin_, stop_}; }
+
+void DeskRecBar::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    QColor red = QColor::fromRgba(kRecordingRed);
+    red.setAlphaF(isDark(this) ? 0.12 : 0.08);
+    p.fillRect(rect(), red);
+    red.setAlphaF(0.35);
+    p.fillRect(QRect(0, height() - 1, width(), 1), red);
+}
+
+void DeskRecBar::_stop() {
+    core::launch(this, [](QPointer<DeskRecBar> self) -> QCoro::Task<> {
+        // Taken before the wait: the bar may be gone (a layout switch) when the stop ends.
+        const auto onSaved = self->onSaved_;
+        QPointer<kit::SnackHost> host = kit::SnackHost::of(self);
+        std::optional<QString> id;
+        std::optional<QString> queuedPath;
+        std::optional<QString> failure;
+        try {
+            id = co_await RecSession::i().stop();
+        } catch (const OutboxQueued& q) {
+            queuedPath = q.path;
+        } catch (...) {
+            failure = core::errorText(std::current_exception());
+        }
+        if (id) {
+            if (onSaved) onSaved(*id);
+        } else if (queuedPath) {
+            if (!host) co_return;
+            kit::SnackArgs a;
+            a.text = QStringLiteral(
+                "Нет связи с сервером (VPN?). Запись сохранена на компьютере и отправится сама, когда связь появится. "
+                "Её видно в «Записях» вверху списка.");
+            a.action = QStringLiteral("Показать файл");
+            const QString path = *queuedPath;
+            a.onAction = [path] { core::launch(Outbox::reveal(path)); };
+            // The message carries the only way to the unsent file, so it stays until closed or used.
+            a.durationMs = 12000;
+            a.persistent = true;
+            host->show(std::move(a));
+        } else if (failure) {
+            if (host)
+                host->show({.text = QStringLiteral("Не удалось отправить запись: ") + *failure +
+                                    QStringLiteral(". Файл сохранён на компьютере.")});
+        }
+    }(this), {});
+}
+
+void DeskRecBar::_discard() {
+    core::launch(this, [](QPointer<DeskRecBar> self) -> QCoro::Task<> {
+        kit::ConfirmArgs a;
+        a.title = QStringLiteral("Удалить запись?");
+        a.text = QStringLiteral("Запись будет остановлена и не сохранится.");
+        a.confirmText = QStringLiteral("Удалить");
+        a.cancelText = QStringLiteral("Продолжить запись");
+        a.danger = true;
+        const bool yes = co_await kit::confirm(self, a);
+        if (yes) co_await RecSession::i().discard();
+    }(this), {});
+}
+
+}  // namespace app
