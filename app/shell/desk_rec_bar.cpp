@@ -2,6 +2,7 @@
 
 #include "app/data/delivery/outbox.h"
 #include "app/data/delivery/rec_session.h"
+#include "app/data/records/models.h"
 #include "app/theme/theme.h"
 #include "core/error.h"
 #include "core/launch.h"
@@ -24,26 +25,6 @@ QColor withAlpha(QColor c, double a) {
     return c;
 }
 }  // namespace
-
-LevelMeter::LevelMeter(QWidget* parent) : QWidget(parent) { setFixedSize(70, 6); }
-
-void LevelMeter::setValue(double v) {
-    v = std::clamp(v, 0.0, 1.0);
-    if (v == value_) return;
-    value_ = v;
-    update();
-}
-
-void LevelMeter::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath track;
-    track.addRoundedRect(QRectF(rect()), 4, 4);
-    p.fillPath(track, kv(this).line);
-    if (value_ <= 0) return;
-    p.setClipPath(track);
-    p.fillRect(QRectF(0, 0, width() * value_, height()), QColor::fromRgba(kRecordingRed));
-}
 
 namespace {
 
@@ -224,7 +205,12 @@ DeskRecBar::DeskRecBar(std::function<void(QString)> onSaved, QWidget* parent) : 
     row->addSpacing(2);
     row->addWidget(tab);
     row->addSpacing(2);
-    meter_ = new LevelMeter;
+    // The kit's bar: track in the line colour, 6 high and fully rounded; a value from the start, so it never
+    // shows the sliding segment of an unknown progress.
+    meter_ = new kit::ProgressBar;
+    meter_->setFixedWidth(70);
+    meter_->setInk(QColor::fromRgba(kRecordingRed));
+    meter_->setValue(0.0);
     row->addWidget(meter_, 0, Qt::AlignVCenter);
     row->addStretch(1);
 
@@ -251,14 +237,6 @@ DeskRecBar::DeskRecBar(std::function<void(QString)> onSaved, QWidget* parent) : 
     refresh();
 }
 
-QString DeskRecBar::_fmt(qint64 s) {
-    if (s < 0) s = 0;
-    const qint64 h = s / 3600, m = (s % 3600) / 60, sec = s % 60;
-    auto two = [](qint64 v) { return QString::number(v).rightJustified(2, QLatin1Char('0')); };
-    if (h == 0) return two(m) + QLatin1Char(':') + two(sec);
-    return QString::number(h) + QLatin1Char(':') + two(m) + QLatin1Char(':') + two(sec);
-}
-
 void DeskRecBar::refresh() {
     RecSession& s = RecSession::i();
     const bool active = s.recorder() != nullptr;
@@ -268,7 +246,7 @@ void DeskRecBar::refresh() {
     const bool stopping = s.stopping();
     static_cast<StateDot*>(stateIcon_)->setPaused(paused);
     state_->setText(stopping ? QStringLiteral("Сохраняю…") : paused ? QStringLiteral("Пауза") : QStringLiteral("Идёт запись"));
-    const QString t = _fmt(std::chrono::duration_cast<std::chrono::seconds>(s.elapsed()).count());
+    const QString t = fmtDuration(std::chrono::duration_cast<std::chrono::seconds>(s.elapsed()).count());
     time_->setText(t);
     if (auto* tab = findChild<QWidget*>(QStringLiteral("deskRecTime"))) static_cast<TabularTime*>(tab)->setText(t);
     meter_->setValue(paused ? 0.0 : s.level());
@@ -309,7 +287,7 @@ void DeskRecBar::fitMarks() {
 
 QString DeskRecBar::stateText() const { return state_->text(); }
 QString DeskRecBar::timeText() const { return time_->text(); }
-double DeskRecBar::levelValue() const { return meter_->value(); }
+double DeskRecBar::levelValue() const { return meter_->value().value_or(0.0); }
 QList<QAbstractButton*> DeskRecBar::buttons() const { return {important_, unclear_, pause_, bin_, stop_}; }
 
 void DeskRecBar::paintEvent(QPaintEvent*) {
