@@ -1,5 +1,6 @@
 #include "app/assistant/orvi_panel.h"
 
+#include "app/assistant/assistant_style.h"
 #include "app/data/repo/repo.h"
 #include "app/theme/theme.h"
 #include "app/ui/orvi_orb.h"
@@ -11,6 +12,8 @@
 #include <optional>
 
 namespace app {
+
+using namespace assistant_style;
 
 namespace {
 
@@ -74,19 +77,19 @@ void OrviPanel::build() {
     view->setObjectName(QStringLiteral("orviPanelView"));
     view->setProperty("scopeKey", key_);
     auto* v = new QVBoxLayout(view);
-    v->setContentsMargins(16, 14, 16, 16);
+    v->setContentsMargins(kPanelMargins);
     v->setSpacing(0);
 
     auto* bar = new QHBoxLayout;
-    bar->setSpacing(10);
-    bar->addWidget(new OrviOrb(34));
+    bar->setSpacing(kTitleSpacing);
+    bar->addWidget(new OrviOrb(kTitleOrb));
     auto* titles = new QVBoxLayout;
     titles->setSpacing(0);
-    titles->addWidget(new kit::TextLabel(QStringLiteral("Орви"), kit::display(16)));
+    titles->addWidget(new kit::TextLabel(QStringLiteral("Орви"), kit::display(kNamePx)));
     const QString subtitle = open ? open->title
                              : folder ? QStringLiteral("Полка «") + folder->name + QStringLiteral("»")
                                       : QStringLiteral("Все записи");
-    auto* sub = new kit::TextLabel(subtitle, kit::text(12, 500, kit::Role::Muted));
+    auto* sub = new kit::TextLabel(subtitle, kit::text(kScopePx, kScopeWeight, kit::Role::Muted));
     sub->setObjectName(QStringLiteral("orviPanelSubtitle"));
     sub->setMaxLines(1);
     titles->addWidget(sub);
@@ -94,32 +97,32 @@ void OrviPanel::build() {
     v->addLayout(bar);
     v->addStretch(1);
 
-    auto* orb = new OrviOrb(96, std::nullopt, true);
+    auto* orb = new OrviOrb(kHeroOrb, std::nullopt, true);
     v->addWidget(orb, 0, Qt::AlignHCenter);
-    v->addSpacing(8);
-    auto* heading = new kit::TextLabel(QStringLiteral("Спросите что угодно"), kit::display(20));
+    v->addSpacing(kHeroGap);
+    auto* heading = new kit::TextLabel(QStringLiteral("Спросите что угодно"), kit::display(kHeadingPx));
     heading->setAlignment(Qt::AlignHCenter);
     v->addWidget(heading);
-    v->addSpacing(8);
+    v->addSpacing(kHeroGap);
     const QString text = open ? QStringLiteral("Я отвечу по этой записи и покажу, где это прозвучало.")
                               : QStringLiteral("Я найду ответ во всех ваших записях") +
                                     (folder ? QStringLiteral(" на этой полке") : QString()) +
                                     QStringLiteral(" и скажу, откуда он.");
-    auto* body = new kit::TextLabel(text, kit::text(14, 500, kit::Role::Muted, 1.35));
+    auto* body = new kit::TextLabel(text, kit::text(kHintPx, kHintWeight, kit::Role::Muted, kHintLineHeight));
     body->setAlignment(Qt::AlignHCenter);
     v->addWidget(body);
-    v->addSpacing(16);
+    v->addSpacing(kStartersGap);
     for (const QString& q : starters(open)) {
         auto* b = new kit::Button(q, kit::Button::Kind::Outlined);
-        b->setHeight(40);
+        b->setHeight(kStarterHeight);
         // The conversation itself comes with the chat; its starters are shown but do not send yet.
         b->setEnabled(false);
         v->addWidget(b);
-        v->addSpacing(6);
+        v->addSpacing(kStarterGap);
     }
-    v->addSpacing(6);
+    v->addSpacing(kStarterGap);
     auto* note = new kit::TextLabel(QStringLiteral("Чат с Орви появится в следующей версии"),
-                                    kit::text(kit::metrics::captionPx, 600, kit::Role::Muted));
+                                    kit::text(kit::metrics::captionPx, kNoteWeight, kit::Role::Muted));
     note->setObjectName(QStringLiteral("orviPanelPlaceholder"));
     note->setAlignment(Qt::AlignHCenter);
     v->addWidget(note);

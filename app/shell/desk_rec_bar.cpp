@@ -3,6 +3,7 @@
 #include "app/data/delivery/outbox.h"
 #include "app/data/delivery/rec_session.h"
 #include "app/data/records/models.h"
+#include "app/shell/desk_style.h"
 #include "app/theme/theme.h"
 #include "core/error.h"
 #include "core/launch.h"
@@ -19,12 +20,7 @@
 
 namespace app {
 
-namespace {
-QColor withAlpha(QColor c, double a) {
-    c.setAlphaF(a);
-    return c;
-}
-}  // namespace
+using namespace desk_style;
 
 namespace {
 
@@ -32,7 +28,7 @@ namespace {
 // jitter as it counts (the font's digits are proportional and Qt 6.4 cannot switch its features).
 class TabularTime : public QWidget {
 public:
-    explicit TabularTime(QWidget* parent = nullptr) : QWidget(parent) { font_ = kit::baseFont(14, 700); }
+    explicit TabularTime(QWidget* parent = nullptr) : QWidget(parent) { font_ = kit::baseFont(kTimePx, kTimeWeight); }
     void setText(const QString& t) {
         if (t == text_) return;
         text_ = t;
@@ -42,7 +38,7 @@ public:
     [[nodiscard]] QString text() const { return text_; }
     [[nodiscard]] QSize sizeHint() const override {
         const QFontMetricsF m(font_);
-        return {int(std::ceil(widthOf(m))) + 2, int(std::ceil(m.height()))};
+        return {int(std::ceil(widthOf(m))) + kTimeSlack, int(std::ceil(m.height()))};
     }
 
 protected:
@@ -80,7 +76,7 @@ private:
 
 class StateDot : public QWidget {
 public:
-    explicit StateDot(QWidget* parent = nullptr) : QWidget(parent) { setFixedSize(18, 18); }
+    explicit StateDot(QWidget* parent = nullptr) : QWidget(parent) { setFixedSize(kStateIcon, kStateIcon); }
     void setPaused(bool on) {
         if (on == paused_) return;
         paused_ = on;
@@ -96,7 +92,7 @@ protected:
         } else {
             p.setPen(Qt::NoPen);
             p.setBrush(QColor::fromRgba(kRecordingRed));
-            p.drawEllipse(QRectF(4, 4, 10, 10));
+            p.drawEllipse(QRectF(kStateDotInset, kStateDotInset, kStateDot, kStateDot));
         }
     }
 
@@ -104,8 +100,8 @@ private:
     bool paused_ = false;
 };
 
-// The bar's compact buttons: an 18-pixel icon and a 13.5/700 label; plain (accent text) or filled red with white
-// text. The kit's buttons are too wide for a row that has to fit a 640-pixel centre pane.
+// The bar's compact buttons: a small icon and label; plain (accent text) or filled red with white text. The kit's
+// buttons are too wide for a row that has to fit a 640-pixel centre pane.
 class BarButton : public QAbstractButton {
 public:
     BarButton(const QString& icon, const QString& label, bool filled) : icon_(icon), filled_(filled) {
@@ -113,13 +109,15 @@ public:
         setAccessibleName(label);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::NoFocus);
-        setFixedHeight(36);
+        setFixedHeight(kButtonHeight);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
     [[nodiscard]] QSize sizeHint() const override { return compact_ ? compactSize() : fullSize(); }
     [[nodiscard]] QSize fullSize() const {
-        const QFontMetricsF m(kit::baseFont(13.5, 700));
-        return {int(std::ceil(m.horizontalAdvance(text()))) + 18 + 4 + 2 * kPad + 1, 36};
+        const QFontMetricsF m(labelFont());
+        return {int(std::ceil(m.horizontalAdvance(text()))) + kButtonIcon + kButtonIconGap + 2 * kButtonPad +
+                    kButtonSlack,
+                kButtonHeight};
     }
     // A narrow centre pane shows the icon and the count alone, rather than a label cut in the middle.
     void setCompact(bool compact) {
@@ -139,21 +137,22 @@ protected:
         const Kv& k = kv(this);
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setOpacity(isEnabled() ? 1.0 : 0.45);
+        p.setOpacity(isEnabled() ? 1.0 : kButtonDisabledOpacity);
         const QColor ink = filled_ ? QColor(Qt::white) : k.accentText;
         if (filled_) {
             QPainterPath path;
-            path.addRoundedRect(QRectF(rect()), 12, 12);
+            path.addRoundedRect(QRectF(rect()), kButtonRadius, kButtonRadius);
             p.fillPath(path, QColor::fromRgba(kRecordingRed));
         } else if (isDown()) {
             QPainterPath path;
-            path.addRoundedRect(QRectF(rect()), 12, 12);
-            p.fillPath(path, withAlpha(k.accent, 0.12));
+            path.addRoundedRect(QRectF(rect()), kButtonRadius, kButtonRadius);
+            p.fillPath(path, withAlpha(k.accent, kButtonPressedAlpha));
         }
-        kit::paintIcon(p, QRectF(kPad, (height() - 18) / 2.0, 18, 18), icon_, ink);
-        p.setFont(kit::baseFont(13.5, 700));
+        kit::paintIcon(p, QRectF(kButtonPad, (height() - kButtonIcon) / 2.0, kButtonIcon, kButtonIcon), icon_, ink);
+        p.setFont(labelFont());
         p.setPen(ink);
-        p.drawText(QRectF(kPad + 18 + 4, 0, width() - kPad - 18 - 4, height()), Qt::AlignVCenter | Qt::AlignLeft,
+        const double textLeft = kButtonPad + kButtonIcon + kButtonIconGap;
+        p.drawText(QRectF(textLeft, 0, width() - textLeft, height()), Qt::AlignVCenter | Qt::AlignLeft,
                    compact_ ? countText() : text());
     }
 
@@ -165,11 +164,11 @@ private:
     }
     [[nodiscard]] QSize compactSize() const {
         const QString count = countText();
-        const QFontMetricsF m(kit::baseFont(13.5, 700));
-        const int label = count.isEmpty() ? 0 : int(std::ceil(m.horizontalAdvance(count))) + 4;
-        return {18 + 2 * kPad + label, 36};
+        const QFontMetricsF m(labelFont());
+        const int label = count.isEmpty() ? 0 : int(std::ceil(m.horizontalAdvance(count))) + kButtonIconGap;
+        return {kButtonIcon + 2 * kButtonPad + label, kButtonHeight};
     }
-    static constexpr int kPad = 7;
+    static QFont labelFont() { return kit::baseFont(kButtonLabelPx, kButtonWeight); }
     QString icon_;
     bool filled_;
     bool compact_ = false;
@@ -189,26 +188,24 @@ int marksOf(const QJsonArray& marks, const QString& type) {
 DeskRecBar::DeskRecBar(std::function<void(QString)> onSaved, QWidget* parent) : QWidget(parent), onSaved_(std::move(onSaved)) {
     setObjectName(QStringLiteral("deskRecBar"));
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 8, 8, 9);
-    row->setSpacing(4);
+    row->setContentsMargins(kBarMargins);
+    row->setSpacing(kBarSpacing);
     stateIcon_ = new StateDot;
     row->addWidget(stateIcon_);
-    state_ = new kit::TextLabel(QStringLiteral("Идёт запись"), kit::text(14, 800));
+    state_ = new kit::TextLabel(QStringLiteral("Идёт запись"), kit::text(kStatePx, kStateWeight));
     state_->setMaxLines(1);
     state_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     row->addWidget(state_);
-    time_ = new kit::TextLabel;  // kept for the text; the tabular painter shows it
-    time_->hide();
-    auto* tab = new TabularTime;
-    tab->setObjectName(QStringLiteral("deskRecTime"));
-    tab->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    row->addSpacing(2);
-    row->addWidget(tab);
-    row->addSpacing(2);
+    time_ = new TabularTime;
+    time_->setObjectName(QStringLiteral("deskRecTime"));
+    time_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    row->addSpacing(kTimeGap);
+    row->addWidget(time_);
+    row->addSpacing(kTimeGap);
     // The kit's bar: track in the line colour, 6 high and fully rounded; a value from the start, so it never
     // shows the sliding segment of an unknown progress.
     meter_ = new kit::ProgressBar;
-    meter_->setFixedWidth(70);
+    meter_->setFixedWidth(kLevelWidth);
     meter_->setInk(QColor::fromRgba(kRecordingRed));
     meter_->setValue(0.0);
     row->addWidget(meter_, 0, Qt::AlignVCenter);
@@ -217,10 +214,10 @@ DeskRecBar::DeskRecBar(std::function<void(QString)> onSaved, QWidget* parent) : 
     important_ = new BarButton(QStringLiteral("flag_rounded"), QStringLiteral("Важно"), false);
     unclear_ = new BarButton(QStringLiteral("help_outline_rounded"), QStringLiteral("Не понял"), false);
     pause_ = new kit::IconButton(QStringLiteral("pause_rounded"), QStringLiteral("Пауза"));
-    pause_->setDiameter(36);
+    pause_->setDiameter(kButtonHeight);
     bin_ = new kit::IconButton(QStringLiteral("delete_outline_rounded"), QStringLiteral("Удалить запись"));
     bin_->setInk(kit::Role::Muted);
-    bin_->setDiameter(36);
+    bin_->setDiameter(kButtonHeight);
     stop_ = new BarButton(QStringLiteral("stop_rounded"), QStringLiteral("Стоп"), true);
     for (QWidget* b : {static_cast<QWidget*>(important_), static_cast<QWidget*>(unclear_), static_cast<QWidget*>(pause_),
                        static_cast<QWidget*>(bin_), static_cast<QWidget*>(stop_)})
@@ -247,8 +244,7 @@ void DeskRecBar::refresh() {
     static_cast<StateDot*>(stateIcon_)->setPaused(paused);
     state_->setText(stopping ? QStringLiteral("Сохраняю…") : paused ? QStringLiteral("Пауза") : QStringLiteral("Идёт запись"));
     const QString t = fmtDuration(std::chrono::duration_cast<std::chrono::seconds>(s.elapsed()).count());
-    time_->setText(t);
-    if (auto* tab = findChild<QWidget*>(QStringLiteral("deskRecTime"))) static_cast<TabularTime*>(tab)->setText(t);
+    static_cast<TabularTime*>(time_)->setText(t);
     meter_->setValue(paused ? 0.0 : s.level());
     static_cast<BarButton*>(important_)->setText(countLabel(QStringLiteral("Важно"), marksOf(s.marks(), QStringLiteral("important"))));
     static_cast<BarButton*>(unclear_)->setText(countLabel(QStringLiteral("Не понял"), marksOf(s.marks(), QStringLiteral("unclear"))));
@@ -286,17 +282,17 @@ void DeskRecBar::fitMarks() {
 }
 
 QString DeskRecBar::stateText() const { return state_->text(); }
-QString DeskRecBar::timeText() const { return time_->text(); }
+QString DeskRecBar::timeText() const { return static_cast<TabularTime*>(time_)->text(); }
 double DeskRecBar::levelValue() const { return meter_->value().value_or(0.0); }
 QList<QAbstractButton*> DeskRecBar::buttons() const { return {important_, unclear_, pause_, bin_, stop_}; }
 
 void DeskRecBar::paintEvent(QPaintEvent*) {
     QPainter p(this);
     QColor red = QColor::fromRgba(kRecordingRed);
-    red.setAlphaF(isDark(this) ? 0.12 : 0.08);
+    red.setAlphaF(isDark(this) ? kBarTintDark : kBarTintLight);
     p.fillRect(rect(), red);
-    red.setAlphaF(0.35);
-    p.fillRect(QRect(0, height() - 1, width(), 1), red);
+    red.setAlphaF(kBarBorderAlpha);
+    p.fillRect(QRect(0, height() - kBarBorder, width(), kBarBorder), red);
 }
 
 void DeskRecBar::_stop() {
@@ -326,7 +322,7 @@ void DeskRecBar::_stop() {
             const QString path = *queuedPath;
             a.onAction = [path] { core::launch(Outbox::reveal(path)); };
             // The message carries the only way to the unsent file, so it stays until closed or used.
-            a.durationMs = 12000;
+            a.durationMs = kQueuedSnackMs;
             a.persistent = true;
             host->show(std::move(a));
         } else if (failure) {

@@ -38,7 +38,7 @@ private:
     std::function<void(QString)> onSaved_;
     QWidget* stateIcon_;
     kit::TextLabel* state_;
-    kit::TextLabel* time_;
+    QWidget* time_;  // the elapsed time, drawn with tabular figures
     kit::ProgressBar* meter_;
     QAbstractButton* important_;
     QAbstractButton* unclear_;

@@ -1,5 +1,6 @@
 #include "app/shell/desk_sidebar.h"
 
+#include "app/shell/desk_style.h"
 #include "app/theme/theme.h"
 #include "app/ui/orvi_orb.h"
 #include "kit/kit.h"
@@ -13,16 +14,7 @@
 
 namespace app {
 
-namespace {
-constexpr int kEntryHeight = 44;
-constexpr int kEntryIcon = 21;
-constexpr int kEntryRadius = 12;
-
-QColor withAlpha(QColor c, double a) {
-    c.setAlphaF(a);
-    return c;
-}
-}  // namespace
+using namespace desk_style;
 
 DeskEntry::DeskEntry(DeskNavItem item, int tab, bool selected, QWidget* parent)
     : QAbstractButton(parent), item_(std::move(item)), tab_(tab), selected_(selected), tint_(selected ? 1 : 0),
@@ -45,7 +37,7 @@ void DeskEntry::setSelected(bool on) {
     selected_ = on;
     setChecked(on);
     anim_->stop();
-    anim_->setDuration(kit::animMs(200));
+    anim_->setDuration(kit::animMs(kEntryTintMs));
     anim_->setStartValue(tint_);
     anim_->setEndValue(on ? 1.0 : 0.0);
     if (anim_->duration() <= 0) {
@@ -56,7 +48,7 @@ void DeskEntry::setSelected(bool on) {
     }
 }
 
-QSize DeskEntry::sizeHint() const { return {160, kEntryHeight}; }
+QSize DeskEntry::sizeHint() const { return {kEntryWidthHint, kEntryHeight}; }
 
 void DeskEntry::paintEvent(QPaintEvent*) {
     const Kv& k = kv(this);
@@ -65,13 +57,14 @@ void DeskEntry::paintEvent(QPaintEvent*) {
     if (tint_ > 0) {
         QPainterPath path;
         path.addRoundedRect(QRectF(rect()), kEntryRadius, kEntryRadius);
-        p.fillPath(path, withAlpha(k.accent, (isDark(this) ? 0.18 : 0.12) * tint_));
+        p.fillPath(path, withAlpha(k.accent, (isDark(this) ? kEntryTintDark : kEntryTintLight) * tint_));
     }
-    const QRectF iconRect(12, (height() - kEntryIcon) / 2.0, kEntryIcon, kEntryIcon);
+    const QRectF iconRect(kEntryInset, (height() - kEntryIcon) / 2.0, kEntryIcon, kEntryIcon);
     kit::paintIcon(p, iconRect, item_.icon, selected_ ? k.accentText : k.muted);
-    p.setFont(kit::baseFont(14.5, selected_ ? 800 : 600));
+    p.setFont(kit::baseFont(kEntryLabelPx, selected_ ? kEntryWeightSelected : kEntryWeight));
     p.setPen(selected_ ? k.text : k.muted);
-    const QRectF textRect(12 + kEntryIcon + 12, 0, width() - (12 + kEntryIcon + 12) - 8, height());
+    const double textLeft = kEntryInset + kEntryIcon + kEntryInset;
+    const QRectF textRect(textLeft, 0, width() - textLeft - kEntryEndInset, height());
     p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
                p.fontMetrics().elidedText(item_.label, Qt::ElideRight, int(textRect.width())));
 }
@@ -87,33 +80,33 @@ DeskSidebar::DeskSidebar(Config c, QWidget* parent) : QWidget(parent), c_(std::m
 QWidget* DeskSidebar::_panel() {
     auto* panel = new QWidget;
     auto* v = new QVBoxLayout(panel);
-    v->setContentsMargins(14, 18, 14, 12);
+    v->setContentsMargins(kSidebarMargins);
     v->setSpacing(0);
 
     auto* header = new QHBoxLayout;
-    header->setSpacing(10);
-    auto* orb = new OrviOrb(30);
+    header->setSpacing(kHeaderSpacing);
+    auto* orb = new OrviOrb(kHeaderOrb);
     header->addWidget(orb);
-    auto* name = new kit::TextLabel(QStringLiteral("Келвора"), kit::display(19));
+    auto* name = new kit::TextLabel(QStringLiteral("Келвора"), kit::display(kProductNamePx));
     name->setMaxLines(1);
     header->addWidget(name, 1, Qt::AlignVCenter);
     v->addLayout(header);
-    v->addSpacing(16);
+    v->addSpacing(kHeaderGap);
 
     record_ = new kit::Button(QStringLiteral("Записать"));
     record_->setObjectName(QStringLiteral("deskRecord"));
     record_->setIconName(QStringLiteral("mic_rounded"));
-    record_->setHeight(48);
+    record_->setHeight(kRecordHeight);
     connect(record_, &QAbstractButton::clicked, this, [this] {
         if (c_.onRecord) c_.onRecord();
     });
     v->addWidget(record_);
     for (QWidget* b : c_.buttons) {
-        v->addSpacing(8);
-        b->setFixedHeight(40);
+        v->addSpacing(kExtraButtonGap);
+        b->setFixedHeight(kExtraButtonHeight);
         v->addWidget(b);
     }
-    v->addSpacing(18);
+    v->addSpacing(kListGap);
 
     auto* scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
@@ -126,7 +119,7 @@ QWidget* DeskSidebar::_panel() {
     list->setAttribute(Qt::WA_TranslucentBackground);
     auto* lv = new QVBoxLayout(list);
     lv->setContentsMargins(0, 0, 0, 0);
-    lv->setSpacing(2);
+    lv->setSpacing(kListSpacing);
     for (int i = 0; i < c_.items.size(); ++i) lv->addWidget(_item(c_.items[i], i));
     for (auto it = c_.sections.begin(); it != c_.sections.end(); ++it) lv->addWidget(it.value());
     lv->addStretch();

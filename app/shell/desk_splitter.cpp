@@ -1,5 +1,6 @@
 #include "app/shell/desk_splitter.h"
 
+#include "app/shell/desk_style.h"
 #include "app/theme/theme.h"
 #include "core/launch.h"
 #include "kit/kit.h"
@@ -10,6 +11,8 @@
 #include <QVariantAnimation>
 
 namespace app {
+
+using namespace desk_style;
 
 DeskSplitter::DeskSplitter(bool side, QWidget* parent) : QWidget(parent), side_(side), anim_(new QVariantAnimation(this)) {
     setObjectName(side ? QStringLiteral("deskSideSplitter") : QStringLiteral("deskChatSplitter"));
@@ -26,7 +29,7 @@ DeskSplitter::DeskSplitter(bool side, QWidget* parent) : QWidget(parent), side_(
 void DeskSplitter::animate() {
     const double target = (hovered_ || dragging_) ? 1.0 : 0.0;
     anim_->stop();
-    anim_->setDuration(kit::animMs(120));
+    anim_->setDuration(kit::animMs(kSplitMs));
     if (anim_->duration() <= 0) {
         emphasis_ = target;
         update();
@@ -41,9 +44,9 @@ void DeskSplitter::paintEvent(QPaintEvent*) {
     const Kv& k = kv(this);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const double lw = 1 + 2 * emphasis_;
+    const double lw = kSplitLine + (kSplitLineActive - kSplitLine) * emphasis_;
     QColor accent = k.accent;
-    accent.setAlphaF(0.8);
+    accent.setAlphaF(kSplitAccentAlpha);
     const QColor c = QColor::fromRgbF(k.line.redF() + (accent.redF() - k.line.redF()) * emphasis_,
                                       k.line.greenF() + (accent.greenF() - k.line.greenF()) * emphasis_,
                                       k.line.blueF() + (accent.blueF() - k.line.blueF()) * emphasis_,

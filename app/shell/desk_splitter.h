@@ -1,5 +1,6 @@
 #pragma once
 // The draggable dividers between the desktop panes.
+#include "app/shell/desk_style.h"
 #include "app/ui/desk.h"
 
 #include <QWidget>
@@ -17,7 +18,7 @@ public:
     [[nodiscard]] bool side() const { return side_; }
     [[nodiscard]] bool hovered() const { return hovered_; }
     [[nodiscard]] bool dragging() const { return dragging_; }
-    [[nodiscard]] QSize sizeHint() const override { return {Desk::kGrip, 10}; }
+    [[nodiscard]] QSize sizeHint() const override { return {Desk::kGrip, desk_style::kSplitHeightHint}; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -35,7 +36,6 @@ private:
     bool hovered_ = false;
     bool dragging_ = false;
     double pressX_ = 0;
-    double startW_ = 0;  // the used width at the press
     double emphasis_ = 0;
     QVariantAnimation* anim_;
 };
