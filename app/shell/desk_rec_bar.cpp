@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLoggingCategory>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
@@ -22,7 +23,15 @@ namespace app {
 
 using namespace desk_style;
 
+// Silent unless switched on with QT_LOGGING_RULES: the application writes no log of its own.
+Q_LOGGING_CATEGORY(lcRecBar, "kelvora.desk.recording", QtCriticalMsg)
+
 namespace {
+
+// The failure of a step started from the bar, which has no place of its own to show it.
+std::function<void(const QString&)> logFailure(const char* what) {
+    return [what](const QString& error) { qCWarning(lcRecBar) << what << error; };
+}
 
 // The elapsed time with tabular figures: every digit in a cell as wide as the widest digit, so the time does not
 // jitter as it counts (the font's digits are proportional and Qt 6.4 cannot switch its features).
@@ -225,7 +234,8 @@ DeskRecBar::DeskRecBar(std::function<void(QString)> onSaved, QWidget* parent) : 
 
     connect(important_, &QAbstractButton::clicked, this, [] { RecSession::i().mark(QStringLiteral("important")); });
     connect(unclear_, &QAbstractButton::clicked, this, [] { RecSession::i().mark(QStringLiteral("unclear")); });
-    connect(pause_, &QAbstractButton::clicked, this, [] { core::launch(RecSession::i().togglePause()); });
+    connect(pause_, &QAbstractButton::clicked, this,
+            [] { core::launch(RecSession::i().togglePause(), logFailure("pausing or resuming failed:")); });
     connect(bin_, &QAbstractButton::clicked, this, [this] { _discard(); });
     connect(stop_, &QAbstractButton::clicked, this, [this] { _stop(); });
 
@@ -306,9 +316,11 @@ void DeskRecBar::_stop() {
         try {
             id = co_await RecSession::i().stop();
         } catch (const OutboxQueued& q) {
+            qCInfo(lcRecBar) << "the recording could not be registered and waits in the outbox";
             queuedPath = q.path;
         } catch (...) {
             failure = core::errorText(std::current_exception());
+            qCWarning(lcRecBar) << "stopping the recording failed:" << *failure;
         }
         if (id) {
             if (onSaved) onSaved(*id);
@@ -320,7 +332,7 @@ void DeskRecBar::_stop() {
                 "Её видно в «Записях» вверху списка.");
             a.action = QStringLiteral("Показать файл");
             const QString path = *queuedPath;
-            a.onAction = [path] { core::launch(Outbox::reveal(path)); };
+            a.onAction = [path] { core::launch(Outbox::reveal(path), logFailure("showing the unsent file failed:")); };
             // The message carries the only way to the unsent file, so it stays until closed or used.
             a.durationMs = kQueuedSnackMs;
             a.persistent = true;
@@ -330,7 +342,7 @@ void DeskRecBar::_stop() {
                 host->show({.text = QStringLiteral("Не удалось отправить запись: ") + *failure +
                                     QStringLiteral(". Файл сохранён на компьютере.")});
         }
-    }(this), {});
+    }(this), logFailure("stopping the recording failed:"));
 }
 
 void DeskRecBar::_discard() {
@@ -343,7 +355,7 @@ void DeskRecBar::_discard() {
         a.danger = true;
         const bool yes = co_await kit::confirm(self, a);
         if (yes) co_await RecSession::i().discard();
-    }(this), {});
+    }(this), logFailure("discarding the recording failed:"));
 }
 
 }  // namespace app

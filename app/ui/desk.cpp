@@ -1,13 +1,18 @@
 #include "app/ui/desk.h"
 
+#include "core/error.h"
 #include "core/preferences.h"
 
 #include <QJsonValue>
+#include <QLoggingCategory>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
 
 namespace app {
+
+// Silent unless switched on with QT_LOGGING_RULES: the application writes no log of its own.
+Q_LOGGING_CATEGORY(lcDesk, "kelvora.desk", QtCriticalMsg)
 
 bool Desk::_sizesLoaded = false;
 
@@ -70,6 +75,7 @@ QCoro::Task<> Desk::loadSizes() {
         chatW().set(chat);
     } catch (...) {
         // The defaults stay for the rest of the run.
+        qCWarning(lcDesk) << "the pane widths could not be read:" << core::errorText(std::current_exception());
     }
     co_return;
 }
@@ -80,6 +86,7 @@ QCoro::Task<> Desk::saveSizes() {
         core::Preferences::instance().set(QString::fromLatin1(kChatKey), chatW().value());
     } catch (...) {
         // The widths in memory stay as set.
+        qCWarning(lcDesk) << "the pane widths could not be stored:" << core::errorText(std::current_exception());
     }
     co_return;
 }
