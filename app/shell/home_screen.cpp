@@ -1,6 +1,10 @@
 #include "app/shell/home_screen.h"
 
-#include "app/shell/desktop_shell.h"
+#include "app/assistant/orvi_panel.h"
+#include "app/shell/desk_layout.h"
+#include "app/shell/desk_rec_bar.h"
+#include "app/shell/desk_sidebar.h"
+#include "app/ui/desk.h"
 #include "app/theme/desktop_frame.h"
 #include "app/data/storage/device_storage.h"
 #include "app/data/notify/notifications.h"

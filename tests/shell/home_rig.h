@@ -1,7 +1,10 @@
 #pragma once
 // The home screen's world: the real Repo over the real backend client against the fake backend on loopback, one
 // signed-in user, preferences and home in private folders, and a notification facility that only records.
-#include "app/shell/desktop_shell.h"
+#include "app/shell/desk_layout.h"
+#include "app/shell/desk_rec_bar.h"
+#include "app/shell/desk_sidebar.h"
+#include "app/ui/desk.h"
 #include "app/theme/desktop_frame.h"
 #include "app/shell/home_screen.h"
 #include "app/data/notify/notifications.h"

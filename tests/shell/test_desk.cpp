@@ -1,7 +1,13 @@
 // The desktop state: used widths from wanted widths and the window, the drag limits, stored widths read back
-// after a restart (clamped, a bad value ignored), the splitters' drag and double click, and the bar's clock.
-#include "app/shell/desktop_shell.h"
+// after a restart (clamped, a bad value ignored), the splitters' drag and double click, and the panel's scope.
+#include "app/assistant/orvi_panel.h"
+#include "app/shell/desk_layout.h"
+#include "app/shell/desk_rec_bar.h"
+#include "app/shell/desk_sidebar.h"
+#include "app/shell/desk_splitter.h"
+#include "app/ui/desk.h"
 #include "core/preferences.h"
+#include "kit/progress.h"
 #include "support/coro_test.h"
 
 #include <QFile>
@@ -152,19 +158,15 @@ private slots:
         QCOMPARE(panel->width(), 400);
     }
 
-    void clock_data() {
-        QTest::addColumn<qint64>("seconds");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("zero") << qint64(0) << "00:00";
-        QTest::newRow("under a minute") << qint64(7) << "00:07";
-        QTest::newRow("59:59") << qint64(3599) << "59:59";
-        QTest::newRow("one hour") << qint64(3600) << "1:00:00";
-        QTest::newRow("ten hours") << qint64(36000 + 61) << "10:01:01";
-    }
-    void clock() {
-        QFETCH(qint64, seconds);
-        QFETCH(QString, text);
-        QCOMPARE(app::DeskRecBar::_fmt(seconds), text);
+    void levelMeterIsAFixedBarThatNeverSlides() {
+        // Without a value the kit's bar would show its sliding segment; the meter always has one.
+        app::DeskRecBar bar({});
+        auto* meter = bar.findChild<kit::ProgressBar*>();
+        QVERIFY(meter);
+        QCOMPARE(meter->minimumSize(), QSize(70, 6));
+        QCOMPARE(meter->maximumSize(), QSize(70, 6));
+        QCOMPARE(meter->value(), std::optional<double>(0.0));
+        QCOMPARE(bar.levelValue(), 0.0);
     }
 
     void panelScope() {

@@ -1,0 +1,102 @@
+#include "app/ui/desk.h"
+
+#include "core/error.h"
+#include "core/preferences.h"
+
+#include <QJsonValue>
+#include <QLoggingCategory>
+#include <QWidget>
+#include <algorithm>
+#include <cmath>
+
+namespace app {
+
+// Silent unless switched on with QT_LOGGING_RULES: the application writes no log of its own.
+Q_LOGGING_CATEGORY(lcDesk, "kelvora.desk", QtCriticalMsg)
+
+bool Desk::_sizesLoaded = false;
+
+core::Observable<double>& Desk::sideW() {
+    static core::Observable<double> v(kSideDefault);
+    return v;
+}
+core::Observable<double>& Desk::chatW() {
+    static core::Observable<double> v(kChatDefault);
+    return v;
+}
+core::Observable<QString>& Desk::shelf() {
+    static core::Observable<QString> v(QStringLiteral("all"));
+    return v;
+}
+core::Observable<DeskRecording>& Desk::recording() {
+    static core::Observable<DeskRecording> v;
+    return v;
+}
+
+int Desk::winWidth(const QWidget* context) {
+    if (!context) return 0;
+    // Qt's widget sizes are already logical pixels (physical size over the device pixel ratio).
+    return context->window()->width();
+}
+
+bool Desk::isWide(const QWidget* context) { return isWideWidth(winWidth(context)); }
+
+double Desk::chatFor(double w) { return std::clamp(chatW().value(), kChatMin, std::max(kChatMin, w - kSideMin - kCentreFree)); }
+
+double Desk::sideFor(double w) {
+    return std::clamp(sideW().value(), kSideMin, std::max(kSideMin, w - chatFor(w) - kCentreFree));
+}
+
+double Desk::dragSide(double w, double dx) {
+    return std::clamp(sideFor(w) + dx, kSideMin, std::max(kSideMin, std::min(kSideMax, w - chatFor(w) - kCentreFree)));
+}
+
+double Desk::dragChat(double w, double dx) {
+    return std::clamp(chatFor(w) - dx, kChatMin, std::max(kChatMin, std::min(kChatMax, w - sideFor(w) - kCentreFree)));
+}
+
+namespace {
+// A stored width: a finite number, else the default; then clamped. A NaN would survive a clamp and break the row.
+double storedWidth(const char* key, double fallback, double lo, double hi) {
+    const QJsonValue v = core::Preferences::instance().value(QString::fromLatin1(key));
+    double d = v.isDouble() ? v.toDouble() : fallback;
+    if (!std::isfinite(d)) d = fallback;
+    return std::clamp(d, lo, hi);
+}
+}  // namespace
+
+QCoro::Task<> Desk::loadSizes() {
+    if (_sizesLoaded) co_return;
+    _sizesLoaded = true;
+    try {
+        const double side = storedWidth(kSideKey, kSideDefault, kSideMin, kSideMax);
+        const double chat = storedWidth(kChatKey, kChatDefault, kChatMin, kChatMax);
+        sideW().set(side);
+        chatW().set(chat);
+    } catch (...) {
+        // The defaults stay for the rest of the run.
+        qCWarning(lcDesk) << "the pane widths could not be read:" << core::errorText(std::current_exception());
+    }
+    co_return;
+}
+
+QCoro::Task<> Desk::saveSizes() {
+    try {
+        core::Preferences::instance().set(QString::fromLatin1(kSideKey), sideW().value());
+        core::Preferences::instance().set(QString::fromLatin1(kChatKey), chatW().value());
+    } catch (...) {
+        // The widths in memory stay as set.
+        qCWarning(lcDesk) << "the pane widths could not be stored:" << core::errorText(std::current_exception());
+    }
+    co_return;
+}
+
+void Desk::reset() {
+    _sizesLoaded = false;
+    sideW().setIfChanged(kSideDefault);
+    chatW().setIfChanged(kChatDefault);
+    shelf().setIfChanged(QStringLiteral("all"));
+    if (recording().value()) recording().set(nullptr);
+}
+
+}  // namespace app
