@@ -1,6 +1,7 @@
 #include "app/shell/home_screen.h"
 
 #include "app/shell/desktop_shell.h"
+#include "app/shell/phone_shell.h"
 #include "app/theme/desktop_frame.h"
 #include "app/data/storage/device_storage.h"
 #include "app/data/notify/notifications.h"
@@ -41,29 +42,6 @@ kit::Page* placeholder(const QString& title, const QString& name) {
     p->setObjectName(name);
     return p;
 }
-
-// The phone layout: the tab stack filling the screen, the bottom bar floating over its lower edge.
-class PhoneShell : public QWidget {
-public:
-    PhoneShell(QStackedWidget* tabs, GlassNav* nav) : tabs_(tabs), nav_(nav) {
-        setObjectName(QStringLiteral("phoneShell"));
-        tabs_->setParent(this);
-        nav_->setParent(this);
-        nav_->raise();
-    }
-
-protected:
-    void resizeEvent(QResizeEvent*) override {
-        tabs_->setGeometry(rect());
-        const int h = GlassNav::totalHeight();
-        nav_->setGeometry(0, height() - h, width(), h);
-        nav_->raise();
-    }
-
-private:
-    QStackedWidget* tabs_;
-    GlassNav* nav_;
-};
 
 }  // namespace
 
