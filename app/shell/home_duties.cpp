@@ -6,6 +6,7 @@
 #include "app/data/repo/repo.h"
 #include "app/data/storage/device_storage.h"
 #include "app/shell/desktop_shell.h"
+#include "app/shell/home_style.h"
 #include "app/shell/routes.h"
 #include "app/update/update_prompt.h"
 #include "core/error.h"
@@ -37,10 +38,10 @@ QCoro::Task<> flushOutbox() { co_await Outbox::flush(); }
 QCoro::Task<> cleanStorage(QList<Recording> rows) { co_await DeviceStorage::cleanup(std::move(rows)); }
 
 // An announcement of a background event while the application is in front: it stays until closed.
-void announce(QWidget* screen, const QString& text, int maxLines, std::function<void()> open) {
+void announce(QWidget* screen, const QString& text, std::optional<int> maxLines, std::function<void()> open) {
     kit::SnackArgs a;
     a.text = text;
-    if (maxLines > 0) a.maxLines = maxLines;
+    if (maxLines) a.maxLines = *maxLines;
     a.persistent = true;
     a.action = QStringLiteral("Открыть");
     a.onAction = std::move(open);
@@ -118,7 +119,7 @@ void HomeDuties::onSupport(const QList<SupportMsg>& list) {
     const QString text = fresh.last()->text;
     if (core::Lifecycle::instance().inFront() && screen_) {
         QPointer<QWidget> screen = screen_;
-        announce(screen_, QStringLiteral("Ответ поддержки: ") + text, 2, [screen] {
+        announce(screen_, QStringLiteral("Ответ поддержки: ") + text, home_style::kSupportReplyLines, [screen] {
             if (screen) routes::openSupport(screen);
         });
     } else {
@@ -131,7 +132,7 @@ void HomeDuties::onReady(const Recording& r) {
     if (core::Lifecycle::instance().inFront() && screen_) {
         QPointer<QWidget> screen = screen_;
         const QString id = r.id;
-        announce(screen_, QStringLiteral("Итог готов: ") + r.title, 0, [screen, id] {
+        announce(screen_, QStringLiteral("Итог готов: ") + r.title, std::nullopt, [screen, id] {
             if (screen) routes::openRecording(screen, id);
         });
     } else {

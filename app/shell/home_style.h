@@ -10,4 +10,7 @@ inline constexpr int kShelvesNoteSpacing = 4;
 inline constexpr int kShelvesHeadingWeight = 800;
 inline constexpr int kShelvesNoteWeight = 500;
 
+// A support reply is announced in at most this many lines.
+inline constexpr int kSupportReplyLines = 2;
+
 }  // namespace app::home_style

@@ -166,7 +166,7 @@ private slots:
         auto* v = open(QStringLiteral("lesson"));
         find(v, QStringLiteral("newShelf"))->click();
         kit::Dialog* dialog = nullptr;
-        QVERIFY(testing::waitUntil([&] { return (dialog = root_->findChild<kit::Dialog*>()) != nullptr; }));
+        QTRY_VERIFY((dialog = root_->findChild<kit::Dialog*>()) != nullptr);
         auto* field = dialog->findChild<QLineEdit*>();
         QVERIFY(field);
         field->setText(QStringLiteral("  Физика "));
