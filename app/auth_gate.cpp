@@ -1,17 +1,21 @@
 #include "app/auth_gate.h"
 
 #include "app/shell/home_screen.h"
+#include "app/shell/routes.h"
 #include "app/login/login_screen.h"
 #include "app/data/repo/repo.h"
 #include "app/startup.h"
+#include "core/error.h"
 #include "core/launch.h"
-#include "kit/button.h"
-#include "kit/empty_state.h"
 #include "kit/progress.h"
 
+#include <QLoggingCategory>
 #include <QVBoxLayout>
 
 namespace app {
+namespace {
+Q_LOGGING_CATEGORY(lcSignedIn, "kelvora.signedin", QtCriticalMsg)
+}  // namespace
 
 // ---- signed-in root ----
 
@@ -32,12 +36,13 @@ SignedIn::SignedIn(QWidget* parent) : QWidget(parent), stack_(new QStackedLayout
 }
 
 QCoro::Task<bool> SignedIn::load() {
-    core::launch([]() -> QCoro::Task<> { co_await Repo::loadFolders(); }(), {});
+    core::launch([]() -> QCoro::Task<> { co_await Repo::loadFolders(); }(),
+                 [](const QString& error) { qCDebug(lcSignedIn) << "shelves not loaded:" << error; });
     try {
         const Profile p = co_await Repo::profile();
         co_return p.onboarded;
     } catch (...) {
-        qCWarning(lcStartup) << "profile not read, taken as onboarded:" << core::errorText(std::current_exception());
+        qCDebug(lcSignedIn) << "profile not read, counted as onboarded:" << core::errorText(std::current_exception());
         co_return true;
     }
 }
@@ -46,13 +51,10 @@ void SignedIn::show(bool onboarded) {
     onboarded_ = onboarded;
     QWidget* next = nullptr;
     if (!onboarded) {
-        // Onboarding arrives with its own screen; until then a marked placeholder whose button plays its onDone.
-        auto* state = new kit::EmptyState(nullptr, QStringLiteral("Знакомство"), QStringLiteral("Экран знакомства появится позже"));
-        state->setObjectName(QStringLiteral("onboardingPlaceholder"));
-        auto* done = new kit::Button(QStringLiteral("Готово"));
-        connect(done, &QAbstractButton::clicked, this, [this] { show(true); });
-        state->addButton(done);
-        next = state;
+        QPointer<SignedIn> self(this);
+        next = routes::onboardingPage([self] {
+            if (self) self->show(true);
+        });
     } else {
         next = new HomeScreen;
     }

@@ -1,23 +1,21 @@
 #include "app/shell/home_screen.h"
 
 #include "app/assistant/orvi_panel.h"
+#include "app/data/delivery/rec_session.h"
+#include "app/data/repo/repo.h"
 #include "app/shell/desk_layout.h"
 #include "app/shell/desk_rec_bar.h"
 #include "app/shell/desk_sidebar.h"
-#include "app/ui/desk.h"
+#include "app/shell/home_duties.h"
+#include "app/shell/home_style.h"
+#include "app/shell/phone_shell.h"
+#include "app/shell/routes.h"
 #include "app/theme/desktop_frame.h"
-#include "app/data/storage/device_storage.h"
-#include "app/data/notify/notifications.h"
-#include "app/data/delivery/outbox.h"
-#include "app/data/delivery/rec_session.h"
-#include "app/data/repo/repo.h"
-#include "app/update/update_prompt.h"
-#include "app/data/delivery/uploader.h"
-#include "app/theme/theme.h"
+#include "app/ui/desk.h"
+#include "app/ui/folder_sheet.h"
 #include "app/ui/glass_nav.h"
 #include "app/ui/start_sheet.h"
 #include "core/launch.h"
-#include "core/lifecycle.h"
 #include "kit/kit.h"
 
 #include <QEvent>
@@ -28,46 +26,8 @@
 namespace app {
 namespace {
 
-struct TabInfo {
-    const char* title;
-    const char* name;
-};
 // The six tabs: Today, Recordings, Tasks, Profile, Calendar, English.
-constexpr TabInfo kTabs[] = {{"Сегодня", "todayPage"},       {"Записи", "recordingsPage"},
-                             {"Задачи", "tasksScreen"},      {"Профиль", "settingsScreen"},
-                             {"Календарь", "calendarScreen"}, {"English", "englishScreen"}};
 constexpr int kTabCount = 6;
-
-// A screen that a later version fills: the kit's marked placeholder, named so that callers and tests can tell
-// which screen it stands for.
-kit::Page* placeholder(const QString& title, const QString& name) {
-    auto* p = new kit::PlaceholderPage(title);
-    p->setObjectName(name);
-    return p;
-}
-
-// The phone layout: the tab stack filling the screen, the bottom bar floating over its lower edge.
-class PhoneShell : public QWidget {
-public:
-    PhoneShell(QStackedWidget* tabs, GlassNav* nav) : tabs_(tabs), nav_(nav) {
-        setObjectName(QStringLiteral("phoneShell"));
-        tabs_->setParent(this);
-        nav_->setParent(this);
-        nav_->raise();
-    }
-
-protected:
-    void resizeEvent(QResizeEvent*) override {
-        tabs_->setGeometry(rect());
-        const int h = GlassNav::totalHeight();
-        nav_->setGeometry(0, height() - h, width(), h);
-        nav_->raise();
-    }
-
-private:
-    QStackedWidget* tabs_;
-    GlassNav* nav_;
-};
 
 }  // namespace
 
@@ -80,166 +40,19 @@ HomeScreen::HomeScreen(QWidget* parent) : QWidget(parent) {
     box->addWidget(rootNav_);
     _wide = Desk::isWide(this);
     build();
-    startUp();
+    duties_ = new HomeDuties(this);
+    connect(duties_, &HomeDuties::profileChanged, this, [this] { _onMe(); });
 }
 
 HomeScreen::~HomeScreen() {
     // The panes go first: they follow the values reset below.
     delete rootNav_.data();
-    disconnect(_lifecycle);
-    disconnect(meSub_);
-    disconnect(openSub_);
-    if (_supportSub) delete _supportSub.data();
-    if (_recordingsSub) delete _recordingsSub.data();
-    if (_tasksSub) delete _tasksSub.data();
+    delete duties_.data();
     if (_wide) DesktopFrame::wide().set(false);
     // The selected shelf and the open recording belong to this user's session: a next user in the same run must
     // not be filtered by a shelf of the previous one.
     Desk::shelf().setIfChanged(QStringLiteral("all"));
     if (Desk::recording().value()) Desk::recording().set(nullptr);
-}
-
-// ---- start-up ----
-
-void HomeScreen::startUp() {
-    QPointer<HomeScreen> self(this);
-    // 1. The activity ping (it never fails).
-    steps_ << QStringLiteral("activity");
-    core::launch(Repo::touchActivity());
-    // 2. On every return to the front: the ping again and a flush of the outbox.
-    steps_ << QStringLiteral("lifecycle");
-    _lifecycle = connect(&core::Lifecycle::instance(), &core::Lifecycle::resumed, this, [] {
-        core::launch(Repo::touchActivity());
-        core::launch([]() -> QCoro::Task<> { co_await Outbox::flush(); }());
-    });
-    // 3. The profile: the desktop sidebar shows "English" for admins.
-    steps_ << QStringLiteral("me");
-    meSub_ = Repo::me().subscribe(this, [this](const std::optional<Profile>&) { _onMe(); });
-    // 4. The desktop pane widths, once per run.
-    steps_ << QStringLiteral("sizes");
-    core::launch(Desk::loadSizes());
-    // 5. Uploads left unfinished by an earlier run; a failure is ignored.
-    steps_ << QStringLiteral("uploads");
-    core::launch([]() -> QCoro::Task<> {
-        const QList<Recording> rows = co_await Repo::pendingUploads();
-        Uploader::resumePending(rows);
-    }());
-    // 6. The outbox (also its 120-second timer).
-    steps_ << QStringLiteral("outbox");
-    core::launch(Outbox::start());
-    // 7. A notice tapped later.
-    steps_ << QStringLiteral("notification");
-    openSub_ = Notifications::openRecording.subscribe(this, [this](const std::optional<QString>&) { _openFromNotification(); });
-    // 8. After the first frame: the update check, then a notice that started the application.
-    steps_ << QStringLiteral("afterFrame");
-    QTimer::singleShot(0, this, [self] {
-        if (!self) return;
-        self->steps_ << QStringLiteral("update");
-        core::launch(offerUpdate(self));
-        self->_openFromNotification();
-    });
-    // 9. The live watches.
-    steps_ << QStringLiteral("recordings");
-    _recordingsSub = Repo::recordings(this, [this](const QList<Recording>& list) { onRecordings(list); });
-    steps_ << QStringLiteral("tasks");
-    _tasksSub = Repo::tasks(this, [this](const QList<TaskItem>& list) {
-        _taskList = list;
-        _reschedule();
-    });
-    steps_ << QStringLiteral("support");
-    _supportSub = Repo::support(this, [this](const QList<SupportMsg>& list) { onSupport(list); });
-    // 10. The upcoming events, then reminders.
-    steps_ << QStringLiteral("events");
-    core::launch(this, _loadEvents(), {});
-}
-
-void HomeScreen::onRecordings(const QList<Recording>& list) {
-    if (!recordingsSeen_) {
-        recordingsSeen_ = true;
-        core::launch([](QList<Recording> rows) -> QCoro::Task<> { co_await DeviceStorage::cleanup(rows); }(list));
-    }
-    for (const Recording& r : list) {
-        const auto it = _statusById.constFind(r.id);
-        if (it != _statusById.constEnd() && *it != QLatin1String("ready") && r.status == QLatin1String("ready")) _onReady(r);
-        _statusById.insert(r.id, r.status);
-    }
-}
-
-void HomeScreen::onSupport(const QList<SupportMsg>& list) {
-    QList<const SupportMsg*> fresh;
-    for (const SupportMsg& m : list)
-        if (!m.mine && !m.readAt && !_seenSupport.contains(m.id)) fresh.append(&m);
-    const bool first = _seenSupport.isEmpty() && !_supportPrimed;
-    _supportPrimed = true;
-    for (const SupportMsg& m : list) _seenSupport.insert(m.id);
-    if (fresh.isEmpty() || first) return;
-    const QString text = fresh.last()->text;
-    if (core::Lifecycle::instance().inFront()) {
-        kit::SnackArgs a;
-        a.text = QStringLiteral("Ответ поддержки: ") + text;
-        a.maxLines = 2;
-        a.persistent = true;
-        a.action = QStringLiteral("Открыть");
-        QPointer<HomeScreen> self(this);
-        a.onAction = [self] {
-            if (self) self->_openSupport();
-        };
-        kit::showSnack(this, std::move(a));
-    } else {
-        core::launch(Notifications::supportReply(text));
-    }
-}
-
-void HomeScreen::_onReady(const Recording& r) {
-    // The new summary may bring events.
-    core::launch(this, _loadEvents(), {});
-    if (core::Lifecycle::instance().inFront()) {
-        kit::SnackArgs a;
-        a.text = QStringLiteral("Итог готов: ") + r.title;
-        a.persistent = true;
-        a.action = QStringLiteral("Открыть");
-        QPointer<HomeScreen> self(this);
-        const QString id = r.id;
-        a.onAction = [self, id] {
-            if (!self) return;
-            auto* page = placeholder(QStringLiteral("Запись"), QStringLiteral("recordingScreen"));
-            page->setProperty("recordingId", id);
-            self->_push(page);
-        };
-        kit::showSnack(this, std::move(a));
-    } else {
-        core::launch(Notifications::recordingReady(r));
-    }
-}
-
-void HomeScreen::_openFromNotification() {
-    const std::optional<QString> target = Notifications::openRecording.value();
-    if (!target) return;
-    // Cleared first: the change this causes comes back here and finds nothing.
-    Notifications::openRecording.set(std::nullopt);
-    if (*target == Notifications::kSupport) {
-        _openSupport();
-        return;
-    }
-    auto* page = placeholder(QStringLiteral("Запись"), QStringLiteral("recordingScreen"));
-    page->setProperty("recordingId", *target);
-    _push(page);
-}
-
-QCoro::Task<> HomeScreen::_loadEvents() {
-    QPointer<HomeScreen> self(this);
-    try {
-        QList<EventItem> events = co_await Repo::upcomingEvents();
-        if (!self) co_return;
-        self->_eventList = std::move(events);
-        self->_reschedule();
-    } catch (...) {
-        // The last events stay.
-    }
-}
-
-void HomeScreen::_reschedule() {
-    core::launch(Notifications::reschedule(_eventList, _taskList));
 }
 
 void HomeScreen::_onMe() {
@@ -305,18 +118,35 @@ void HomeScreen::build() {
     }
     QWidget* shell = _wide ? buildDesk() : buildPhone();
     rootNav_->setRoot(shell);
-    built_ = true;
     showTab();
 }
 
 QWidget* HomeScreen::makeTabPage(int tab) {
-    // The tab pages arrive with their own screens; until then each is the kit's marked placeholder.
-    return placeholder(QString::fromUtf8(kTabs[tab].title), QString::fromLatin1(kTabs[tab].name));
+    switch (tab) {
+    case 0: {
+        QPointer<HomeScreen> self(this);
+        routes::TodayHooks hooks;
+        hooks.onRecord = [self](const QString& mode) {
+            if (self) self->_askAndRecord(mode);
+        };
+        hooks.onAsk = [self] {
+            if (self) self->_openSearch();
+        };
+        hooks.onImportCall = [self] {
+            if (self) self->_importCall();
+        };
+        return routes::todayPage(std::move(hooks));
+    }
+    case 1: return routes::recordingsPage();
+    case 2: return routes::tasksPage();
+    case 3: return routes::profilePage();
+    case 4: return routes::calendarPage();
+    default: return routes::englishPage();
+    }
 }
 
 QWidget* HomeScreen::buildPhone() {
     auto* nav = new GlassNav(_tab);
-    QPointer<HomeScreen> self(this);
     nav->onSelect = [this](int tab) {
         _tab = tab;
         showTab();
@@ -345,26 +175,27 @@ DeskSidebar* HomeScreen::buildSidebar() {
     import->setIconName(QStringLiteral("upload_file_rounded"));
     import->setLeftAligned(true);
     connect(import, &QAbstractButton::clicked, this, [this] {
-        // The import of audio files arrives with its own screen.
-        _push(placeholder(QStringLiteral("Импорт файла"), QStringLiteral("importAudio")));
+        // The selected shelf, when it is one ("all", "inbox" and "fav" are none).
+        const std::optional<Folder> shelf = folderById(Desk::shelf().value());
+        routes::openImport(this, std::nullopt, shelf ? std::optional<QString>(shelf->id) : std::nullopt);
     });
     auto* meeting = new kit::Button(QStringLiteral("Встреча по ссылке"), kit::Button::Kind::Outlined);
     meeting->setObjectName(QStringLiteral("deskMeeting"));
     meeting->setIconName(QStringLiteral("video_call_rounded"));
     meeting->setLeftAligned(true);
-    connect(meeting, &QAbstractButton::clicked, this,
-            [this] { _push(placeholder(QStringLiteral("Встреча по ссылке"), QStringLiteral("meetingScreen"))); });
+    connect(meeting, &QAbstractButton::clicked, this, [this] { routes::openMeeting(this); });
     c.buttons = {import, meeting};
 
     // The shelves list of the recordings tab arrives with the recordings page.
     auto* shelves = new QWidget;
     shelves->setObjectName(QStringLiteral("deskShelvesPlaceholder"));
     auto* sv = new QVBoxLayout(shelves);
-    sv->setContentsMargins(12, 18, 12, 8);
-    sv->setSpacing(4);
-    sv->addWidget(new kit::TextLabel(QStringLiteral("ПОЛКИ"), kit::text(kit::metrics::captionPx, 800, kit::Role::Muted)));
+    sv->setContentsMargins(home_style::kShelvesNoteMargins);
+    sv->setSpacing(home_style::kShelvesNoteSpacing);
+    sv->addWidget(new kit::TextLabel(QStringLiteral("ПОЛКИ"),
+                                     kit::text(kit::metrics::captionPx, home_style::kShelvesHeadingWeight, kit::Role::Muted)));
     auto* soon = new kit::TextLabel(QStringLiteral("Список полок появится в следующей версии"),
-                                    kit::text(kit::metrics::captionPx, 500, kit::Role::Muted));
+                                    kit::text(kit::metrics::captionPx, home_style::kShelvesNoteWeight, kit::Role::Muted));
     sv->addWidget(soon);
     c.sections.insert(1, shelves);
     return new DeskSidebar(std::move(c));
@@ -383,10 +214,7 @@ QWidget* HomeScreen::buildDesk() {
     _navKey = nav;
     QPointer<HomeScreen> self(this);
     auto* bar = new DeskRecBar([self](const QString& id) {
-        if (!self) return;
-        auto* page = placeholder(QStringLiteral("Запись"), QStringLiteral("recordingScreen"));
-        page->setProperty("recordingId", id);
-        self->_push(page);
+        if (self) routes::openRecording(self, id);
     });
     recBar_ = bar;
     auto* centre = new DeskCentre(bar, nav);
@@ -398,6 +226,7 @@ QWidget* HomeScreen::buildDesk() {
 GlassNav* HomeScreen::glassNav() const { return glass_; }
 DeskLayout* HomeScreen::deskLayout() const { return desk_; }
 DeskRecBar* HomeScreen::recBar() const { return recBar_; }
+HomeDuties* HomeScreen::duties() const { return duties_; }
 
 DeskSidebar* HomeScreen::sidebar() const { return desk_ ? desk_->sidebar() : nullptr; }
 
@@ -428,25 +257,22 @@ void HomeScreen::_push(QWidget* page) {
         rootNav_->open(page);
 }
 
-void HomeScreen::_openSearch() {
-    _push(placeholder(QStringLiteral("Орви"), QStringLiteral("chatScreen")));
-}
-
-void HomeScreen::_openSupport() { _push(placeholder(QStringLiteral("Поддержка"), QStringLiteral("supportScreen"))); }
+void HomeScreen::_openSearch() { routes::openChat(this, {}); }
 
 // ---- recording ----
 
 QCoro::Task<> HomeScreen::_record(QString mode, std::optional<QString> folderId) {
-    if (!_wide) {
-        // The phone record page always covers the whole window.
-        auto* page = placeholder(QStringLiteral("Запись"), QStringLiteral("recordScreen"));
-        page->setProperty("mode", mode);
-        page->setProperty("folderId", folderId ? QVariant(*folderId) : QVariant());
-        rootNav_->open(page);
+    return record(this, std::move(mode), std::move(folderId));
+}
+
+QCoro::Task<> HomeScreen::record(QPointer<HomeScreen> self, QString mode, std::optional<QString> folderId) {
+    if (!self) co_return;
+    if (!self->_wide) {
+        routes::openRecordPage(self, mode, folderId);
         co_return;
     }
     RecSession& s = RecSession::i();
-    QPointer<kit::SnackHost> host = kit::SnackHost::of(this);
+    QPointer<kit::SnackHost> host = kit::SnackHost::of(self);
     // A start still settling counts as running: a second request must not start a second recorder.
     if (s.recorder() || s.starting()) {
         host->show({.text = QStringLiteral("Запись уже идёт — управление в полосе сверху")});
@@ -459,24 +285,22 @@ QCoro::Task<> HomeScreen::_record(QString mode, std::optional<QString> folderId)
 void HomeScreen::_askAndRecord(const QString& mode) {
     // In the desktop layout the sheet covers the centre pane.
     QWidget* context = (_wide && _navKey) ? static_cast<QWidget*>(_navKey.data()) : this;
-    QPointer<HomeScreen> self(this);
-    core::launch(this, showStartSheet(context, mode, [self](const QString& m, const std::optional<QString>& folder) {
-                     if (self) core::launch(self, self->_record(m, folder), {});
-                 }),
-                 {});
+    core::launch(this, askAndRecord(this, context, mode), {});
 }
 
-void HomeScreen::_importCall() {
-    QPointer<HomeScreen> self(this);
-    core::launch(this, showStartSheet(this, QStringLiteral("call"), [self](const QString& m, const std::optional<QString>& folder) {
-                     if (!self) return;
-                     // The import of audio files arrives with its own screen.
-                     auto* page = placeholder(QStringLiteral("Импорт звонка"), QStringLiteral("importAudio"));
-                     page->setProperty("mode", m);
-                     page->setProperty("folderId", folder ? QVariant(*folder) : QVariant());
-                     self->_push(page);
-                 }, true),
-                 {});
+QCoro::Task<> HomeScreen::askAndRecord(QPointer<HomeScreen> self, QPointer<QWidget> context, QString mode) {
+    const std::optional<StartChoice> choice = co_await showStartSheet(context, mode);
+    if (!choice || !self) co_return;
+    co_await record(self, choice->mode, choice->folderId);
+}
+
+void HomeScreen::_importCall() { core::launch(this, importCall(this), {}); }
+
+QCoro::Task<> HomeScreen::importCall(QPointer<HomeScreen> self) {
+    // The sheet covers the whole window in both layouts.
+    const std::optional<StartChoice> choice = co_await showStartSheet(self, QStringLiteral("call"), true);
+    if (!choice || !self) co_return;
+    routes::openImport(self, choice->mode, choice->folderId, true);
 }
 
 }  // namespace app

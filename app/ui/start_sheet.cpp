@@ -5,6 +5,8 @@
 #include "app/theme/theme.h"
 #include "app/ui/folder_sheet.h"
 #include "app/ui/orvi_orb.h"
+#include "app/ui/start_sheet_style.h"
+#include "core/error.h"
 #include "core/launch.h"
 #include "kit/button.h"
 #include "kit/chip.h"
@@ -13,6 +15,7 @@
 #include "kit/text.h"
 
 #include <QHBoxLayout>
+#include <QLoggingCategory>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
@@ -21,6 +24,10 @@
 
 namespace app {
 namespace {
+
+Q_LOGGING_CATEGORY(lcStartSheet, "kelvora.startsheet", QtCriticalMsg)
+
+namespace st = start_sheet_style;
 
 // One shelf choice: a colour dot (or an icon) and the name; the picked one is bold, checked, outlined and tinted
 // with the accent.
@@ -33,45 +40,45 @@ public:
         setAccessibleName(name);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         if (selected_) {
-            auto* check = new kit::Icon(QStringLiteral("check_circle"), 20, kit::Role::Accent, this);
+            auto* check = new kit::Icon(QStringLiteral("check_circle"), st::kCheckIcon, kit::Role::Accent, this);
             check->setObjectName(QStringLiteral("check"));
             check_ = check;
         }
     }
     [[nodiscard]] bool selected() const { return selected_; }
-    [[nodiscard]] QSize sizeHint() const override { return {240, 52}; }
+    [[nodiscard]] QSize sizeHint() const override { return {st::kTileWidth, st::kTileHeight}; }
 
 protected:
     void resizeEvent(QResizeEvent*) override {
-        if (check_) check_->move(width() - 16 - check_->width(), (height() - check_->height()) / 2);
+        if (check_) check_->move(width() - st::kTilePadding - check_->width(), (height() - check_->height()) / 2);
     }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const double line = selected_ ? 1.5 : 1.0;
+        const double line = selected_ ? st::kLinePicked : st::kLine;
         const QRectF r = QRectF(rect()).adjusted(line / 2, line / 2, -line / 2, -line / 2);
         QColor fill = kit::color(kit::Role::Card);
         if (selected_) {
             fill = kit::color(kit::Role::Accent);
-            fill.setAlphaF(isDark(this) ? 0.22 : 0.12);
+            fill.setAlphaF(isDark(this) ? st::kTintDark : st::kTintLight);
         }
         QPainterPath path;
-        path.addRoundedRect(r, 16, 16);
+        path.addRoundedRect(r, st::kTileRadius, st::kTileRadius);
         p.fillPath(path, fill);
         p.setPen(QPen(selected_ ? kit::color(kit::Role::Accent) : kit::color(kit::Role::Line), line));
         p.drawPath(path);
-        int x = 16;
+        int x = st::kTilePadding;
         if (dot_) {
             p.setPen(Qt::NoPen);
             p.setBrush(*dot_);
-            p.drawEllipse(QRectF(x, (height() - 14) / 2.0, 14, 14));
-            x += 14 + 12;
+            p.drawEllipse(QRectF(x, (height() - st::kDot) / 2.0, st::kDot, st::kDot));
+            x += st::kDot + st::kTileGap;
         } else if (!icon_.isEmpty()) {
-            x += 20 + 12;
+            x += st::kTileIcon + st::kTileGap;
         }
         p.setPen(kit::color(kit::Role::Text));
-        p.setFont(kit::baseFont(kit::metrics::bodyPx, selected_ ? 800 : 600));
-        const int right = check_ ? width() - 16 - 20 - 8 : width() - 16;
+        p.setFont(kit::baseFont(kit::metrics::bodyPx, selected_ ? st::kNameWeightPicked : st::kNameWeight));
+        const int right = check_ ? width() - st::kTilePadding - st::kCheckIcon - st::kCheckGap : width() - st::kTilePadding;
         p.drawText(QRect(x, 0, right - x, height()), Qt::AlignVCenter | Qt::AlignLeft,
                    p.fontMetrics().elidedText(text(), Qt::ElideRight, right - x));
     }
@@ -112,7 +119,7 @@ StartSheetView::StartSheetView(kit::BottomSheet* sheet, QString mode, bool impor
     auto* footerHost = new QWidget(this);
     footerHost->setObjectName(QStringLiteral("startSheetFooter"));
     auto* fb = new QVBoxLayout(footerHost);
-    fb->setContentsMargins(16, 8, 16, 16);
+    fb->setContentsMargins(st::kFooterMargins);
     box->addWidget(footerHost);
     Repo::folders().subscribe(this, [this](const QList<Folder>&) { rebuild(); });
     Repo::me().subscribe(this, [this](const std::optional<Profile>&) { rebuild(); });
@@ -169,17 +176,20 @@ void StartSheetView::showAllShelves() {
     rebuild();
 }
 
-QCoro::Task<> StartSheetView::addShelf() {
-    QPointer<StartSheetView> self(this);
-    const std::optional<QString> name = co_await askFolderName(this);
+QCoro::Task<> StartSheetView::addShelf() { return addShelfIn(this); }
+
+QCoro::Task<> StartSheetView::addShelfIn(QPointer<StartSheetView> self) {
+    const std::optional<QString> name = co_await askFolderName(self);
     if (!name || !self) co_return;
     const int existing = int(Repo::folders().value().size());
     const QString colour = shelfPalette().at(existing % shelfPalette().size());
-    const QString kind = folderKindForMode(mode_, roleIds());
+    const QString kind = folderKindForMode(self->mode_, self->roleIds());
     try {
         co_await Repo::addFolder(*name, colour, kind);
     } catch (...) {
-        co_return;  // the list stays as it was; nothing is shown
+        // The list stays as it was; nothing is shown.
+        qCDebug(lcStartSheet) << "shelf not made:" << core::errorText(std::current_exception());
+        co_return;
     }
     if (!self) co_return;
     std::optional<QString> made;
@@ -190,8 +200,8 @@ QCoro::Task<> StartSheetView::addShelf() {
 
 void StartSheetView::confirm() {
     if (!sheet_) return;
-    QVariantList choice{mode_, folderId_ ? QVariant(*folderId_) : QVariant()};
-    sheet_->close(choice);
+    emit started(StartChoice{mode_, folderId_});
+    sheet_->close();
 }
 
 void StartSheetView::rebuild() {
@@ -208,16 +218,16 @@ void StartSheetView::rebuild() {
 
     body_ = new QWidget;
     auto* box = new QVBoxLayout(body_);
-    box->setContentsMargins(16, 4, 16, 8);
-    box->setSpacing(8);
+    box->setContentsMargins(st::kBodyMargins);
+    box->setSpacing(st::kBodySpacing);
 
-    auto* heading = new kit::TextLabel(startSheetQuestion(mode_), kit::display(20));
+    auto* heading = new kit::TextLabel(startSheetQuestion(mode_), kit::display(st::kHeadingPx));
     heading->setObjectName(QStringLiteral("question"));
     box->addWidget(heading);
 
     auto* chips = new kit::ChipRow;
     chips->setObjectName(QStringLiteral("modes"));
-    chips->setFixedHeight(44);
+    chips->setFixedHeight(st::kModeRowHeight);
     const QStringList modes = shownModes();
     for (const QString& id : modes) {
         const RecMode& m = modeById(id);
@@ -228,7 +238,7 @@ void StartSheetView::rebuild() {
         connect(chip, &QAbstractButton::clicked, this, [this, id] { pickMode(id); });
         chips->addChip(chip);
     }
-    if (!allModes_ && modes.size() < 8) {
+    if (!allModes_ && modes.size() < st::kModeCount) {
         auto* more = new kit::Chip(QStringLiteral("Ещё"), false);
         more->setObjectName(QStringLiteral("more"));
         more->setIconName(QStringLiteral("more_horiz"));
@@ -247,8 +257,8 @@ void StartSheetView::rebuild() {
     auto* none = new ShelfTile(QStringLiteral("Без полки — разберу потом"), std::nullopt, QStringLiteral("inbox"),
                                !folderId_);
     none->setObjectName(QStringLiteral("noShelf"));
-    auto* inboxIcon = new kit::Icon(QStringLiteral("inbox"), 20, kit::Role::Muted, none);
-    inboxIcon->move(16, 16);
+    auto* inboxIcon = new kit::Icon(QStringLiteral("inbox"), st::kTileIcon, kit::Role::Muted, none);
+    inboxIcon->move(st::kTilePadding, (st::kTileHeight - st::kTileIcon) / 2);
     connect(none, &QAbstractButton::clicked, this, [this] { pickFolder(std::nullopt); });
     box->addWidget(none);
 
@@ -274,13 +284,13 @@ void StartSheetView::rebuild() {
                                       : QStringLiteral("Начать запись · ") + modeById(mode_).title;
     auto* start = new kit::Button(label, kit::Button::Kind::Filled);
     start->setObjectName(QStringLiteral("start"));
-    start->setHeight(60);
+    start->setHeight(st::kStartHeight);
     if (importCall_) {
         start->setIconName(QStringLiteral("upload_file"));
     } else {
         auto* row = new QHBoxLayout(start);
-        row->setContentsMargins(16, 0, 16, 0);
-        row->addWidget(new OrviOrb(26, std::nullopt, false, QStringLiteral("mic"), start), 0, Qt::AlignVCenter);
+        row->setContentsMargins(st::kStartPadding, 0, st::kStartPadding, 0);
+        row->addWidget(new OrviOrb(st::kOrb, std::nullopt, false, QStringLiteral("mic"), start), 0, Qt::AlignVCenter);
         row->addStretch(1);
     }
     connect(start, &QAbstractButton::clicked, this, [this] { confirm(); });
@@ -288,32 +298,34 @@ void StartSheetView::rebuild() {
     footerHost->layout()->addWidget(start);
 }
 
-QCoro::Task<> showStartSheet(QWidget* context, QString mode, StartCallback onStart, bool importCall) {
+QCoro::Task<std::optional<StartChoice>> showStartSheet(QWidget* context, QString mode, bool importCall) {
     QPointer<QWidget> ctx(context);
     if (Repo::folders().value().isEmpty()) {
         try {
             co_await Repo::loadFolders();
         } catch (...) {
             // The sheet still works without shelves: no shelf, or a new one.
+            qCDebug(lcStartSheet) << "shelves not loaded:" << core::errorText(std::current_exception());
         }
     }
-    if (!ctx) co_return;
+    if (!ctx) co_return std::nullopt;
     kit::SheetOptions options;
     options.draggable = true;
-    options.initialFraction = 0.75;
-    options.minFraction = 0.4;
-    options.maxFraction = 0.95;
+    options.initialFraction = st::kInitialFraction;
+    options.minFraction = st::kMinFraction;
+    options.maxFraction = st::kMaxFraction;
     options.scrolls = false;
     auto* sheet = new kit::BottomSheet(ctx, options);
     sheet->setObjectName(QStringLiteral("startSheet"));
-    sheet->setContent(new StartSheetView(sheet, mode, importCall));
+    auto* view = new StartSheetView(sheet, mode, importCall);
+    // Kept outside the sheet: the view is gone once the sheet has closed.
+    auto chosen = std::make_shared<std::optional<StartChoice>>();
+    QObject::connect(view, &StartSheetView::started, view, [chosen](const StartChoice& c) { *chosen = c; });
+    sheet->setContent(view);
     sheet->open();
-    const QVariant result = co_await sheet->result();
-    if (result.typeId() != QMetaType::QVariantList || !onStart) co_return;
-    const QVariantList choice = result.toList();
-    const QVariant folder = choice.value(1);
-    onStart(choice.value(0).toString(),
-            folder.isValid() && !folder.isNull() ? std::optional<QString>(folder.toString()) : std::nullopt);
+    co_await sheet->result();
+    std::optional<StartChoice> out = *chosen;
+    co_return out;
 }
 
 }  // namespace app

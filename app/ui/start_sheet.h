@@ -7,7 +7,6 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
-#include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -17,11 +16,15 @@ class BottomSheet;
 
 namespace app {
 
-using StartCallback = std::function<void(const QString& mode, const std::optional<QString>& folderId)>;
+// What the start button hands over: the picked mode and shelf (none: no shelf).
+struct StartChoice {
+    QString mode;
+    std::optional<QString> folderId;
+};
 
-// Shows the sheet over the context's view and completes once it has closed. onStart is called only by the start
-// button, after the sheet has closed; dismissing it calls nothing.
-QCoro::Task<> showStartSheet(QWidget* context, QString mode, StartCallback onStart, bool importCall = false);
+// Shows the sheet over the context's view and completes once it has closed: with the choice when its start button
+// closed it, with none when it was dismissed in any other way (or the context went away first).
+QCoro::Task<std::optional<StartChoice>> showStartSheet(QWidget* context, QString mode, bool importCall = false);
 
 // The heading for a mode.
 QString startSheetQuestion(const QString& mode);
@@ -47,16 +50,18 @@ public:
     void showAllShelves();
     // Prompts for a name and makes the shelf (what "Новая полка" does).
     QCoro::Task<> addShelf();
-    // What the start button does.
+    // What the start button does: hands over the choice, then closes the sheet.
     void confirm();
 
     [[nodiscard]] QStringList roleIds() const;
 
 signals:
-    void started(const QString& mode, const std::optional<QString>& folderId);
+    // The start button was pressed; the sheet closes right after.
+    void started(const app::StartChoice& choice);
 
 private:
     void rebuild();
+    static QCoro::Task<> addShelfIn(QPointer<StartSheetView> self);
 
     QPointer<kit::BottomSheet> sheet_;
     QString mode_;

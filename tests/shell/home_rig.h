@@ -22,6 +22,10 @@
 #include "support/coro_test.h"
 #include "support/private_home.h"
 
+#include <QDir>
+#include <QFile>
+#include <QHttpServer>
+#include <QHttpServerResponse>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -36,17 +40,27 @@ public:
         shown.append(n);
         co_return;
     }
-    QCoro::Task<> schedule(app::Notice, QDateTime) override { co_return; }
+    QCoro::Task<> schedule(app::Notice n, QDateTime) override {
+        scheduled.append(n);
+        co_return;
+    }
     QCoro::Task<QList<app::PendingNotice>> pending() override { co_return QList<app::PendingNotice>{}; }
     QCoro::Task<> cancel(int) override { co_return; }
     QList<app::Notice> shown;
+    QList<app::Notice> scheduled;
 };
 
 class HomeRig : public BackendRig {
 public:
     HomeRig() : BackendRig({.requestDeadline = std::chrono::milliseconds(5000)}) {
-        // The update feed is asked of the fake too: it has none, so nothing is offered.
-        core::mutableConfig().siteUrl = backend->url();
+        // The product site has no update feed, so nothing is offered; it counts how often it was asked.
+        site.route("/download/latest.json", [this] {
+            ++feedRequests;
+            return QHttpServerResponse(QHttpServerResponse::StatusCode::NotFound);
+        });
+        const auto port = site.listen(QHostAddress::LocalHost);
+        if (port == 0) qFatal("the product site does not listen");
+        core::mutableConfig().siteUrl = QStringLiteral("http://127.0.0.1:%1").arg(port);
         app::Updater::forgetCheck();
         app::Notifications::setBackend(&notices);
         testing::run(app::Notifications::init());
@@ -96,6 +110,19 @@ public:
 
     kit::SnackHost* snacks() const { return kit::SnackHost::of(home); }
 
+    // The folder the recordings and imported copies of this device live in.
+    static QString recordingsDir() { return QDir::homePath() + QStringLiteral("/Documents/Kelvora/recordings"); }
+    // A file of a few bytes there.
+    static QString writeRecording(const QString& name) {
+        QDir().mkpath(recordingsDir());
+        const QString path = recordingsDir() + QLatin1Char('/') + name;
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write("audio") != 5) qFatal("cannot write %s", qPrintable(path));
+        return path;
+    }
+
+    QHttpServer site;
+    int feedRequests = 0;
     core::ManualClock clock{QDateTime::currentDateTime()};
     RecordingNotices notices;
     app::HomeScreen* home = nullptr;

@@ -1,14 +1,25 @@
 // The home screen over the real services against the fake backend: the layout by window width (1099 phone, 1100
 // the three panes) and what it keeps across a switch, the start-up steps and their failures, the announcement of a
 // finished summary in front and behind, support replies, and a tapped notice's target.
+#include "app/data/delivery/outbox.h"
 #include "app/ui/glass_nav.h"
+#include "app/ui/planned_page.h"
+#include "app/ui/start_sheet.h"
 #include "shell/home_rig.h"
 
+#include <QJsonDocument>
 #include <QStackedWidget>
 
 using testing::HomeRig;
 
 namespace {
+// The arguments a route handed to the screen that stands for a page not built yet.
+app::PlannedArgs planned(QWidget* page) {
+    auto* p = qobject_cast<app::PlannedPage*>(page);
+    if (!p) qWarning("%s is not a planned page", page ? qPrintable(page->objectName()) : "nothing");
+    return p ? p->args() : app::PlannedArgs{};
+}
+
 QWidget* shownTab(app::HomeScreen* home) {
     auto* tabs = home->findChild<QStackedWidget*>(QStringLiteral("homeTabs"));
     return tabs ? tabs->currentWidget() : nullptr;
@@ -35,7 +46,7 @@ private slots:
         QTest::mouseClick(entries[2], Qt::LeftButton);
         QCOMPARE(home->tab(), 2);
         QCOMPARE(shownTab(home)->objectName(), QStringLiteral("tasksScreen"));
-        QVERIFY(shownTab(home)->property("placeholder").toBool());
+        QVERIFY(qobject_cast<kit::PlaceholderPage*>(shownTab(home)));
 
         // ... is the one the sidebar and the centre show at 1100.
         rig.frame->resize(1100, 800);
@@ -88,6 +99,49 @@ private slots:
         QCOMPARE(home->tab(), 1);
     }
 
+    void importsCarryTheirShelfAndMode() {
+        HomeRig rig;
+        app::Folder shelf;
+        shelf.id = QStringLiteral("f1");
+        shelf.name = QStringLiteral("Физика");
+        shelf.color = QStringLiteral("#FF8A65");
+        app::Repo::folders().set({shelf});
+        auto* home = rig.show(1280);
+        QTRY_VERIFY(home->wide());
+        auto* import = home->findChild<QAbstractButton*>(QStringLiteral("deskImport"));
+        QVERIFY(import);
+        // The sidebar's import goes onto the selected shelf; "all" is none.
+        struct Case {
+            QString selected;
+            std::optional<QString> folder;
+        };
+        for (const Case& c : {Case{QStringLiteral("f1"), QStringLiteral("f1")}, Case{QStringLiteral("all"), std::nullopt}}) {
+            home->_selectTab(1);
+            app::Desk::shelf().set(c.selected);
+            QTest::mouseClick(import, Qt::LeftButton);
+            QCOMPARE(home->centreNavigator()->top()->objectName(), QStringLiteral("importAudio"));
+            const app::PlannedArgs args = planned(home->centreNavigator()->top());
+            QCOMPARE(args.folderId, c.folder);
+            QVERIFY(!args.mode && !args.call);
+        }
+
+        // The Today page's call import: the sheet over the whole window, its choice handed to the import.
+        home->_selectTab(0);
+        home->_importCall();
+        app::StartSheetView* sheet = nullptr;
+        QTRY_VERIFY((sheet = home->findChild<app::StartSheetView*>()) != nullptr);
+        QVERIFY(!home->centreNavigator()->isAncestorOf(sheet));
+        QCOMPARE(sheet->pickedMode(), QStringLiteral("call"));
+        sheet->pickFolder(QStringLiteral("f1"));
+        sheet->confirm();
+        QTRY_COMPARE(home->centreNavigator()->top()->objectName(), QStringLiteral("importAudio"));
+        const app::PlannedArgs args = planned(home->centreNavigator()->top());
+        QCOMPARE(args.mode, std::optional<QString>(QStringLiteral("call")));
+        QCOMPARE(args.folderId, std::optional<QString>(QStringLiteral("f1")));
+        QVERIFY(args.call);
+        app::Repo::folders().set({});
+    }
+
     void disposalClearsTheDesktopFlagAndTheSelectedShelf() {
         HomeRig rig;
         auto* home = rig.show(1280);
@@ -99,29 +153,85 @@ private slots:
         QCOMPARE(app::Desk::shelf().value(), QStringLiteral("all"));
     }
 
-    void startUpStepsRunInOrderAndFailuresStaySilent() {
+    void eachStartUpStepDoesItsPart() {
         HomeRig rig;
-        // The ping, the upcoming events and the pending uploads all fail once.
-        rig.backend->failNext(QStringLiteral("/rest/v1/activity"), 1);
-        rig.backend->failNext(QStringLiteral("/rest/v1/summaries"), 1);
-        auto* home = rig.show(390);
-        const QStringList before{"activity", "lifecycle", "me", "sizes", "uploads", "outbox", "notification",
-                                 "afterFrame", "recordings", "tasks", "support", "events"};
-        // The update check comes after the first frame, behind every other step.
-        QCOMPARE(home->startupSteps().mid(0, before.size()), before);
-        QTRY_COMPARE(home->startupSteps().size(), before.size() + 1);
-        QCOMPARE(home->startupSteps().last(), QStringLiteral("update"));
-        QVERIFY(rig.watching());
+        // An upload an earlier run left unfinished, a recording the outbox still holds, an upcoming meeting and
+        // stored pane widths.
+        const QString copy = HomeRig::writeRecording(QStringLiteral("imp_1.m4a"));
+        const QString pending = rig.backend
+                                    ->insertRow(QStringLiteral("recordings"),
+                                                QJsonObject{{"user_id", rig.uid}, {"status", "uploading"}, {"mode", "auto"},
+                                                            {"title", "Импорт"}, {"local_audio", copy}})
+                                    .value(QStringLiteral("id"))
+                                    .toString();
+        const QString queued = HomeRig::writeRecording(QStringLiteral("rec_queued.m4a"));
+        const QJsonObject entry{{"source", "desktop"}, {"path", queued}, {"mode", "lesson"}, {"folderId", QJsonValue()},
+                                {"dur", 42}, {"marks", QJsonArray()}, {"timeline", QJsonValue()},
+                                {"at", "2025-03-01T09:00:00.000Z"}};
+        core::Preferences::instance().set(QString::fromLatin1(app::Outbox::kKey),
+                                          QString::fromUtf8(QJsonDocument(QJsonArray{entry}).toJson(QJsonDocument::Compact)));
+        const QString met = rig.addRecording(QStringLiteral("Планёрка"), QStringLiteral("ready"));
+        const QString day = QDate::currentDate().addDays(3).toString(QStringLiteral("yyyy-MM-dd"));
+        rig.backend->insertRow(QStringLiteral("summaries"),
+                               QJsonObject{{"recording_id", met},
+                                           {"events", QJsonArray{QJsonObject{{"title", "Созвон с клиентом"}, {"date", day},
+                                                                             {"time", "15:00"}, {"kind", "meeting"}}}}});
+        core::Preferences::instance().set(QString::fromLatin1(app::Desk::kSideKey), 300.0);
+
+        rig.show(390);
+        // The activity ping reached the service.
         QTRY_VERIFY(rig.backend->count("POST", QStringLiteral("/rest/v1/activity")) >= 1);
-        QVERIFY(rig.backend->count("GET", QStringLiteral("/rest/v1/summaries")) >= 1);
+        // The pane widths were read.
+        QTRY_COMPARE(app::Desk::sideW().value(), 300.0);
+        // The unfinished upload is sent again.
+        QTRY_VERIFY(app::Uploader::state().value().contains(pending));
+        // The outbox started: the queued recording became a row of its own and left the queue.
+        QTRY_VERIFY(app::Outbox::items().value().isEmpty());
+        QTRY_VERIFY([&] {
+            for (const QJsonValue& r : rig.backend->rows(QStringLiteral("recordings")))
+                if (r.toObject().value(QStringLiteral("local_audio")).toString() == queued) return true;
+            return false;
+        }());
+        // The three live watches joined.
+        QTRY_VERIFY(rig.backend->liveChannelCount() >= 3);
+        // Reminders were planned from the loaded events.
+        QTRY_VERIFY([&] {
+            for (const app::Notice& n : rig.notices.scheduled)
+                if (n.title == QStringLiteral("Через час: Созвон с клиентом") && n.payload == met) return true;
+            return false;
+        }());
+        // The update feed was asked for.
+        QTRY_COMPARE(rig.feedRequests, 1);
         QVERIFY(rig.snacks()->texts().isEmpty());
-        QCOMPARE(home->rootNavigator()->depth(), 1);
 
         // Back in front: the ping again.
         const int pings = rig.backend->count("POST", QStringLiteral("/rest/v1/activity"));
         core::Lifecycle::instance().setInFront(false);
         core::Lifecycle::instance().setInFront(true);
         QTRY_COMPARE(rig.backend->count("POST", QStringLiteral("/rest/v1/activity")), pings + 1);
+    }
+
+    void startUpFailuresStaySilent() {
+        HomeRig rig;
+        // The ping, the upcoming events and the pending uploads all fail once.
+        rig.backend->failNext(QStringLiteral("/rest/v1/activity"), 1);
+        rig.backend->failNext(QStringLiteral("/rest/v1/summaries"), 1);
+        auto* home = rig.show(390);
+        QVERIFY(rig.watching());
+        QTRY_VERIFY(rig.backend->count("POST", QStringLiteral("/rest/v1/activity")) >= 1);
+        QVERIFY(rig.backend->count("GET", QStringLiteral("/rest/v1/summaries")) >= 1);
+        QVERIFY(rig.snacks()->texts().isEmpty());
+        QCOMPARE(home->rootNavigator()->depth(), 1);
+    }
+
+    void theUpdateCheckWaitsForTheFirstFrameOfAScreenStillShown() {
+        HomeRig rig;
+        // Gone before the event loop ran: the check queued after the first frame never starts.
+        delete new app::HomeScreen;
+        QTest::qWait(300);
+        QCOMPARE(rig.feedRequests, 0);
+        rig.show(390);
+        QTRY_COMPARE(rig.feedRequests, 1);
     }
 
     void aFinishedSummaryIsAnnounced() {
@@ -142,7 +252,7 @@ private slots:
         QVERIFY(rig.snacks()->triggerAction(QStringLiteral("Итог готов: Планёрка")));
         QTRY_COMPARE(home->centreNavigator()->depth(), 2);
         QCOMPARE(home->centreNavigator()->top()->objectName(), QStringLiteral("recordingScreen"));
-        QCOMPARE(home->centreNavigator()->top()->property("recordingId").toString(), id);
+        QCOMPARE(planned(home->centreNavigator()->top()).recordingId, std::optional<QString>(id));
 
         // Not in front: the desktop notice instead, no snack bar. Leaving "ready" and coming back announces again.
         rig.snacks()->clear();
@@ -186,7 +296,7 @@ private slots:
         // Tapped later: a recording id opens its screen.
         app::Notifications::openRecording.set(QStringLiteral("rec-7"));
         QCOMPARE(home->rootNavigator()->depth(), 3);
-        QCOMPARE(home->rootNavigator()->top()->property("recordingId").toString(), QStringLiteral("rec-7"));
+        QCOMPARE(planned(home->rootNavigator()->top()).recordingId, std::optional<QString>(QStringLiteral("rec-7")));
         QVERIFY(!app::Notifications::openRecording.value());
     }
 
@@ -197,7 +307,8 @@ private slots:
         QTest::mouseClick(orb, Qt::LeftButton);
         QTRY_COMPARE(home->rootNavigator()->depth(), 2);
         QCOMPARE(home->rootNavigator()->top()->objectName(), QStringLiteral("recordScreen"));
-        QCOMPARE(home->rootNavigator()->top()->property("mode").toString(), QStringLiteral("meeting"));
+        QCOMPARE(planned(home->rootNavigator()->top()).mode, std::optional<QString>(QStringLiteral("meeting")));
+        QVERIFY(!planned(home->rootNavigator()->top()).folderId);
     }
 };
 

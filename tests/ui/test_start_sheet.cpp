@@ -48,19 +48,18 @@ class StartSheetTest : public QObject {
     app::StartSheetView* open(const QString& mode, bool importCall = false) {
         closed_ = false;
         auto run = [](QWidget* root, QString mode, bool importCall, Started* out, bool* closed) -> QCoro::Task<> {
-            co_await app::showStartSheet(
-                root, mode,
-                [out](const QString& m, const std::optional<QString>& f) {
-                    ++out->calls;
-                    out->mode = m;
-                    out->folder = f;
-                },
-                importCall);
+            const std::optional<app::StartChoice> choice = co_await app::showStartSheet(root, mode, importCall);
+            if (choice) {
+                ++out->calls;
+                out->mode = choice->mode;
+                out->folder = choice->folderId;
+            }
             *closed = true;
         };
         core::launch(run(root_.get(), mode, importCall, &started_, &closed_));
         app::StartSheetView* view = nullptr;
-        testing::waitUntil([&] { return (view = root_->findChild<app::StartSheetView*>()) != nullptr; });
+        if (!testing::waitUntil([&] { return (view = root_->findChild<app::StartSheetView*>()) != nullptr; }))
+            qWarning("the start sheet did not open");
         return view;
     }
     template <typename T = QAbstractButton>
@@ -95,7 +94,7 @@ private slots:
         QCOMPARE(find(v, QStringLiteral("start"))->text(), QStringLiteral("Начать запись · ") + app::modeById(QStringLiteral("meeting")).title);
         QCOMPARE(started_.calls, 0);
         find(v, QStringLiteral("start"))->click();
-        QVERIFY(testing::waitUntil([&] { return closed_; }));
+        QTRY_VERIFY(closed_);
         QCOMPARE(started_.calls, 1);
         QCOMPARE(started_.mode, QStringLiteral("meeting"));
         QVERIFY(!started_.folder);
@@ -109,13 +108,12 @@ private slots:
         QCOMPARE(v->shownModes(), expected);
         QVERIFY(find(v, QStringLiteral("more")));
         find(v, QStringLiteral("more"))->click();
-        QTest::qWait(10);
         QCOMPARE(v->shownModes().size(), 8);
-        QVERIFY(!find(v, QStringLiteral("more")));
+        // The chips of the row before go once the click has returned.
+        QTRY_VERIFY(!find(v, QStringLiteral("more")));
         // A mode picked after "Ещё" stays chosen and drives the heading and the button.
         find(v, QStringLiteral("mode:interview"))->click();
-        QTest::qWait(10);
-        QVERIFY(find(v, QStringLiteral("mode:interview"))->isChecked());
+        QTRY_VERIFY(find(v, QStringLiteral("mode:interview"))->isChecked());
         QCOMPARE(find<kit::TextLabel>(v, QStringLiteral("question"))->text(), QStringLiteral("На какую вакансию?"));
     }
 
@@ -128,13 +126,11 @@ private slots:
         QVERIFY(find(v, QStringLiteral("allShelves")));
         QCOMPARE(find(v, QStringLiteral("allShelves"))->text(), QStringLiteral("Показать все полки (3)"));
         find(v, QStringLiteral("allShelves"))->click();
-        QTest::qWait(10);
         QCOMPARE(ids(v->shownShelves()), (QStringList{"Физика", "Разное", "Найм"}));
 
         const QString physics = v->shownShelves()[0].id;
         const QString hiring = v->shownShelves()[2].id;
         find(v, QStringLiteral("shelf:") + physics)->click();
-        QTest::qWait(10);
         QCOMPARE(v->pickedFolder(), std::optional<QString>(physics));
         v->pickMode(QStringLiteral("interview"));
         QVERIFY(!v->pickedFolder());
@@ -142,7 +138,7 @@ private slots:
         v->pickMode(QStringLiteral("interview"));
         QCOMPARE(v->pickedFolder(), std::optional<QString>(hiring));
         find(v, QStringLiteral("start"))->click();
-        QVERIFY(testing::waitUntil([&] { return closed_; }));
+        QTRY_VERIFY(closed_);
         QCOMPARE(started_.mode, QStringLiteral("interview"));
         QCOMPARE(started_.folder, std::optional<QString>(hiring));
     }
@@ -161,7 +157,7 @@ private slots:
         auto* sheet = root_->findChild<kit::BottomSheet*>();
         QVERIFY(sheet);
         sheet->close();
-        QVERIFY(testing::waitUntil([&] { return closed_; }));
+        QTRY_VERIFY(closed_);
         QCOMPARE(started_.calls, 0);
     }
 
@@ -170,7 +166,7 @@ private slots:
         auto* v = open(QStringLiteral("lesson"));
         find(v, QStringLiteral("newShelf"))->click();
         kit::Dialog* dialog = nullptr;
-        QVERIFY(testing::waitUntil([&] { return (dialog = root_->findChild<kit::Dialog*>()) != nullptr; }));
+        QTRY_VERIFY((dialog = root_->findChild<kit::Dialog*>()) != nullptr);
         auto* field = dialog->findChild<QLineEdit*>();
         QVERIFY(field);
         field->setText(QStringLiteral("  Физика "));
@@ -179,8 +175,8 @@ private slots:
             if (b->text() == QStringLiteral("Создать")) create = b;
         QVERIFY(create);
         create->click();
-        QVERIFY(testing::waitUntil([&] { return app::Repo::folders().value().size() == 2; }));
-        QVERIFY(testing::waitUntil([&] { return v->pickedFolder().has_value(); }));
+        QTRY_COMPARE(app::Repo::folders().value().size(), qsizetype(2));
+        QTRY_VERIFY(v->pickedFolder().has_value());
         QCOMPARE(v->pickedFolder(), std::optional<QString>(app::Repo::folders().value()[1].id));
         const auto made = rig_->backend->rows(QStringLiteral("folders")).last().toObject();
         QCOMPARE(made.value("kind").toString(), QStringLiteral("subject"));

@@ -1,5 +1,6 @@
 // The home screen in both layouts (the width of the window decides): the Today tab for a plain user, and the
 // recordings tab of an admin with a shelf selected and a finished summary announced.
+#include "app/shell/home_duties.h"
 #include "app/ui/desk.h"
 #include "app/shell/home_screen.h"
 #include "app/data/repo/repo.h"
@@ -64,7 +65,7 @@ void announce(QWidget* view) {
     r.id = QStringLiteral("r1");
     r.title = QStringLiteral("Планёрка отдела продаж");
     r.status = QStringLiteral("ready");
-    home->_onReady(r);
+    home->duties()->onReady(r);
 }
 
 SHOT_SCENE(home, {.build = home, .wide = true});

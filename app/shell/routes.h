@@ -1,0 +1,70 @@
+#pragma once
+// How one screen opens another. Every route takes the widget it is opened from: the shell decides where a page
+// stands (the desktop centre pane or the whole window), and each feature fills the routes of its own screens in
+// its folder, so a screen opens another feature's screen through this header alone. A screen that has not been
+// built yet still opens, through its route, the kit's marked placeholder carrying the route's arguments.
+#include <QString>
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace app::routes {
+
+// ---- where pages stand (filled by shell/) ----
+
+// Shows the page where the layout wants it: on the desktop centre pane's navigator in the desktop layout, so that
+// the sidebar and the assistant panel stay visible, else over the whole window. Outside a home screen: on the
+// nearest navigator above from.
+void show(QWidget* from, QWidget* page);
+// Shows the page over the whole window in either layout. Outside a home screen: on the outermost navigator above
+// from.
+void showOverWindow(QWidget* from, QWidget* page);
+
+// ---- screens ----
+
+// The recording screen, opened with a recording id alone (result/).
+void openRecording(QWidget* from, const QString& recordingId);
+
+// What an assistant chat is about: one recording, one shelf, or (neither) the whole library.
+struct ChatScope {
+    std::optional<QString> recordingId;
+    std::optional<QString> folderId;
+};
+// The assistant chat (assistant/).
+void openChat(QWidget* from, const ChatScope& scope);
+
+// The phone record page, always over the whole window (recording/).
+void openRecordPage(QWidget* from, const QString& mode, const std::optional<QString>& folderId);
+// The meeting by link (recording/).
+void openMeeting(QWidget* from);
+
+// The import of audio files onto a shelf (none: no shelf); a call import makes call recordings, and a mode, when
+// given, is the mode of the new rows (library/).
+void openImport(QWidget* from, const std::optional<QString>& mode, const std::optional<QString>& folderId,
+                bool call = false);
+
+// The support chat (account/).
+void openSupport(QWidget* from);
+
+// ---- the tab pages and onboarding: built by their features, placed by the shell or the root ----
+
+// What the Today page hands back to the home screen.
+struct TodayHooks {
+    // Record with a proposed mode (through the start sheet).
+    std::function<void(const QString& mode)> onRecord;
+    // Ask the assistant about all recordings.
+    std::function<void()> onAsk;
+    // Import a call recording.
+    std::function<void()> onImportCall;
+};
+QWidget* todayPage(TodayHooks hooks);  // library/
+QWidget* recordingsPage();             // library/
+QWidget* tasksPage();                  // organiser/
+QWidget* calendarPage();               // organiser/
+QWidget* profilePage();                // account/ (settings)
+QWidget* englishPage();                // learning/
+// Onboarding of a profile that has not been through it; onDone when it is finished (account/).
+QWidget* onboardingPage(std::function<void()> onDone);
+
+}  // namespace app::routes

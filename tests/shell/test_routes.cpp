@@ -1,0 +1,60 @@
+// Where the shell's routes put a page outside a home screen: on the nearest navigator, over the whole window on the
+// outermost one, and nowhere (the page is dropped, not left as a window of its own) without a navigator; and that
+// a screen not built yet carries its route's arguments.
+#include "app/shell/routes.h"
+#include "app/ui/planned_page.h"
+#include "kit/kit.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QtTest>
+
+class TestRoutes : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { kit::motion().scale = 0; }
+
+    void pagesStandOnTheNearestOrTheOutermostNavigator() {
+        auto* inner = new kit::Navigator(new QWidget);
+        auto* holder = new kit::Page;
+        auto* box = new QVBoxLayout(holder);
+        box->addWidget(inner);
+        kit::Navigator outer(holder);
+        outer.resize(400, 600);
+        outer.show();
+        QWidget* from = inner->top();
+
+        app::routes::openRecording(from, QStringLiteral("rec-1"));
+        QCOMPARE(inner->depth(), 2);
+        auto* page = qobject_cast<app::PlannedPage*>(inner->top());
+        QVERIFY(page);
+        QCOMPARE(page->objectName(), QStringLiteral("recordingScreen"));
+        QCOMPARE(page->args().recordingId, std::optional<QString>(QStringLiteral("rec-1")));
+
+        app::routes::openRecordPage(from, QStringLiteral("lesson"), QStringLiteral("f1"));
+        QCOMPARE(outer.depth(), 2);
+        QCOMPARE(inner->depth(), 2);
+        page = qobject_cast<app::PlannedPage*>(outer.top());
+        QVERIFY(page);
+        QCOMPARE(page->objectName(), QStringLiteral("recordScreen"));
+        QCOMPARE(page->args().mode, std::optional<QString>(QStringLiteral("lesson")));
+        QCOMPARE(page->args().folderId, std::optional<QString>(QStringLiteral("f1")));
+    }
+
+    void withoutANavigatorThePageIsDropped() {
+        QWidget lone;
+        QPointer<QWidget> page = new app::PlannedPage(QStringLiteral("Орви"), QStringLiteral("chatScreen"));
+        app::routes::show(&lone, page);
+        QVERIFY(!page);
+        page = new app::PlannedPage(QStringLiteral("Орви"), QStringLiteral("chatScreen"));
+        app::routes::showOverWindow(&lone, page);
+        QVERIFY(!page);
+    }
+};
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    TestRoutes t;
+    return QTest::qExec(&t, argc, argv);
+}
+#include "test_routes.moc"
