@@ -8,29 +8,54 @@
 namespace kit {
 namespace {
 constexpr int kTabGap = 20;
+// The underline stays this much narrower than its tab when the label fills it.
+constexpr int kUnderlineInset = 8;
+// The selected segment's fill sits this far inside the outline; dividers stop this far from the top and bottom.
+constexpr int kSegmentInset = 3;
+constexpr int kDividerInset = 10;
 QFont tabFont(bool on) { return baseFont(metrics::bodyPx, on ? 700 : 600); }
 }  // namespace
 
-TabBar::TabBar(const QStringList& labels, QWidget* parent) : QWidget(parent), labels_(labels) {
-    setFixedHeight(metrics::tabHeight);
+OptionRow::OptionRow(const QStringList& labels, int height, QWidget* parent) : QWidget(parent), labels_(labels) {
+    setFixedHeight(height);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     styleRevision().subscribe(this, [this](int) { update(); });
 }
 
-void TabBar::setLabels(const QStringList& labels) {
+void OptionRow::setLabels(const QStringList& labels) {
     labels_ = labels;
     current_ = qBound(0, current_, qMax(0, int(labels.size()) - 1));
     updateGeometry();
     update();
 }
 
-void TabBar::setCurrent(int index) {
+void OptionRow::setCurrent(int index) {
     if (index < 0 || index >= labels_.size() || index == current_) return;
     current_ = index;
     update();
     emit currentChanged(index);
 }
+
+QList<int> OptionRow::labelWidths() const {
+    const QFontMetrics fm(tabFont(true));
+    QList<int> widths;
+    for (const QString& l : labels_) widths.append(fm.horizontalAdvance(l));
+    return widths;
+}
+
+void OptionRow::paintLabel(QPainter& p, const QRectF& place, int index, const QColor& ink) const {
+    p.setFont(tabFont(index == current_));
+    p.setPen(ink);
+    p.drawText(place, Qt::AlignCenter, labels_[index]);
+}
+
+void OptionRow::mouseReleaseEvent(QMouseEvent* e) {
+    const int i = optionAt(e->position());
+    if (i >= 0) setCurrent(i);
+}
+
+TabBar::TabBar(const QStringList& labels, QWidget* parent) : OptionRow(labels, metrics::tabHeight, parent) {}
 
 void TabBar::setScrollable(bool on) {
     scrollable_ = on;
@@ -38,27 +63,33 @@ void TabBar::setScrollable(bool on) {
 }
 
 QSize TabBar::sizeHint() const {
-    const QFontMetrics fm(tabFont(true));
     int w = 0;
-    for (const QString& l : labels_) w += fm.horizontalAdvance(l) + kTabGap;
+    for (int l : labelWidths()) w += l + kTabGap;
     return {w, metrics::tabHeight};
 }
 
 QList<QRect> TabBar::tabRects() const {
     QList<QRect> rects;
-    const QFontMetrics fm(tabFont(true));
+    const int n = int(labels().size());
     if (scrollable_) {
         int x = 0;
-        for (const QString& l : labels_) {
-            const int w = fm.horizontalAdvance(l) + kTabGap;
+        for (int l : labelWidths()) {
+            const int w = l + kTabGap;
             rects.append(QRect(x, 0, w, height()));
             x += w;
         }
-    } else if (!labels_.isEmpty()) {
-        const double w = double(width()) / labels_.size();
-        for (int i = 0; i < labels_.size(); ++i) rects.append(QRect(int(i * w), 0, int((i + 1) * w) - int(i * w), height()));
+    } else if (n > 0) {
+        const double w = double(width()) / n;
+        for (int i = 0; i < n; ++i) rects.append(QRect(int(i * w), 0, int((i + 1) * w) - int(i * w), height()));
     }
     return rects;
+}
+
+int TabBar::optionAt(QPointF pos) const {
+    const auto rects = tabRects();
+    for (int i = 0; i < rects.size(); ++i)
+        if (rects[i].contains(pos.toPoint())) return i;
+    return -1;
 }
 
 void TabBar::paintEvent(QPaintEvent*) {
@@ -66,54 +97,34 @@ void TabBar::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     p.fillRect(QRect(0, height() - 1, width(), 1), color(Role::Line));
     const auto rects = tabRects();
+    const auto widths = labelWidths();
     for (int i = 0; i < rects.size(); ++i) {
-        const bool on = i == current_;
-        p.setFont(tabFont(on));
-        p.setPen(on ? color(Role::Text) : color(Role::Muted));
-        p.drawText(rects[i], Qt::AlignCenter, labels_[i]);
+        const bool on = i == current();
+        paintLabel(p, rects[i], i, on ? color(Role::Text) : color(Role::Muted));
         if (on) {
-            const QFontMetrics fm(tabFont(true));
-            const int tw = qMin(fm.horizontalAdvance(labels_[i]), rects[i].width() - 8);
+            const int tw = qMin(widths[i], rects[i].width() - kUnderlineInset);
             const QRectF u(rects[i].center().x() - tw / 2.0, height() - metrics::tabUnderlineWidth, tw,
                            metrics::tabUnderlineWidth);
             QPainterPath path;
-            path.addRoundedRect(u, 1.25, 1.25);
+            path.addRoundedRect(u, metrics::tabUnderlineWidth / 2, metrics::tabUnderlineWidth / 2);
             p.fillPath(path, color(Role::Accent));
         }
     }
 }
 
-void TabBar::mouseReleaseEvent(QMouseEvent* e) {
-    const auto rects = tabRects();
-    for (int i = 0; i < rects.size(); ++i)
-        if (rects[i].contains(e->position().toPoint())) setCurrent(i);
-}
-
-SegmentedControl::SegmentedControl(const QStringList& labels, QWidget* parent) : QWidget(parent), labels_(labels) {
-    setFixedHeight(metrics::segmentHeight);
-    setCursor(Qt::PointingHandCursor);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    styleRevision().subscribe(this, [this](int) { update(); });
-}
-
-void SegmentedControl::setLabels(const QStringList& labels) {
-    labels_ = labels;
-    current_ = qBound(0, current_, qMax(0, int(labels.size()) - 1));
-    update();
-}
-
-void SegmentedControl::setCurrent(int index) {
-    if (index < 0 || index >= labels_.size() || index == current_) return;
-    current_ = index;
-    update();
-    emit currentChanged(index);
-}
+SegmentedControl::SegmentedControl(const QStringList& labels, QWidget* parent)
+    : OptionRow(labels, metrics::segmentHeight, parent) {}
 
 QSize SegmentedControl::sizeHint() const {
-    const QFontMetrics fm(tabFont(true));
     int w = 0;
-    for (const QString& l : labels_) w = qMax(w, fm.horizontalAdvance(l) + 2 * metrics::chipPaddingH);
-    return {w * int(labels_.size()), metrics::segmentHeight};
+    for (int l : labelWidths()) w = qMax(w, l + 2 * metrics::chipPaddingH);
+    return {w * int(labels().size()), metrics::segmentHeight};
+}
+
+int SegmentedControl::optionAt(QPointF pos) const {
+    const int n = int(labels().size());
+    if (n == 0) return -1;
+    return qBound(0, int(pos.x() / (double(width()) / n)), n - 1);
 }
 
 void SegmentedControl::paintEvent(QPaintEvent*) {
@@ -123,28 +134,24 @@ void SegmentedControl::paintEvent(QPaintEvent*) {
     QPainterPath outline;
     outline.addRoundedRect(r, metrics::segmentRadius, metrics::segmentRadius);
     p.fillPath(outline, color(Role::Card));
-    if (labels_.isEmpty()) return;
-    const double w = r.width() / labels_.size();
-    for (int i = 0; i < labels_.size(); ++i) {
+    const int n = int(labels().size());
+    if (n == 0) return;
+    const double w = r.width() / n;
+    for (int i = 0; i < n; ++i) {
         const QRectF seg(r.left() + i * w, r.top(), w, r.height());
-        const bool on = i == current_;
+        const bool on = i == current();
         if (on) {
             QPainterPath fill;
-            fill.addRoundedRect(seg.adjusted(3, 3, -3, -3), metrics::segmentRadius - 3, metrics::segmentRadius - 3);
+            fill.addRoundedRect(seg.adjusted(kSegmentInset, kSegmentInset, -kSegmentInset, -kSegmentInset),
+                                metrics::segmentRadius - kSegmentInset, metrics::segmentRadius - kSegmentInset);
             p.fillPath(fill, color(Role::Accent));
-        } else if (i > 0 && i - 1 != current_) {
-            p.fillRect(QRectF(seg.left(), seg.top() + 10, 1, seg.height() - 20), color(Role::Line));
+        } else if (i > 0 && i - 1 != current()) {
+            p.fillRect(QRectF(seg.left(), seg.top() + kDividerInset, 1, seg.height() - 2 * kDividerInset),
+                       color(Role::Line));
         }
-        p.setFont(tabFont(on));
-        p.setPen(on ? color(Role::OnAccent) : color(Role::Text));
-        p.drawText(seg, Qt::AlignCenter, labels_[i]);
+        paintLabel(p, seg, i, on ? color(Role::OnAccent) : color(Role::Text));
     }
     p.strokePath(outline, QPen(color(Role::Line), 1));
-}
-
-void SegmentedControl::mouseReleaseEvent(QMouseEvent* e) {
-    if (labels_.isEmpty()) return;
-    setCurrent(qBound(0, int(e->position().x() / (double(width()) / labels_.size())), int(labels_.size()) - 1));
 }
 
 Switch::Switch(QWidget* parent) : QAbstractButton(parent) {

@@ -7,109 +7,106 @@
 namespace kit {
 namespace {
 
-QVariantAnimation* makeClock(QWidget* owner, int ms) {
-    auto* a = new QVariantAnimation(owner);
-    a->setStartValue(0.0);
-    a->setEndValue(1.0);
-    a->setDuration(ms);
-    a->setLoopCount(-1);
-    QObject::connect(a, &QVariantAnimation::valueChanged, owner, [owner] { owner->update(); });
-    return a;
-}
+constexpr int kRingPeriodMs = 1100;
+constexpr int kBarPeriodMs = 1400;
+// The ring's spinning arc, in degrees; its track is the ink at this opacity.
+constexpr int kSpinArc = 100;
+constexpr double kRingTrackAlpha = 0.18;
+// The bar's sliding segment, as a share of its width.
+constexpr double kSlideShare = 0.35;
 
 }  // namespace
 
-ProgressRing::ProgressRing(int px, double stroke, QWidget* parent)
-    : QWidget(parent), px_(px), stroke_(stroke), clock_(makeClock(this, 1100)) {
-    setFixedSize(px, px);
-    setAccessibleName(QStringLiteral("progress"));
+ProgressIndicator::ProgressIndicator(int periodMs, QWidget* parent) : QWidget(parent), clock_(new QVariantAnimation(this)) {
+    clock_->setStartValue(0.0);
+    clock_->setEndValue(1.0);
+    clock_->setDuration(periodMs);
+    clock_->setLoopCount(-1);
+    connect(clock_, &QVariantAnimation::valueChanged, this, [this] { update(); });
     styleRevision().subscribe(this, [this](int) { update(); });
 }
 
-void ProgressRing::setValue(std::optional<double> v) {
+void ProgressIndicator::setValue(std::optional<double> v) {
     value_ = v ? std::optional<double>(qBound(0.0, *v, 1.0)) : std::nullopt;
     syncClock();
     update();
 }
 
-void ProgressRing::setInk(Ink ink) {
+void ProgressIndicator::setInk(Ink ink) {
     ink_ = ink;
     update();
 }
 
-void ProgressRing::syncClock() {
+double ProgressIndicator::phase() const { return clock_->currentValue().toDouble(); }
+
+void ProgressIndicator::syncClock() {
     const bool run = !value_ && isVisible() && motion().scale > 0;
     if (run && clock_->state() != QAbstractAnimation::Running) clock_->start();
     if (!run) clock_->stop();
 }
 
-void ProgressRing::showEvent(QShowEvent*) { syncClock(); }
-void ProgressRing::hideEvent(QHideEvent*) { clock_->stop(); }
+void ProgressIndicator::showEvent(QShowEvent*) { syncClock(); }
+void ProgressIndicator::hideEvent(QHideEvent*) { clock_->stop(); }
+
+ProgressRing::ProgressRing(int px, double stroke, QWidget* parent)
+    : ProgressIndicator(kRingPeriodMs, parent), px_(px), stroke_(stroke) {
+    setFixedSize(px, px);
+    setAccessibleName(QStringLiteral("progress"));
+}
 
 void ProgressRing::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(rect()).adjusted(stroke_ / 2 + 1, stroke_ / 2 + 1, -stroke_ / 2 - 1, -stroke_ / 2 - 1);
-    QColor track = ink_.resolve();
-    track.setAlphaF(0.18);
+    const QColor ink = inkColor();
+    QColor track = ink;
+    track.setAlphaF(kRingTrackAlpha);
     p.setPen(QPen(track, stroke_));
     p.drawEllipse(r);
-    QPen pen(ink_.resolve(), stroke_);
+    QPen pen(ink, stroke_);
     pen.setCapStyle(Qt::RoundCap);
     p.setPen(pen);
-    if (value_) {
-        p.drawArc(r, 90 * 16, -int(*value_ * 360 * 16));
+    if (value()) {
+        p.drawArc(r, 90 * 16, -int(*value() * 360 * 16));
     } else {
-        const double phase = clock_->currentValue().toDouble();
-        p.drawArc(r, int((90 - phase * 360) * 16), -100 * 16);
+        p.drawArc(r, int((90 - phase() * 360) * 16), -kSpinArc * 16);
     }
 }
 
-ProgressBar::ProgressBar(QWidget* parent) : QWidget(parent), clock_(makeClock(this, 1400)) {
+ProgressBar::ProgressBar(QWidget* parent) : ProgressIndicator(kBarPeriodMs, parent) {
     setFixedHeight(metrics::barHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    styleRevision().subscribe(this, [this](int) { update(); });
 }
 
-void ProgressBar::setValue(std::optional<double> v) {
-    value_ = v ? std::optional<double>(qBound(0.0, *v, 1.0)) : std::nullopt;
-    syncClock();
+void ProgressBar::setRadius(std::optional<double> px) {
+    radius_ = px;
     update();
 }
 
-void ProgressBar::setInk(Ink ink) {
-    ink_ = ink;
+void ProgressBar::setTrackInk(Ink ink) {
+    track_ = ink;
     update();
 }
-
-void ProgressBar::syncClock() {
-    const bool run = !value_ && isVisible() && motion().scale > 0;
-    if (run && clock_->state() != QAbstractAnimation::Running) clock_->start();
-    if (!run) clock_->stop();
-}
-
-void ProgressBar::showEvent(QShowEvent*) { syncClock(); }
-void ProgressBar::hideEvent(QHideEvent*) { clock_->stop(); }
 
 void ProgressBar::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const double rad = height() / 2.0;
+    const double rad = radius_.value_or(height() / 2.0);
     QPainterPath track;
     track.addRoundedRect(QRectF(rect()), rad, rad);
-    p.fillPath(track, color(Role::Line));
+    p.fillPath(track, track_.resolve());
     p.setClipPath(track);
     QRectF fill;
-    if (value_) {
-        fill = QRectF(0, 0, width() * *value_, height());
+    if (value()) {
+        fill = QRectF(0, 0, width() * *value(), height());
     } else {
-        const double seg = width() * 0.35;
-        const double x = -seg + (width() + seg) * clock_->currentValue().toDouble();
+        const double seg = width() * kSlideShare;
+        const double x = -seg + (width() + seg) * phase();
         fill = QRectF(x, 0, seg, height());
     }
     QPainterPath bar;
     bar.addRoundedRect(fill, rad, rad);
-    p.fillPath(bar, ink_.resolve());
+    p.fillPath(bar, inkColor());
 }
 
 namespace {

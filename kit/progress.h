@@ -8,50 +8,61 @@ class QVariantAnimation;
 
 namespace kit {
 
-// A progress ring: a value from 0 to 1, or a spinning arc when there is none. Its clock runs only while shown.
-class ProgressRing : public QWidget {
+// What the ring and the bar share: a value from 0 to 1, or none for an indeterminate one that moves on a clock of
+// its own; the clock runs only while the indicator is shown and has no value (and never when motion is off).
+class ProgressIndicator : public QWidget {
     Q_OBJECT
 public:
-    explicit ProgressRing(int px = metrics::ringSize, double stroke = metrics::ringStroke, QWidget* parent = nullptr);
     void setValue(std::optional<double> v);
     void setInk(Ink ink);
     [[nodiscard]] std::optional<double> value() const { return value_; }
-    [[nodiscard]] QSize sizeHint() const override { return {px_, px_}; }
 
 protected:
-    void paintEvent(QPaintEvent*) override;
+    ProgressIndicator(int periodMs, QWidget* parent);
+    [[nodiscard]] QColor inkColor() const { return ink_.resolve(); }
+    // Where the indeterminate movement stands, 0..1 over one period.
+    [[nodiscard]] double phase() const;
     void showEvent(QShowEvent*) override;
     void hideEvent(QHideEvent*) override;
 
 private:
     void syncClock();
-    int px_;
-    double stroke_;
     std::optional<double> value_;
     Ink ink_ = Role::Accent;
     QVariantAnimation* clock_;
 };
 
-// A 6-px progress bar: a value from 0 to 1, or a sliding segment when there is none.
-class ProgressBar : public QWidget {
+// A progress ring: the value as an arc from the top, or a spinning arc when there is none.
+class ProgressRing : public ProgressIndicator {
+    Q_OBJECT
+public:
+    explicit ProgressRing(int px = metrics::ringSize, double stroke = metrics::ringStroke, QWidget* parent = nullptr);
+    [[nodiscard]] QSize sizeHint() const override { return {px_, px_}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    int px_;
+    double stroke_;
+};
+
+// A 6-px progress bar: the value as a fill from the left, or a sliding segment when there is none. Its ends are
+// rounded by half its height unless given a radius; its track is in the line colour unless given another ink.
+class ProgressBar : public ProgressIndicator {
     Q_OBJECT
 public:
     explicit ProgressBar(QWidget* parent = nullptr);
-    void setValue(std::optional<double> v);
-    void setInk(Ink ink);
-    [[nodiscard]] std::optional<double> value() const { return value_; }
+    void setRadius(std::optional<double> px);
+    void setTrackInk(Ink ink);
     [[nodiscard]] QSize sizeHint() const override { return {120, metrics::barHeight}; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void showEvent(QShowEvent*) override;
-    void hideEvent(QHideEvent*) override;
 
 private:
-    void syncClock();
-    std::optional<double> value_;
-    Ink ink_ = Role::Accent;
-    QVariantAnimation* clock_;
+    std::optional<double> radius_;
+    Ink track_ = Role::Line;
 };
 
 // A sound-level meter: the latest levels (0..1) as rounded bars, newest at the right.

@@ -1,15 +1,20 @@
 #include "kit/refresh.h"
 
+#include "core/error.h"
 #include "core/launch.h"
 #include "kit/progress.h"
 
 #include <QKeyEvent>
+#include <QLoggingCategory>
 #include <QMouseEvent>
-#include <QPointer>
 #include <QScrollBar>
 #include <QWheelEvent>
 
 namespace kit {
+namespace {
+// Silent unless switched on with QT_LOGGING_RULES.
+Q_LOGGING_CATEGORY(lcRefresh, "kelvora.kit.refresh", QtCriticalMsg)
+}  // namespace
 
 RefreshArea::RefreshArea(QWidget* parent) : QScrollArea(parent), spinner_(new ProgressRing(metrics::ringSize, metrics::ringStroke, this)) {
     setFrameShape(QFrame::NoFrame);
@@ -22,24 +27,32 @@ RefreshArea::RefreshArea(QWidget* parent) : QScrollArea(parent), spinner_(new Pr
 
 void RefreshArea::setOnRefresh(std::function<QCoro::Task<>()> fn) { fn_ = std::move(fn); }
 
-QCoro::Task<> RefreshArea::refresh() {
-    if (running_ || !fn_) co_return;
-    running_ = true;
-    placeSpinner();
-    spinner_->show();
-    spinner_->raise();
-    QPointer<RefreshArea> self(this);
+QCoro::Task<> RefreshArea::refresh() { return run(this); }
+
+QCoro::Task<> RefreshArea::run(QPointer<RefreshArea> self) {
+    if (!self || self->running_ || !self->fn_) co_return;
+    self->running_ = true;
+    self->placeSpinner();
+    self->spinner_->show();
+    self->spinner_->raise();
     std::exception_ptr failure;
     try {
-        co_await fn_();
+        co_await self->fn_();
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self) co_return;
-    running_ = false;
-    spinner_->hide();
-    emit refreshed();
+    if (!self) {
+        if (failure) qCDebug(lcRefresh) << "refresh failed after its area closed:" << core::errorText(failure);
+        co_return;
+    }
+    self->running_ = false;
+    self->spinner_->hide();
+    emit self->refreshed();
     if (failure) std::rethrow_exception(failure);
+}
+
+void RefreshArea::startRefresh() {
+    core::launch(this, refresh(), [](const QString& error) { qCWarning(lcRefresh) << "refresh failed:" << error; });
 }
 
 void RefreshArea::placeSpinner() { spinner_->move((width() - spinner_->width()) / 2, metrics::spacingLarge); }
@@ -54,7 +67,7 @@ void RefreshArea::wheelEvent(QWheelEvent* e) {
         pull_ += e->angleDelta().y() / 4;
         if (pull_ >= metrics::refreshPull) {
             pull_ = 0;
-            core::launch(refresh());
+            startRefresh();
         }
     } else {
         pull_ = 0;
@@ -64,7 +77,7 @@ void RefreshArea::wheelEvent(QWheelEvent* e) {
 
 void RefreshArea::keyPressEvent(QKeyEvent* e) {
     if (e->key() == Qt::Key_F5) {
-        core::launch(refresh());
+        startRefresh();
         return;
     }
     QScrollArea::keyPressEvent(e);
@@ -79,7 +92,7 @@ bool RefreshArea::viewportEvent(QEvent* e) {
     else if (e->type() == QEvent::MouseMove && dragFrom_ &&
              static_cast<QMouseEvent*>(e)->position().y() - *dragFrom_ > metrics::refreshPull) {
         dragFrom_.reset();
-        core::launch(refresh());
+        startRefresh();
     }
     return QScrollArea::viewportEvent(e);
 }

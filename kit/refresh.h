@@ -1,6 +1,7 @@
 #pragma once
 #include "kit/style.h"
 
+#include <QPointer>
 #include <QScrollArea>
 #include <functional>
 #include <qcoro/qcorotask.h>
@@ -30,6 +31,9 @@ protected:
     bool viewportEvent(QEvent* e) override;
 
 private:
+    static QCoro::Task<> run(QPointer<RefreshArea> self);
+    // A refresh asked for by the user: its failure has no one to go to but the log.
+    void startRefresh();
     void placeSpinner();
     std::function<QCoro::Task<>()> fn_;
     ProgressRing* spinner_;

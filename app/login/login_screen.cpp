@@ -1,9 +1,11 @@
 #include "app/login/login_screen.h"
 
 #include "app/data/repo/repo.h"
+#include "app/login/login_style.h"
 #include "app/ui/orvi_orb.h"
 #include "backend/errors.h"
 #include "core/config.h"
+#include "core/error.h"
 #include "core/launch.h"
 #include "kit/button.h"
 #include "kit/field.h"
@@ -13,21 +15,25 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QScrollArea>
 #include <QUrl>
 #include <QVBoxLayout>
 
 namespace app {
 
-namespace {
+// Silent unless switched on with QT_LOGGING_RULES: the application writes no log of its own.
+Q_LOGGING_CATEGORY(lcLogin, "kelvora.login", QtCriticalMsg)
 
-const QColor kErrorRed(0xFF, 0x4D, 0x6D);
+using namespace login_style;
+
+namespace {
 
 // The consent line: muted text that wraps and opens the privacy page when clicked.
 class ConsentLink : public kit::TextLabel {
 public:
     ConsentLink(const QString& text, std::function<void()> onClick)
-        : kit::TextLabel(text, kit::text(12, 400, kit::Role::Muted)), onClick_(std::move(onClick)) {
+        : kit::TextLabel(text, kit::text(kConsentPx, 400, kit::Role::Muted)), onClick_(std::move(onClick)) {
         setAlignment(Qt::AlignHCenter);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::TabFocus);
@@ -73,28 +79,28 @@ LoginScreen::LoginScreen(QWidget* parent) : QWidget(parent) {
     auto* centre = new QHBoxLayout(page);
     centre->setContentsMargins(0, 0, 0, 0);
     auto* body = new QWidget;
-    body->setMaximumWidth(420);
+    body->setMaximumWidth(kColumnMaxWidth);
     centre->addWidget(body);
     scroll->setWidget(page);
 
     column_ = new QVBoxLayout(body);
-    column_->setContentsMargins(24, 24, 24, 24);
+    column_->setContentsMargins(kColumnPadding, kColumnPadding, kColumnPadding, kColumnPadding);
     column_->setSpacing(0);
     column_->addStretch(1);
 
-    auto* orb = new OrviOrb(110, std::nullopt, true);
+    auto* orb = new OrviOrb(kOrbSize, std::nullopt, true);
     column_->addWidget(orb, 0, Qt::AlignHCenter);
-    column_->addSpacing(20);
+    column_->addSpacing(kAfterOrb);
 
-    auto* title = new kit::TextLabel(QStringLiteral("Келвора"), kit::display(30));
+    auto* title = new kit::TextLabel(QStringLiteral("Келвора"), kit::display(kTitlePx));
     title->setAlignment(Qt::AlignHCenter);
     column_->addWidget(title);
-    column_->addSpacing(10);
+    column_->addSpacing(kAfterTitle);
     auto* lead = new kit::TextLabel(QStringLiteral("Орви запишет встречу, звонок или лекцию,\nрасшифрует и выделит главное"),
-                                    kit::text(15, 400, kit::Role::Muted, 1.4));
+                                    kit::text(kLeadPx, 400, kit::Role::Muted, kLeadLineHeight));
     lead->setAlignment(Qt::AlignHCenter);
     column_->addWidget(lead);
-    column_->addSpacing(32);
+    column_->addSpacing(kAfterLead);
 
     kit::TextField::Options emailOptions;
     emailOptions.hint = QStringLiteral("Email");
@@ -104,26 +110,26 @@ LoginScreen::LoginScreen(QWidget* parent) : QWidget(parent) {
     s_.email->lineEdit()->setInputMethodHints(Qt::ImhEmailCharactersOnly);
     connect(s_.email, &kit::TextField::submitted, this, [this] { _send(); });
     column_->addWidget(s_.email);
-    column_->addSpacing(12);
+    column_->addSpacing(kAfterFields);
     codeIndex_ = column_->count();
 
-    errorLabel_ = new kit::TextLabel(QString(), kit::text(14, 500, kErrorRed));
+    errorLabel_ = new kit::TextLabel(QString(), kit::text(kErrorPx, kErrorWeight, QColor::fromRgba(kErrorRed)));
     errorLabel_->setObjectName(QStringLiteral("loginError"));
     column_->addWidget(errorLabel_);
-    column_->addSpacing(12);
+    column_->addSpacing(kAfterError);
 
     button_ = new kit::Button(QStringLiteral("Получить код"));
     button_->setObjectName(QStringLiteral("loginButton"));
-    button_->setHeight(52);
+    button_->setHeight(kButtonHeight);
     connect(button_, &QAbstractButton::clicked, this, [this] { s_.codeSent ? _verify() : _send(); });
     column_->addWidget(button_);
-    column_->addSpacing(8);
+    column_->addSpacing(kAfterButton);
 
     change_ = new kit::Button(QStringLiteral("Изменить email"), kit::Button::Kind::Text);
     change_->setObjectName(QStringLiteral("changeEmail"));
     connect(change_, &QAbstractButton::clicked, this, &LoginScreen::changeEmail);
     column_->addWidget(change_, 0, Qt::AlignHCenter);
-    column_->addSpacing(16);
+    column_->addSpacing(kAfterChangeEmail);
 
     column_->addWidget(new ConsentLink(QStringLiteral("Продолжая, вы принимаете политику конфиденциальности и соглашаетесь на "
                                                       "обработку персональных данных, включая передачу текста расшифровок "
@@ -195,6 +201,7 @@ QCoro::Task<> LoginScreen::sendTask(QPointer<LoginScreen> self, QString email) {
         refusal = e.message();
     } catch (...) {
         // Any other failure (no network and the like) only ends the busy state.
+        qCWarning(lcLogin) << "code request failed:" << core::errorText(std::current_exception());
     }
     if (!self) co_return;
     if (sent) {
@@ -223,6 +230,8 @@ QCoro::Task<> LoginScreen::verifyTask(QPointer<LoginScreen> self, QString email,
     } catch (const backend::AuthError&) {
         refused = true;
     } catch (...) {
+        // As for the code request: only the busy state ends.
+        qCWarning(lcLogin) << "sign-in failed:" << core::errorText(std::current_exception());
     }
     if (!self) co_return;
     if (refused) self->s_.error = QStringLiteral("Неверный или устаревший код");

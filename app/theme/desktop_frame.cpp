@@ -38,41 +38,41 @@ void DesktopFrame::relayout() {
 void DesktopFrame::resizeEvent(QResizeEvent*) { relayout(); }
 
 void DesktopFrame::paintEvent(QPaintEvent*) {
+    using namespace frame_style;
     if (!framed()) return;
     const bool dark = ThemeController::isDark();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.fillRect(rect(), dark ? QColor(0xFF08090C) : QColor(0xFFE9EAF0));
+    p.fillRect(rect(), QColor(dark ? kBackdropDark : kBackdropLight));
 
     // Two soft glows; centre and radius are fractions of the window as alignment units, radius of the shortest
     // side.
     const double shortest = std::min(width(), height());
     auto glow = [&](double ax, double ay, QColor c) {
         const QPointF centre(width() / 2.0 * (1 + ax), height() / 2.0 * (1 + ay));
-        QRadialGradient g(centre, 0.9 * shortest);
-        c.setAlphaF(dark ? 0.20 : 0.16);
+        QRadialGradient g(centre, kGlowRadius * shortest);
+        c.setAlphaF(dark ? kGlowOpacityDark : kGlowOpacityLight);
         g.setColorAt(0, c);
         c.setAlphaF(0);
         g.setColorAt(1, c);
         p.fillRect(rect(), g);
     };
-    glow(-1.1, -0.9, QColor(0xFF8B7CFF));
-    glow(1.1, 0.9, QColor(0xFF3DD6C6));
+    glow(kVioletGlowX, kVioletGlowY, QColor(kOrviViolet));
+    glow(kTealGlowX, kTealGlowY, QColor(kGlowTeal));
 
-    // A black shadow (blur 40) around the column, drawn as layered translucent strokes.
+    // The shadow around the column, drawn as layered translucent strokes.
     const QRect col = childRect();
-    const double opacity = dark ? 0.45 : 0.08;
-    const int blur = 40;
-    for (int i = blur; i > 0; i -= 2) {
+    const double opacity = dark ? kShadowOpacityDark : kShadowOpacityLight;
+    for (int i = kShadowBlur; i > 0; i -= kShadowStep) {
         QColor s(0, 0, 0);
-        const double t = 1.0 - double(i) / blur;
-        s.setAlphaF(opacity * t * t / (blur / 2.0) * 2.0);
+        const double t = 1.0 - double(i) / kShadowBlur;
+        s.setAlphaF(opacity * t * t / (kShadowBlur / 2.0) * 2.0);
         p.fillRect(col.adjusted(-i, -i, i, i), s);
     }
     p.fillRect(col, ThemeController::scaffoldColor());
-    const QColor border = dark ? QColor(0xFF1E2029) : QColor(0xFFD9DBE3);
-    p.fillRect(QRect(col.left() - 1, 0, 1, height()), border);
-    p.fillRect(QRect(col.right() + 1, 0, 1, height()), border);
+    const QColor edge(dark ? kEdgeDark : kEdgeLight);
+    p.fillRect(QRect(col.left() - kEdgeWidth, 0, kEdgeWidth, height()), edge);
+    p.fillRect(QRect(col.right() + 1, 0, kEdgeWidth, height()), edge);
 }
 
 }  // namespace app

@@ -1,4 +1,5 @@
 #pragma once
+#include "app/theme/desktop_frame_style.h"
 #include "core/observable.h"
 
 #include <QPointer>
@@ -11,8 +12,8 @@ namespace app {
 class DesktopFrame : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kColumnWidth = 640;
-    static constexpr int kFrameFrom = 760;
+    static constexpr int kColumnWidth = frame_style::kColumnWidth;
+    static constexpr int kFrameFrom = frame_style::kFrameFrom;
 
     explicit DesktopFrame(QWidget* child, QWidget* parent = nullptr);
     // Process-wide: whether the home screen uses the three-pane desktop layout. Written only by the home screen.

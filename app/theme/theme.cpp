@@ -5,6 +5,7 @@
 #include "kit/system_scheme.h"
 
 #include <QApplication>
+#include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QStyleFactory>
 #include <QVariantAnimation>
@@ -12,6 +13,10 @@
 #include <array>
 
 namespace app {
+
+// Silent unless switched on with QT_LOGGING_RULES: the application writes no log of its own.
+Q_LOGGING_CATEGORY(lcTheme, "kelvora.theme", QtCriticalMsg)
+
 namespace {
 
 using Slot = QColor Kv::*;
@@ -19,12 +24,10 @@ constexpr std::array<Slot, 20> kSlots = {
     &Kv::bg,       &Kv::card,   &Kv::line,     &Kv::text,     &Kv::muted,   &Kv::glass,     &Kv::accent,
     &Kv::onAccent, &Kv::accentText, &Kv::info, &Kv::onInfo,   &Kv::tint,    &Kv::tintLine,  &Kv::tintText,
     &Kv::inverse,  &Kv::onInverse, &Kv::danger, &Kv::success, &Kv::warning, &Kv::teal};
+static_assert(kSlots.size() == kit::kRoleCount, "every palette slot fills one kit role");
 
-Kv fromArgb(const std::array<QRgb, 20>& v) {
-    Kv k;
-    for (size_t i = 0; i < kSlots.size(); ++i) k.*kSlots[i] = QColor::fromRgba(v[i]);
-    return k;
-}
+// Palette entries are written as ARGB numbers, as the design gives them.
+QColor argb(QRgb v) { return QColor::fromRgba(v); }
 
 QColor mixColor(const QColor& a, const QColor& b, double t) {
     return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
@@ -159,15 +162,53 @@ private:
 }  // namespace
 
 Kv Kv::dark() {
-    return fromArgb({0xFF0F1015, 0xFF1A1C24, 0xFF2A2D3A, 0xFFF2F1EE, 0xFF9A9DAB, 0xD11A1C24, 0xFF8B7CFF,
-                     0xFF0F1015, 0xFFB3A9FF, 0xFF6EA8FF, 0xFF0F1015, 0xFF2B2560, 0xFF3A3478, 0xFFC9C6E8,
-                     0xFFF2F1EE, 0xFF0F1015, 0xFFFF7A90, 0xFF6FE0B0, 0xFFFFB86B, 0xFF4FD1C5});
+    return {
+        .bg = argb(0xFF0F1015),
+        .card = argb(0xFF1A1C24),
+        .line = argb(0xFF2A2D3A),
+        .text = argb(0xFFF2F1EE),
+        .muted = argb(0xFF9A9DAB),
+        .glass = argb(0xD11A1C24),
+        .accent = argb(0xFF8B7CFF),
+        .onAccent = argb(0xFF0F1015),
+        .accentText = argb(0xFFB3A9FF),
+        .info = argb(0xFF6EA8FF),
+        .onInfo = argb(0xFF0F1015),
+        .tint = argb(0xFF2B2560),
+        .tintLine = argb(0xFF3A3478),
+        .tintText = argb(0xFFC9C6E8),
+        .inverse = argb(0xFFF2F1EE),
+        .onInverse = argb(0xFF0F1015),
+        .danger = argb(0xFFFF7A90),
+        .success = argb(0xFF6FE0B0),
+        .warning = argb(0xFFFFB86B),
+        .teal = argb(0xFF4FD1C5),
+    };
 }
 
 Kv Kv::light() {
-    return fromArgb({0xFFF4F4F8, 0xFFFFFFFF, 0xFFE3E4EC, 0xFF14151B, 0xFF5F6273, 0xD1FFFFFF, 0xFF5B4BDB,
-                     0xFFFFFFFF, 0xFF5B4BDB, 0xFF2F6FEB, 0xFFFFFFFF, 0xFFECE8FF, 0xFFD6CFFF, 0xFF4E4398,
-                     0xFF14151B, 0xFFFFFFFF, 0xFFC0263F, 0xFF1F7A50, 0xFFC2620F, 0xFF0E8A80});
+    return {
+        .bg = argb(0xFFF4F4F8),
+        .card = argb(0xFFFFFFFF),
+        .line = argb(0xFFE3E4EC),
+        .text = argb(0xFF14151B),
+        .muted = argb(0xFF5F6273),
+        .glass = argb(0xD1FFFFFF),
+        .accent = argb(0xFF5B4BDB),
+        .onAccent = argb(0xFFFFFFFF),
+        .accentText = argb(0xFF5B4BDB),
+        .info = argb(0xFF2F6FEB),
+        .onInfo = argb(0xFFFFFFFF),
+        .tint = argb(0xFFECE8FF),
+        .tintLine = argb(0xFFD6CFFF),
+        .tintText = argb(0xFF4E4398),
+        .inverse = argb(0xFF14151B),
+        .onInverse = argb(0xFFFFFFFF),
+        .danger = argb(0xFFC0263F),
+        .success = argb(0xFF1F7A50),
+        .warning = argb(0xFFC2620F),
+        .teal = argb(0xFF0E8A80),
+    };
 }
 
 Kv Kv::mix(const Kv& a, const Kv& b, double t) {
@@ -209,12 +250,13 @@ QColor hexColor(const QString& text) {
 QColor colorOr(const QString& text, const QColor& fallback) {
     try {
         return hexColor(text);
-    } catch (const core::Error&) {
+    } catch (const core::Error& e) {
+        qCDebug(lcTheme) << "colour text replaced by the fallback:" << e.message();
         return fallback;
     }
 }
 
-QColor shelfColor(const QString& text) { return colorOr(text, QColor::fromRgba(0xFF8B7CFF)); }
+QColor shelfColor(const QString& text) { return colorOr(text, QColor::fromRgba(kOrviViolet)); }
 
 const QStringList& shelfPalette() {
     static const QStringList colours = {
@@ -248,8 +290,10 @@ bool ThemeController::set(const QString& m) {
     try {
         core::Preferences::instance().set(QStringLiteral("theme_mode"), value);
         return true;
-    } catch (const core::Error&) {
-        return false;  // the mode still applies for this run; the caller learns it was not kept
+    } catch (const core::Error& e) {
+        // The mode still applies for this run; the caller learns it was not kept.
+        qCWarning(lcTheme) << "theme mode not stored:" << e.message();
+        return false;
     }
 }
 

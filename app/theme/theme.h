@@ -44,9 +44,14 @@ struct Kv {
     bool operator==(const Kv&) const = default;
 };
 
-// Colours that several screens share and that stay the same in both themes.
+// Colours outside the palette that more than one view draws; each stays the same in both themes.
+//
 // The recording red: the recording bar, its level meter and state dot; the record page and the recording tile.
 inline constexpr QRgb kRecordingRed = 0xFFFF5A6E;
+// The assistant's violet: the orb's body and glow (ui/orvi_orb), the desktop frame's upper glow (its colours
+// beside it in theme/desktop_frame_style.h), and a shelf whose colour text is malformed (the shelves' default,
+// as the data layer's Folder gives it).
+inline constexpr QRgb kOrviViolet = 0xFF8B7CFF;
 
 enum class Brightness { Light, Dark };
 

@@ -2,6 +2,8 @@
 
 #include "app/data/repo/repo.h"
 #include "app/theme/theme.h"
+#include "app/ui/ui_style.h"
+#include "core/error.h"
 #include "kit/list_row.h"
 #include "kit/overlay.h"
 #include "kit/text.h"
@@ -24,21 +26,19 @@ const QString kShelfPrefix = QStringLiteral("shelf:");
 QCoro::Task<> moveSilently(QString recordingId, std::optional<QString> folderId) {
     try {
         co_await Repo::moveToFolder(recordingId, folderId);
-    } catch (const std::exception& e) {
-        qCInfo(lcShelfSheet) << "moving the recording failed:" << e.what();
     } catch (...) {
-        qCInfo(lcShelfSheet) << "moving the recording failed";
+        qCWarning(lcShelfSheet) << "moving the recording failed:" << core::errorText(std::current_exception());
     }
 }
 
 QWidget* sheetContent(kit::BottomSheet* sheet, const QList<Folder>& shelves, const std::optional<QString>& current) {
     auto* content = new QWidget;
     auto* box = new QVBoxLayout(content);
-    box->setContentsMargins(8, 4, 8, 16);
+    box->setContentsMargins(folder_sheet_style::kContentMargins);
     box->setSpacing(0);
 
-    auto* heading = new kit::TextLabel(QStringLiteral("Положить на полку"), kit::display(18));
-    heading->setContentsMargins(12, 4, 12, 12);
+    auto* heading = new kit::TextLabel(QStringLiteral("Положить на полку"), kit::display(folder_sheet_style::kHeadingPx));
+    heading->setContentsMargins(folder_sheet_style::kHeadingMargins);
     box->addWidget(heading);
 
     auto addRow = [&](kit::ListRow* row, const QString& choice) {
@@ -63,7 +63,7 @@ QWidget* sheetContent(kit::BottomSheet* sheet, const QList<Folder>& shelves, con
     add->setLeadingIcon(QStringLiteral("add"), kit::Role::AccentText);
     for (auto* label : add->findChildren<kit::TextLabel*>())
         if (label->text() == QStringLiteral("Новая полка"))
-            label->setTextStyle(kit::text(kit::metrics::bodyPx, 700, kit::Role::AccentText));
+            label->setTextStyle(kit::text(kit::metrics::bodyPx, folder_sheet_style::kNewShelfWeight, kit::Role::AccentText));
     addRow(add, kNewShelf);
     return content;
 }
@@ -94,21 +94,20 @@ QCoro::Task<std::optional<QString>> askFolderName(QWidget* context) {
     co_return name;
 }
 
-QCoro::Task<> showMoveSheet(QWidget* context, Recording recording) {
-    QPointer<QWidget> ctx(context);
+QCoro::Task<> showMoveSheet(QPointer<QWidget> ctx, Recording recording) {
     QList<Folder> shelves = Repo::folders().value();
     if (shelves.isEmpty()) {
         try {
             shelves = co_await Repo::loadFolders();
         } catch (...) {
-            qCInfo(lcShelfSheet) << "the shelves could not be loaded";
+            qCWarning(lcShelfSheet) << "the shelves could not be loaded:" << core::errorText(std::current_exception());
             co_return;
         }
     }
     if (!ctx || !ctx->isVisible()) co_return;
 
     kit::SheetOptions options;
-    options.maxHeight = 0.7;
+    options.maxHeight = folder_sheet_style::kMaxHeight;
     auto* sheet = new kit::BottomSheet(ctx, options);
     sheet->setContent(sheetContent(sheet, shelves, recording.folderId));
     sheet->open();
@@ -122,11 +121,11 @@ QCoro::Task<> showMoveSheet(QWidget* context, Recording recording) {
         if (!ctx) co_return;
         const std::optional<QString> name = co_await askFolderName(ctx);
         if (!name) co_return;
-        const int n = int(Repo::folders().value().size());
+        const QString colour = shelfPaletteColor(int(Repo::folders().value().size()));
         try {
-            co_await Repo::addFolder(*name, shelfPalette().at(n % shelfPalette().size()));
+            co_await Repo::addFolder(*name, colour);
         } catch (...) {
-            qCInfo(lcShelfSheet) << "the new shelf could not be made";
+            qCWarning(lcShelfSheet) << "the new shelf could not be made:" << core::errorText(std::current_exception());
             co_return;
         }
         std::optional<QString> target;

@@ -3,6 +3,7 @@
 // sheet that puts a recording on a shelf, in the inbox or on a new shelf.
 #include "app/data/records/models.h"
 
+#include <QPointer>
 #include <QString>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -21,7 +22,8 @@ QCoro::Task<std::optional<QString>> askFolderName(QWidget* context);
 
 // Shows the move sheet for the recording (loading the shelves first when none are loaded) and completes once
 // the sheet is closed and the chosen move, if any, has been made. Failures are silent: the lists follow the
-// live recordings stream, so the recording simply stays where the backend has it.
-QCoro::Task<> showMoveSheet(QWidget* context, Recording recording);
+// live recordings stream, so the recording simply stays where the backend has it. Once the context is gone,
+// nothing more is shown.
+QCoro::Task<> showMoveSheet(QPointer<QWidget> context, Recording recording);
 
 }  // namespace app

@@ -13,6 +13,8 @@
 
 namespace app {
 
+using namespace glass_nav_style;
+
 GlassNavEntry::GlassNavEntry(QString icon, const QString& label, int tab, QWidget* parent)
     : QAbstractButton(parent), icon_(std::move(icon)), tab_(tab) {
     setText(label);
@@ -28,17 +30,17 @@ void GlassNavEntry::paintEvent(QPaintEvent*) {
     const bool on = isChecked();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const int icon = 24;
-    const double top = (height() - icon - 4 - 14) / 2.0;
+    const int icon = kEntryIcon;
+    const double top = (height() - icon - kEntryLabelGap - kEntryLabelLine) / 2.0;
     kit::paintIcon(p, QRectF((width() - icon) / 2.0, top, icon, icon), icon_, on ? k.accentText : k.muted);
-    p.setFont(kit::baseFont(11.5, on ? 800 : 600));
+    p.setFont(kit::baseFont(kLabelPx, on ? kLabelWeightSelected : kLabelWeight));
     p.setPen(on ? k.text : k.muted);
-    const QRectF label(0, top + icon + 3, width(), 16);
+    const QRectF label(0, top + icon + kEntryIconGap, width(), kEntryLabelHeight);
     p.drawText(label, Qt::AlignHCenter | Qt::AlignTop, p.fontMetrics().elidedText(text(), Qt::ElideRight, width()));
 }
 
 OrbButton::OrbButton(QWidget* parent)
-    : QAbstractButton(parent), orb_(new OrviOrb(GlassNav::kOrbSize, std::nullopt, true, QStringLiteral("mic_rounded"), this)),
+    : QAbstractButton(parent), orb_(new OrviOrb(kOrbSize, std::nullopt, true, QStringLiteral("mic_rounded"), this)),
       hold_(new QTimer(this)) {
     setObjectName(QStringLiteral("glassNavOrb"));
     setAccessibleName(QStringLiteral("Начать запись"));
@@ -101,7 +103,7 @@ GlassNav::GlassNav(int index, QWidget* parent) : QWidget(parent), index_(index),
         });
         entries_.append(b);
     }
-    auto* caption = new kit::TextLabel(QStringLiteral("Запись"), kit::text(11.5, 600, kit::Role::Muted), this);
+    auto* caption = new kit::TextLabel(QStringLiteral("Запись"), kit::text(kLabelPx, kLabelWeight, kit::Role::Muted), this);
     caption->setAlignment(Qt::AlignHCenter);
     caption->setAttribute(Qt::WA_TransparentForMouseEvents);
     caption_ = caption;
@@ -127,18 +129,18 @@ void GlassNav::resizeEvent(QResizeEvent*) { relayout(); }
 
 void GlassNav::relayout() {
     const QRect bar = barRect();
-    const int gap = 76;
+    const int gap = kOrbGap;
     const int side = (bar.width() - gap) / 2;
     const int each = side / 2;
     for (int i = 0; i < entries_.size(); ++i) {
         const int x = i < 2 ? bar.left() + i * each : bar.left() + side + gap + (i - 2) * each;
-        entries_[i]->setGeometry(x, bar.top() + 8, each, bar.height() - 16);
+        entries_[i]->setGeometry(x, bar.top() + kEntryInsetV, each, bar.height() - 2 * kEntryInsetV);
     }
     const QSize orb = orb_->sizeHint();
     // The disc's top stands kRise above the bar; its centre thus sits kOrbSize / 2 lower.
-    const int cy = bar.top() - kRise + kOrbSize / 2 + 2;
+    const int cy = bar.top() - kRise + kOrbSize / 2 + kOrbDrop;
     orb_->setGeometry(width() / 2 - orb.width() / 2, cy - orb.height() / 2, orb.width(), orb.height());
-    caption_->setGeometry(bar.left() + side, bar.bottom() - 24, gap, 18);
+    caption_->setGeometry(bar.left() + side, bar.bottom() - kCaptionFromBottom, gap, kCaptionHeight);
 }
 
 void GlassNav::paintEvent(QPaintEvent*) {
@@ -148,10 +150,10 @@ void GlassNav::paintEvent(QPaintEvent*) {
     QPainterPath path;
     path.addRoundedRect(QRectF(barRect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
     // A soft shadow under the floating bar.
-    for (int i = 6; i > 0; --i) {
+    for (int i = kShadowLayers; i > 0; --i) {
         QPainterPath s;
-        s.addRoundedRect(QRectF(barRect()).adjusted(-i, -i + 3, i, i + 3), kRadius + i, kRadius + i);
-        p.fillPath(s, QColor(0, 0, 0, isDark(this) ? 10 : 4));
+        s.addRoundedRect(QRectF(barRect()).adjusted(-i, -i + kShadowOffset, i, i + kShadowOffset), kRadius + i, kRadius + i);
+        p.fillPath(s, QColor(0, 0, 0, isDark(this) ? kShadowAlphaDark : kShadowAlphaLight));
     }
     // The blur of what lies behind is left out: Qt Widgets has no cheap backdrop blur, and the fill is mostly
     // opaque.

@@ -1,6 +1,8 @@
 #pragma once
 // The phone layout's bottom bar: a floating translucent bar with four tab entries and the assistant orb rising
 // over its middle gap as the record button (tap: record now, long press: choose first).
+#include "app/ui/ui_style.h"
+
 #include <QAbstractButton>
 #include <QWidget>
 #include <functional>
@@ -17,7 +19,7 @@ class GlassNavEntry : public QAbstractButton {
 public:
     GlassNavEntry(QString icon, const QString& label, int tab, QWidget* parent = nullptr);
     [[nodiscard]] int tab() const { return tab_; }
-    [[nodiscard]] QSize sizeHint() const override { return {64, 52}; }
+    [[nodiscard]] QSize sizeHint() const override { return {glass_nav_style::kEntryWidth, glass_nav_style::kEntryHeight}; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -33,7 +35,7 @@ class OrbButton : public QAbstractButton {
     Q_OBJECT
 public:
     explicit OrbButton(QWidget* parent = nullptr);
-    static constexpr int kLongPressMs = 500;
+    static constexpr int kLongPressMs = glass_nav_style::kLongPressMs;
     [[nodiscard]] OrviOrb* orb() const { return orb_; }
     [[nodiscard]] QSize sizeHint() const override;
 
@@ -57,12 +59,12 @@ private:
 class GlassNav : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kBarHeight = 72;
-    static constexpr int kRadius = 28;
-    static constexpr int kOrbSize = 62;
-    static constexpr int kInsetH = 16;
-    static constexpr int kInsetBottom = 12;
-    static constexpr int kRise = 24;  // how far the orb's disc reaches above the bar
+    static constexpr int kBarHeight = glass_nav_style::kBarHeight;
+    static constexpr int kRadius = glass_nav_style::kRadius;
+    static constexpr int kOrbSize = glass_nav_style::kOrbSize;
+    static constexpr int kInsetH = glass_nav_style::kInsetH;
+    static constexpr int kInsetBottom = glass_nav_style::kInsetBottom;
+    static constexpr int kRise = glass_nav_style::kRise;  // how far the orb's disc reaches above the bar
 
     explicit GlassNav(int index, QWidget* parent = nullptr);
 

@@ -1,6 +1,7 @@
 #include "app/ui/orvi_orb.h"
 
 #include "app/theme/theme.h"
+#include "app/ui/ui_style.h"
 #include "kit/icon.h"
 
 #include <QPainter>
@@ -10,25 +11,16 @@
 #include <numbers>
 
 namespace app {
-namespace {
 
-constexpr int kBreathMs = 4000;
-constexpr double kMaxScale = 1.08;
-// The body's colours, the same in both themes.
-constexpr QRgb kStops[4] = {0xFFE6FFFB, 0xFF4FD1C5, 0xFF8B7CFF, 0xFF2B2170};
-constexpr double kStopAt[4] = {0, 0.3, 0.64, 1};
-constexpr QRgb kGlow = 0xFF8B7CFF;
-constexpr double kIconShare = 0.42;
-
-}  // namespace
+using namespace orb_style;
 
 double orbScale(double p, std::optional<double> level) {
-    if (level) return 0.94 + 0.14 * std::clamp(*level, 0.0, 1.0);
+    if (level) return kLevelScale + kLevelSwing * std::clamp(*level, 0.0, 1.0);
     const double a = 2 * std::numbers::pi * p;
-    return 0.97 + 0.05 * (std::sin(a) + 1) / 2;
+    return kRestScale + kRestSwing * (std::sin(a) + 1) / 2;
 }
 
-double orbGlowOpacity(bool dark) { return dark ? 0.55 : 0.35; }
+double orbGlowOpacity(bool dark) { return dark ? kGlowOpacityDark : kGlowOpacityLight; }
 
 OrviOrb::OrviOrb(int size, std::optional<double> level, bool glow, QString icon, QWidget* parent)
     : QWidget(parent), size_(size), level_(level), glow_(glow), icon_(std::move(icon)), clock_(new QVariantAnimation(this)) {
@@ -50,7 +42,7 @@ OrviOrb::~OrviOrb() { clock_->stop(); }
 int OrviOrb::margin() const {
     // Room for the swell to 1.08 and, with a glow, for the shadow's blur of half the size.
     const int swell = int(std::ceil(size_ * (kMaxScale - 1) / 2)) + 1;
-    return glow_ ? swell + size_ / 3 : swell;
+    return glow_ ? swell + size_ / kGlowRoom : swell;
 }
 
 QSize OrviOrb::sizeHint() const {
@@ -83,7 +75,7 @@ void OrviOrb::hideEvent(QHideEvent*) { clock_->stop(); }
 const QPixmap& OrviOrb::iconPixmap(qreal dpr) {
     // Built once per setting; the colour is the body's light core, the same in both themes.
     if (iconCache_.isNull() || !qFuzzyCompare(iconCache_.devicePixelRatio(), dpr)) {
-        const int px = qMax(8, int(size_ * kIconShare));
+        const int px = qMax(kIconMinPx, int(size_ * kIconShare));
         iconCache_ = kit::iconPixmap(icon_, QColor(Qt::white), px, dpr);
     }
     return iconCache_;
@@ -106,12 +98,12 @@ void OrviOrb::paintEvent(QPaintEvent*) {
         const double outer = std::min(r + size_ / 2.0 * s, std::min(width(), height()) / 2.0);
         QRadialGradient g(centre, outer);
         const double rim = r / outer;
-        for (int i = 0; i <= 8; ++i) {
-            const double t = i / 8.0;
+        for (int i = 0; i <= kGlowSteps; ++i) {
+            const double t = i / double(kGlowSteps);
             QColor ci = c;
             // A Gaussian-like fall from the rim outwards.
-            ci.setAlphaF(float(opacity * std::exp(-4.5 * t * t)));
-            g.setColorAt(rim * 0.9 + (1 - rim * 0.9) * t, ci);
+            ci.setAlphaF(float(opacity * std::exp(-kGlowFalloff * t * t)));
+            g.setColorAt(rim * kGlowInner + (1 - rim * kGlowInner) * t, ci);
         }
         QColor core = c;
         core.setAlphaF(float(opacity));
@@ -123,8 +115,8 @@ void OrviOrb::paintEvent(QPaintEvent*) {
 
     // The gradient's centre circles slowly, in alignment units of the body's box; its radius is the diameter.
     const double a = 2 * std::numbers::pi * phase_;
-    const double ax = std::cos(a) * 0.15 - 0.4;
-    const double ay = std::sin(a) * 0.15 - 0.45;
+    const double ax = std::cos(a) * kFocusOrbit + kFocusX;
+    const double ay = std::sin(a) * kFocusOrbit + kFocusY;
     const QPointF focus(centre.x() + ax * r, centre.y() + ay * r);
     QRadialGradient body(focus, d);
     for (int i = 0; i < 4; ++i) body.setColorAt(kStopAt[i], QColor::fromRgba(kStops[i]));

@@ -2,6 +2,7 @@
 #include "kit/chip.h"
 #include "kit/choice.h"
 #include "kit/list_row.h"
+#include "kit/progress.h"
 #include "kit/refresh.h"
 #include "kit/swipe_row.h"
 #include "kit/text.h"
@@ -50,7 +51,8 @@ private slots:
         QCOMPARE(runs, 1);
         QVERIFY(!area.refreshing());
         QTest::keyClick(&area, Qt::Key_F5);
-        QVERIFY(testing::waitUntil([&] { return runs == 2 && !area.refreshing(); }));
+        QTRY_COMPARE(runs, 2);
+        QTRY_VERIFY(!area.refreshing());
     }
 
     void refreshFailureReachesTheCaller() {
@@ -88,6 +90,48 @@ private slots:
         kit::Chip action(QStringLiteral("Новая полка"), false);
         action.click();
         QVERIFY(!action.isChecked());
+    }
+
+    void aClickPicksTheOptionUnderIt() {
+        const QStringList labels = {QStringLiteral("Система"), QStringLiteral("Светлая"), QStringLiteral("Тёмная")};
+        kit::TabBar tabs(labels);
+        kit::SegmentedControl segments(labels);
+        kit::TabBar scrolling(labels);
+        scrolling.setScrollable(true);
+        scrolling.resize(300, scrolling.height());
+        // Past the last tab of a scrolling bar there is nothing to pick.
+        QTest::mouseClick(&scrolling, Qt::LeftButton, {}, QPoint(299, scrolling.height() / 2));
+        QCOMPARE(scrolling.current(), 0);
+        for (kit::OptionRow* row : QList<kit::OptionRow*>{&tabs, &segments, &scrolling}) {
+            row->resize(300, row->height());
+            QSignalSpy changed(row, &kit::OptionRow::currentChanged);
+            // In a scrolling bar each tab is as wide as its label, so the last one starts before two thirds.
+            const int last = row == &scrolling ? row->sizeHint().width() - 5 : 295;
+            QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(last, row->height() / 2));
+            QCOMPARE(row->current(), 2);
+            QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(last, row->height() / 2));
+            QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(5, row->height() / 2));
+            QCOMPARE(row->current(), 0);
+            QCOMPARE(changed.count(), 2);  // the second click on the current option changed nothing
+            row->setLabels({QStringLiteral("Одна")});
+            QCOMPARE(row->current(), 0);
+        }
+    }
+
+    void barTrackAndFillTakeTheirInks() {
+        kit::ProgressBar bar;
+        bar.setFixedSize(70, 6);
+        bar.setValue(0.5);
+        bar.setInk(QColor(Qt::red));
+        auto pixel = [&](int x) { return bar.grab().toImage().pixelColor(x, 3); };
+        QCOMPARE(pixel(17), QColor(Qt::red));
+        QCOMPARE(pixel(52), kit::color(kit::Role::Line));
+        bar.setTrackInk(QColor(Qt::blue));
+        bar.setRadius(0);
+        QCOMPARE(pixel(52), QColor(Qt::blue));
+        QCOMPARE(pixel(0), QColor(Qt::red));  // square ends: the fill reaches the corner
+        bar.setValue(1.7);
+        QCOMPARE(bar.value(), std::optional<double>(1.0));
     }
 
     void labelCutsAfterItsLines() {

@@ -86,10 +86,7 @@ private slots:
         QPointer<kit::Page> page = new kit::Page;
         nav.open(page);
         nav.pop();
-        QVERIFY(testing::waitUntil([&] {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            return page.isNull();
-        }));
+        QTRY_VERIFY(page.isNull());  // the wait runs deferred deletes
     }
 };
 

@@ -58,7 +58,7 @@ private slots:
         kit::showSnack(deep_, a);
         auto* host = kit::SnackHost::of(deep_);
         QCOMPARE(host->parentWidget(), column_);
-        QVERIFY(testing::waitUntil([&] { return host->texts().isEmpty(); }));
+        QTRY_COMPARE(host->texts(), QStringList());
         QCOMPARE(clock_.waits, std::vector<std::chrono::milliseconds>{std::chrono::milliseconds(expected)});
     }
 

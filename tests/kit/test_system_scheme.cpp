@@ -64,7 +64,7 @@ private slots:
 
     void readsThePreferenceThenFollowsIt() {
         auto& scheme = kit::SystemScheme::instance();
-        QVERIFY(QTest::qWaitFor([&] { return scheme.prefersDark().has_value(); }, 5000));
+        QTRY_VERIFY(scheme.prefersDark().has_value());
         QCOMPARE(portal_.reads, 1);
         QCOMPARE(scheme.prefersDark(), std::optional<bool>(true));
 
@@ -86,10 +86,10 @@ private slots:
         // Another setting changing leaves the scheme alone.
         signal(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("accent-color"), 2);
         signal(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 2);
-        QVERIFY(QTest::qWaitFor([&] { return scheme.prefersDark() == std::optional<bool>(false); }, 5000));
+        QTRY_COMPARE(scheme.prefersDark(), std::optional<bool>(false));
         QCOMPARE(changed.count(), 1);  // the other client's "no preference" never counted
         signal(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 0);
-        QVERIFY(QTest::qWaitFor([&] { return !scheme.prefersDark().has_value(); }, 5000));
+        QTRY_VERIFY(!scheme.prefersDark().has_value());
         QCOMPARE(changed.count(), 2);
     }
 };

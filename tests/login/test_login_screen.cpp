@@ -51,7 +51,6 @@ class LoginScreenTest : public QObject {
         f->lineEdit()->clear();
         QTest::keyClicks(f->lineEdit(), text);
     }
-    bool idle(LoginScreen& s) { return testing::waitUntil([&] { return !s.state().busy; }); }
 
 private slots:
     void init() {
@@ -76,7 +75,7 @@ private slots:
         type(login->state().email, QStringLiteral("  User@Mail.RU "));
         login->mainButton()->click();
         QVERIFY(login->state().busy);
-        QVERIFY(idle(*login));
+        QTRY_VERIFY(!login->state().busy);
         QVERIFY(login->state().codeSent);
         QVERIFY(!login->state().email->isEnabled());
         QCOMPARE(login->mainButton()->text(), QStringLiteral("Войти"));
@@ -89,13 +88,13 @@ private slots:
 
         type(code, QStringLiteral("000000"));
         login->mainButton()->click();
-        QVERIFY(idle(*login));
+        QTRY_VERIFY(!login->state().busy);
         QCOMPARE(login->state().error.value_or(QString()), QStringLiteral("Неверный или устаревший код"));
         QVERIFY(login->state().codeSent);
 
         type(code, fake_->lastCode("user@mail.ru"));
         login->mainButton()->click();
-        QVERIFY(testing::waitUntil([&] { return qobject_cast<app::SignedIn*>(gate.current()) != nullptr; }));
+        QTRY_VERIFY(qobject_cast<app::SignedIn*>(gate.current()));
     }
 
     void anAddressWithoutAtSendsNothing() {
@@ -113,7 +112,7 @@ private slots:
         LoginScreen login;
         type(login.state().email, QStringLiteral("ann@example.com"));
         login._send();
-        QVERIFY(idle(login));
+        QTRY_VERIFY(!login.state().busy);
         QCOMPARE(login.state().error.value_or(QString()), QStringLiteral("Слишком много запросов"));
         QVERIFY(!login.state().codeSent);
     }
@@ -123,7 +122,7 @@ private slots:
         type(login.state().email, QStringLiteral("ann@example.com"));
         fake_.reset();
         login._send();
-        QVERIFY(idle(login));
+        QTRY_VERIFY(!login.state().busy);
         QVERIFY(!login.state().error);
         QVERIFY(!login.state().codeSent);
     }
@@ -142,9 +141,14 @@ private slots:
         QCOMPARE(code->lineEdit()->echoMode(), QLineEdit::Password);
         type(code, QStringLiteral("long-Password-1"));
         login->mainButton()->click();
-        QVERIFY(testing::waitUntil([&] { return qobject_cast<app::SignedIn*>(gate.current()) != nullptr; }));
-        QCOMPARE(fake_->requests().last().rawQuery, QByteArray("grant_type=password"));
-        const auto body = QJsonDocument::fromJson(fake_->requests().last().body).object();
+        QTRY_VERIFY(qobject_cast<app::SignedIn*>(gate.current()));
+        // The signed-in root goes on to read the profile: the sign-in is the last token request, not the last one.
+        std::optional<fakes::LoggedRequest> signIn;
+        for (const fakes::LoggedRequest& r : fake_->requests())
+            if (r.path == QStringLiteral("/auth/v1/token")) signIn = r;
+        QVERIFY(signIn);
+        QCOMPARE(signIn->rawQuery, QByteArray("grant_type=password"));
+        const auto body = QJsonDocument::fromJson(signIn->body).object();
         QCOMPARE(body.value("password").toString(), QStringLiteral("long-Password-1"));
     }
 
@@ -155,7 +159,7 @@ private slots:
         login._send();
         type(login.state().code, QStringLiteral("nope"));
         login._verify();
-        QVERIFY(idle(login));
+        QTRY_VERIFY(!login.state().busy);
         QCOMPARE(login.state().error.value_or(QString()), QStringLiteral("Неверный или устаревший код"));
     }
 
@@ -163,10 +167,10 @@ private slots:
         LoginScreen login;
         type(login.state().email, QStringLiteral("ann@example.com"));
         login._send();
-        QVERIFY(idle(login));
+        QTRY_VERIFY(!login.state().busy);
         type(login.state().code, QStringLiteral("12"));
         login._verify();
-        QVERIFY(idle(login));
+        QTRY_VERIFY(!login.state().busy);
         QVERIFY(login.state().error);
         login.changeEmailButton()->click();
         QVERIFY(!login.state().codeSent);
@@ -210,7 +214,7 @@ private slots:
         QPointer<QWidget> root = gate.current();
         QVERIFY(qobject_cast<app::SignedIn*>(root));
         // No profile can be read in the fake: counts as onboarded, so the home screen follows.
-        QVERIFY(testing::waitUntil([&] { return root->findChild<app::HomeScreen*>() != nullptr; }));
+        QTRY_VERIFY(root->findChild<app::HomeScreen*>());
         QPointer<app::HomeScreen> home = root->findChild<app::HomeScreen*>();
         testing::run(client_->auth().refreshSession());
         QTest::qWait(20);
@@ -227,7 +231,7 @@ private slots:
         fake_->insertRow("profiles", profile);
         app::AuthGate gate;
         auto* root = gate.current();
-        QVERIFY(testing::waitUntil([&] { return root->findChild<QWidget*>("onboardingPlaceholder") != nullptr; }));
+        QTRY_VERIFY(root->findChild<QWidget*>("onboardingPlaceholder"));
         const int reads = fake_->count("GET", "/rest/v1/profiles");
         auto* done = root->findChild<QWidget*>("onboardingPlaceholder")->findChild<kit::Button*>();
         done->click();

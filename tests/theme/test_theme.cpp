@@ -7,7 +7,6 @@
 #include "kit/snack.h"
 #include "kit/style.h"
 #include "kit/system_scheme.h"
-#include "support/coro_test.h"
 
 #include <QApplication>
 #include <QDBusVariant>
@@ -120,7 +119,7 @@ private slots:
     void changeOfThemeFadesPaintedColours() {
         app::ThemeController::install();
         app::ThemeController::mode().set(QStringLiteral("light"));
-        QVERIFY(testing::waitUntil([] { return kit::color(kit::Role::Bg) == app::Kv::light().bg; }));
+        QTRY_COMPARE(kit::color(kit::Role::Bg), app::Kv::light().bg);
         kit::motion().scale = 1;
         QList<QColor> seen;
         QObject context;
@@ -130,7 +129,7 @@ private slots:
         QCOMPARE(QApplication::palette().color(QPalette::Window), app::Kv::dark().bg);
         QVERIFY(kit::color(kit::Role::Bg) != app::Kv::dark().bg);
         QVERIFY(kit::style().dark);
-        QVERIFY(testing::waitUntil([] { return kit::color(kit::Role::Bg) == app::Kv::dark().bg; }));
+        QTRY_COMPARE(kit::color(kit::Role::Bg), app::Kv::dark().bg);
         kit::motion().scale = 0;
         const QColor light = app::Kv::light().bg, dark = app::Kv::dark().bg;
         const bool between = std::any_of(seen.begin(), seen.end(), [&](const QColor& c) {

@@ -113,7 +113,7 @@ private slots:
         QTest::qWait(20);
         QVERIFY(!answer);  // Enter does nothing
         QVERIFY(dialog->trigger(QStringLiteral("Создать")));
-        QVERIFY(testing::waitUntil([&] { return answer.has_value(); }));
+        QTRY_VERIFY(answer.has_value());
         QCOMPARE(*answer, std::optional<QString>("Физика"));
 
         answer.reset();
@@ -121,14 +121,14 @@ private slots:
         dialog = waitFor<kit::Dialog>();
         promptField(dialog)->insert(QStringLiteral("   "));
         QVERIFY(dialog->trigger(QStringLiteral("Создать")));
-        QVERIFY(testing::waitUntil([&] { return answer.has_value(); }));
+        QTRY_VERIFY(answer.has_value());
         QCOMPARE(*answer, std::nullopt);
 
         answer.reset();
         core::launch(ask());
         dialog = waitFor<kit::Dialog>();
         dialog->close();  // closed any other way
-        QVERIFY(testing::waitUntil([&] { return answer.has_value(); }));
+        QTRY_VERIFY(answer.has_value());
         QCOMPARE(*answer, std::nullopt);
     }
 
@@ -149,7 +149,7 @@ private slots:
         QVERIFY(checked(row(sheet, "inbox")));
         QVERIFY(!checked(row(sheet, "shelf:" + physics)));
         row(sheet, "shelf:" + physics)->click();
-        QVERIFY(testing::waitUntil([&] { return done; }));
+        QTRY_VERIFY(done);
         QCOMPARE(rig_->backend->row("recordings", r.id)->value("folder_id").toString(), physics);
     }
 
@@ -163,7 +163,7 @@ private slots:
         QVERIFY(!checked(row(sheet, "inbox")));
         QVERIFY(checked(row(sheet, "shelf:" + physics)));
         row(sheet, "inbox")->click();
-        QVERIFY(testing::waitUntil([&] { return done; }));
+        QTRY_VERIFY(done);
         QVERIFY(rig_->backend->row("recordings", r.id)->value("folder_id").isNull());
     }
 
@@ -180,7 +180,7 @@ private slots:
         QVERIFY(dialog);
         promptField(dialog)->insert(QStringLiteral(" Физика"));
         dialog->trigger(QStringLiteral("Создать"));
-        QVERIFY(testing::waitUntil([&] { return done; }));
+        QTRY_VERIFY(done);
         QCOMPARE(rig_->lastBody("POST", "/rest/v1/folders").toObject().value("color").toString(), QStringLiteral("#2FA36B"));
         QCOMPARE(Repo::folders().value().size(), 13);
         const app::Folder made = Repo::folders().value().last();
@@ -198,7 +198,7 @@ private slots:
         auto* dialog = waitFor<kit::Dialog>();
         promptField(dialog)->insert(QStringLiteral("   "));
         dialog->trigger(QStringLiteral("Создать"));
-        QVERIFY(testing::waitUntil([&] { return done; }));
+        QTRY_VERIFY(done);
         QCOMPARE(rig_->backend->count("POST", "/rest/v1/folders"), 0);
 
         // The move fails on the server: no message, the sheet is gone, the recording stays.
@@ -207,7 +207,7 @@ private slots:
         startSheet(r, &done);
         auto* sheet = waitFor<kit::BottomSheet>();
         row(sheet, "shelf:" + Repo::folders().value().first().id)->click();
-        QVERIFY(testing::waitUntil([&] { return done; }));
+        QTRY_VERIFY(done);
         QVERIFY(rig_->backend->row("recordings", r.id)->value("folder_id").isNull());
         QVERIFY(!topOverlay());
     }
