@@ -1,7 +1,5 @@
 #pragma once
-// What the protocol parts of the fake backend share: the token and id makers, the clock and the text form of a
-// JSON value.
-#include <QJsonValue>
+// What the protocol parts of the fake backend share: the token and id makers and the clock.
 #include <QString>
 
 namespace fakes::detail {
@@ -11,7 +9,5 @@ QString token(const char* prefix);
 QString uuid();
 qint64 nowSecs();
 QString nowIso();
-// A column value as the REST service writes it in text: filters and feed filters compare these.
-QString textOf(const QJsonValue& v);
 
 }  // namespace fakes::detail

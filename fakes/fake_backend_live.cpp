@@ -55,6 +55,12 @@ void FakeBackend::onSocketText(QWebSocket* ws, const QString& text) {
     const auto ok = [](QJsonObject response = {}) {
         return QJsonObject{{QStringLiteral("status"), QStringLiteral("ok")}, {QStringLiteral("response"), response}};
     };
+    const auto refuseJoin = [&](const QString& reason) {
+        sendWs(ws, topic, QStringLiteral("phx_reply"),
+               QJsonObject{{QStringLiteral("status"), QStringLiteral("error")},
+                           {QStringLiteral("response"), QJsonObject{{QStringLiteral("reason"), reason}}}},
+               ref, joinRef);
+    };
 
     if (topic == QLatin1String("phoenix") && event == QLatin1String("heartbeat")) {
         if (heartbeatReplies_) sendWs(ws, topic, QStringLiteral("phx_reply"), ok(), ref);
@@ -64,23 +70,13 @@ void FakeBackend::onSocketText(QWebSocket* ws, const QString& text) {
         for (int i = 0; i < faults_.size(); ++i) {
             if (faults_[i].prefix != QLatin1String("realtime:join")) continue;
             if (--faults_[i].times <= 0) faults_.removeAt(i);
-            sendWs(ws, topic, QStringLiteral("phx_reply"),
-                   QJsonObject{{QStringLiteral("status"), QStringLiteral("error")},
-                               {QStringLiteral("response"), QJsonObject{{QStringLiteral("reason"), QStringLiteral("fault")}}}},
-                   ref, joinRef);
-            return;
+            return refuseJoin(QStringLiteral("fault"));
         }
         const QString accessToken = payload.value(QStringLiteral("access_token")).toString();
         QString uid;
         if (accessToken != anonKey_) {
             uid = userForToken(accessToken);
-            if (uid.isEmpty()) {
-                sendWs(ws, topic, QStringLiteral("phx_reply"),
-                       QJsonObject{{QStringLiteral("status"), QStringLiteral("error")},
-                                   {QStringLiteral("response"), QJsonObject{{QStringLiteral("reason"), QStringLiteral("Invalid JWT Token")}}}},
-                       ref, joinRef);
-                return;
-            }
+            if (uid.isEmpty()) return refuseJoin(QStringLiteral("Invalid JWT Token"));
         }
         const QJsonArray changes = payload.value(QStringLiteral("config")).toObject().value(QStringLiteral("postgres_changes")).toArray();
         Channel ch;
@@ -92,9 +88,11 @@ void FakeBackend::onSocketText(QWebSocket* ws, const QString& text) {
             const QJsonObject c = changes.first().toObject();
             ch.table = c.value(QStringLiteral("table")).toString();
             const QString filter = c.value(QStringLiteral("filter")).toString();
+            // The feed's filter is written as a REST filter: "column=op.value".
             if (!filter.isEmpty()) {
-                ch.filterColumn = filter.section(QLatin1Char('='), 0, 0);
-                ch.filterValue = filter.section(QLatin1Char('='), 1).section(QLatin1Char('.'), 1);
+                QString error;
+                ch.filter = rest::parseFilter(filter.section(QLatin1Char('='), 0, 0), filter.section(QLatin1Char('='), 1), &error);
+                if (!ch.filter) return refuseJoin(error);
             }
             QJsonObject withId = c;
             withId.insert(QStringLiteral("id"), qint64(++serial_));
@@ -131,7 +129,7 @@ void FakeBackend::broadcast(const QString& table, const QString& type, const QJs
             if (ch.table != table) continue;
             if (type != QLatin1String("DELETE")) {
                 if (!visible(table, record, ch.uid)) continue;
-                if (!ch.filterColumn.isEmpty() && textOf(record.value(ch.filterColumn)) != ch.filterValue) continue;
+                if (ch.filter && !ch.filter->matches(record.value(ch.filter->column))) continue;
             } else if (ch.uid.isEmpty()) {
                 continue;
             }
