@@ -7,6 +7,8 @@
 #include <QUuid>
 #include <algorithm>
 
+Q_LOGGING_CATEGORY(lcFakeBackend, "kelvora.fakes.backend", QtCriticalMsg)
+
 namespace fakes {
 
 namespace detail {

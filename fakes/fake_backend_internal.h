@@ -1,6 +1,10 @@
 #pragma once
-// What the protocol parts of the fake backend share: the token and id makers and the clock.
+// What the protocol parts of the fake backend share: the token and id makers, the clock and the log category.
+#include <QLoggingCategory>
 #include <QString>
+
+// What the fake backend turns away or drops, for a test run with QT_LOGGING_RULES="kelvora.fakes*=true".
+Q_DECLARE_LOGGING_CATEGORY(lcFakeBackend)
 
 namespace fakes::detail {
 

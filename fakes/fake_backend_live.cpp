@@ -44,7 +44,15 @@ void FakeBackend::sendWs(QWebSocket* ws, const QString& topic, const QString& ev
 }
 
 void FakeBackend::onSocketText(QWebSocket* ws, const QString& text) {
-    const auto msg = QJsonDocument::fromJson(text.toUtf8()).object();
+    QJsonParseError error{};
+    const auto doc = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (!doc.isObject()) {
+        // Only the length: a message may carry an access token.
+        qCDebug(lcFakeBackend) << "live feed: dropped a message that is no JSON object," << text.size() << "characters:"
+                               << error.errorString();
+        return;
+    }
+    const QJsonObject msg = doc.object();
     const QString topic = msg.value(QStringLiteral("topic")).toString();
     const QString event = msg.value(QStringLiteral("event")).toString();
     const QJsonValue ref = msg.value(QStringLiteral("ref"));
@@ -92,7 +100,10 @@ void FakeBackend::onSocketText(QWebSocket* ws, const QString& text) {
             if (!filter.isEmpty()) {
                 QString error;
                 ch.filter = rest::parseFilter(filter.section(QLatin1Char('='), 0, 0), filter.section(QLatin1Char('='), 1), &error);
-                if (!ch.filter) return refuseJoin(error);
+                if (!ch.filter) {
+                    qCDebug(lcFakeBackend) << "live feed: refused a join of" << topic << ":" << error;
+                    return refuseJoin(error);
+                }
             }
             QJsonObject withId = c;
             withId.insert(QStringLiteral("id"), qint64(++serial_));
@@ -109,7 +120,10 @@ void FakeBackend::onSocketText(QWebSocket* ws, const QString& text) {
         return;
     }
     auto ch = sock->channels.find(topic);
-    if (ch == sock->channels.end()) return;
+    if (ch == sock->channels.end()) {
+        qCDebug(lcFakeBackend) << "live feed: dropped" << event << "for" << topic << "which is not joined";
+        return;
+    }
     if (event == QLatin1String("access_token")) {
         const QString t = payload.value(QStringLiteral("access_token")).toString();
         tokenSwitches_ << t;

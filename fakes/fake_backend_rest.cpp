@@ -141,7 +141,10 @@ void FakeBackend::handleRest(Exchange& ex, const QString& sub, const Caller& who
 
     const QString table = sub;
     const auto parsed = rest::parseQuery(ex.rawQuery, ex.header("range"));
-    if (parsed.error) return ex.json(parsed.error->status, pgError(parsed.error->code, parsed.error->message));
+    if (parsed.error) {
+        qCDebug(lcFakeBackend) << "REST: refused" << ex.method << ex.path << parsed.error->code << parsed.error->message;
+        return ex.json(parsed.error->status, pgError(parsed.error->code, parsed.error->message));
+    }
     const rest::Query& query = parsed.query;
     const bool wantObject = ex.header("accept").contains("application/vnd.pgrst.object+json");
     const QByteArray prefer = ex.header("prefer");
