@@ -42,7 +42,17 @@ int main(int argc, char** argv) {
         QDir().mkpath(parser.value(stateOpt));
         statePath = QDir(parser.value(stateOpt)).filePath(QStringLiteral("state.json"));
         QFile f(statePath);
-        if (f.open(QIODevice::ReadOnly)) backend.loadState(QJsonDocument::fromJson(f.readAll()).object());
+        if (f.open(QIODevice::ReadOnly)) {
+            QJsonParseError error{};
+            const auto doc = QJsonDocument::fromJson(f.readAll(), &error);
+            // The next change writes the state anew: say so before an unreadable one is lost.
+            if (!doc.isObject())
+                err << "kelvora-devstack: " << statePath << " is unreadable (" << error.errorString()
+                    << "); starting empty, it is replaced at the next change" << Qt::endl;
+            backend.loadState(doc.object());
+        } else if (f.exists()) {
+            err << "kelvora-devstack: cannot read " << statePath << ": " << f.errorString() << Qt::endl;
+        }
     }
     QTimer saver;
     saver.setSingleShot(true);
@@ -50,10 +60,11 @@ int main(int argc, char** argv) {
     auto save = [&] {
         if (statePath.isEmpty()) return;
         QSaveFile f(statePath);
-        if (!f.open(QIODevice::WriteOnly)) return;
-        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        f.write(QJsonDocument(backend.saveState()).toJson(QJsonDocument::Compact));
-        f.commit();
+        if (f.open(QIODevice::WriteOnly)) {
+            f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            f.write(QJsonDocument(backend.saveState()).toJson(QJsonDocument::Compact));
+        }
+        if (!f.commit()) err << "kelvora-devstack: cannot write " << statePath << ": " << f.errorString() << Qt::endl;
     };
     QObject::connect(&saver, &QTimer::timeout, save);
     // A change made just before the stack is stopped is written too.

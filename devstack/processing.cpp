@@ -49,7 +49,8 @@ void Processing::finish(const QString& id) {
     const auto row = backend_->row(QStringLiteral("recordings"), id);
     if (!row) return;
     QFile f(QStringLiteral(":/devstack/fixtures/result.json"));
-    f.open(QIODevice::ReadOnly);
+    if (!f.open(QIODevice::ReadOnly))
+        QTextStream(stderr) << "kelvora-devstack: no bundled result (" << f.errorString() << "); " << id << " is ready without one" << Qt::endl;
     const QJsonObject fixture = QJsonDocument::fromJson(f.readAll()).object();
 
     // A new summary replaces the old one, as a fresh processing run does.

@@ -1,5 +1,6 @@
 #pragma once
 #include "fakes/http_front.h"
+#include "fakes/rest_query.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -148,8 +149,7 @@ private:
         QString topic;
         QString joinRef;
         QString table;
-        QString filterColumn;
-        QString filterValue;
+        std::optional<rest::Filter> filter;
         QString uid;
     };
     struct Socket {

@@ -2,6 +2,7 @@
 // bundled results, and its state kept across a restart.
 #include "backend/backend.h"
 #include "core/preferences.h"
+#include "support/backend_rig.h"
 #include "support/coro_test.h"
 
 #include <QProcess>
@@ -30,13 +31,16 @@ class DevstackTest : public QObject {
         p->terminate();
         p->waitForFinished(3000);
     }
-    // Signs dev@example.com in with the code the stack prints.
-    bool signIn(backend::Client& c) {
-        testing::run(c.auth().signInWithOtp("dev@example.com"));
+    // A client of the stack at url, signed in as dev@example.com with the code the stack prints; none when no
+    // code came.
+    std::unique_ptr<backend::Client> signedIn(const QString& url) {
+        auto c = testing::makeClient(url, "k");
         static const QRegularExpression code(QStringLiteral("one-time code for dev@example.com: (\\d{6})"));
-        if (!testing::waitUntil([&] { return code.match(out_).hasMatch(); })) return false;
-        testing::run(c.auth().verifyOtp("dev@example.com", code.match(out_).captured(1)));
-        return true;
+        const QString uid = testing::signInWithCode(*c, "dev@example.com", [&] {
+            return testing::waitUntil([&] { return code.match(out_).hasMatch(); }) ? code.match(out_).captured(1) : QString();
+        });
+        if (uid.isEmpty()) return nullptr;
+        return c;
     }
 
 private slots:
@@ -53,23 +57,23 @@ private slots:
         QVERIFY(out_.contains(url + "/api"));
         QString recordingId;
         {
-            backend::ClientOptions options;
-            options.store = std::make_unique<backend::MemorySessionStore>();
-            backend::Client c(url, "k", std::move(options));
-            c.auth().setAutoRefresh(false);
-            QVERIFY(signIn(c));
+            const auto client = signedIn(url);
+            QVERIFY(client);
+            backend::Client& c = *client;
             QJsonObject row{{"status", "uploading"}, {"mode", "meeting"}};
             recordingId = testing::run(c.from("recordings").insertReturning(row)).value("id").toString();
             QJsonObject queued{{"status", "queued"}, {"audio_path", "x/y.m4a"}};
             testing::run(c.from("recordings").eq("id", recordingId).update(queued));
 
+            // Each look notes the status and stage it found, so the steps on the way are seen too.
             QStringList seen;
-            QVERIFY(testing::waitUntil([&] {
+            const auto status = [&] {
                 const auto r = testing::run(c.from("recordings").eq("id", recordingId).single());
                 const QString s = r.value("status").toString() + "/" + r.value("stage").toString();
                 if (seen.isEmpty() || seen.last() != s) seen << s;
-                return r.value("status").toString() == "ready";
-            }, 5000));
+                return r.value("status").toString();
+            };
+            QTRY_COMPARE_WITH_TIMEOUT(status(), QStringLiteral("ready"), 5000);
             QVERIFY(seen.contains("processing/diarizing") || seen.contains("processing/summarizing"));
             const auto summary = testing::run(c.from("summaries").eq("recording_id", recordingId).limit(1).get());
             QCOMPARE(summary.size(), 1);
@@ -84,11 +88,9 @@ private slots:
         out_.clear();
         stack = start(&url);
         QVERIFY(stack);
-        backend::ClientOptions options;
-        options.store = std::make_unique<backend::MemorySessionStore>();
-        backend::Client c(url, "k", std::move(options));
-        c.auth().setAutoRefresh(false);
-        QVERIFY(signIn(c));
+        const auto client = signedIn(url);
+        QVERIFY(client);
+        backend::Client& c = *client;
         const auto rows = testing::run(c.from("recordings").get());
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows.at(0).toObject().value("id").toString(), recordingId);

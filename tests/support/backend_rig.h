@@ -1,6 +1,7 @@
 #pragma once
 // The real backend client against the fake backend on loopback (optionally through the TCP fault proxy), installed
-// as the repository's client, with preferences in a private folder and one signed-in user. Area rigs build on it.
+// as the repository's client, with preferences in a private folder and one signed-in user. Area rigs build on it;
+// tests of a backend they do not start themselves (the dev stack) use its client and sign-in helpers alone.
 #include "app/data/repo/repo.h"
 #include "backend/session.h"
 #include "core/preferences.h"
@@ -11,14 +12,35 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
 namespace testing {
 
+// A client of the backend at url as tests use it: the session kept in memory, no refresh of its own accord.
+inline std::unique_ptr<backend::Client> makeClient(const QString& url, const QString& anonKey,
+                                                   backend::ClientOptions options = {}) {
+    options.store = std::make_unique<backend::MemorySessionStore>();
+    auto client = std::make_unique<backend::Client>(url, anonKey, std::move(options));
+    client->auth().setAutoRefresh(false);
+    return client;
+}
+
+// Asks for a one-time code for email and signs in with the code that codeFor then finds; the user's id, or empty
+// when no code came.
+inline QString signInWithCode(backend::Client& client, const QString& email, const std::function<QString()>& codeFor) {
+    testing::run(client.auth().signInWithOtp(email));
+    const QString code = codeFor();
+    if (code.isEmpty()) return {};
+    testing::run(client.auth().verifyOtp(email, code));
+    return client.auth().currentSession()->userId();
+}
+
 struct BackendRigOptions {
     bool viaProxy = false;
     std::optional<std::chrono::milliseconds> requestDeadline;
+    std::optional<int> joinTimeoutMs;
 };
 
 class BackendRig {
@@ -35,10 +57,9 @@ public:
             url = proxy->url();
         }
         backend::ClientOptions options;
-        options.store = std::make_unique<backend::MemorySessionStore>();
         if (o.requestDeadline) options.requestDeadline = *o.requestDeadline;
-        client.reset(new backend::Client(url, QStringLiteral("test-anon-key"), std::move(options)));
-        client->auth().setAutoRefresh(false);
+        if (o.joinTimeoutMs) options.joinTimeoutMs = *o.joinTimeoutMs;
+        client = makeClient(url, QStringLiteral("test-anon-key"), std::move(options));
         testing::run(client->auth().initialize());
         app::Repo::setClient(client.get());
         if (proxy) proxy->setRefusing(false);
@@ -55,9 +76,7 @@ public:
 
     // Signs the address in with the code the fake sent; the user's id.
     QString signIn(const QString& email) {
-        testing::run(client->auth().signInWithOtp(email));
-        testing::run(client->auth().verifyOtp(email, backend->lastCode(email)));
-        return client->auth().currentSession()->userId();
+        return signInWithCode(*client, email, [&] { return backend->lastCode(email); });
     }
 
     std::unique_ptr<QTemporaryDir> prefs;

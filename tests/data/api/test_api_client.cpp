@@ -1,14 +1,11 @@
 // The application API client against the fake API server: request forms, the failure texts and the deadline.
 #include "app/data/api/api.h"
-#include "app/data/repo/repo.h"
 #include "core/config.h"
-#include "core/preferences.h"
 #include "fakes/fake_api.h"
-#include "fakes/fake_backend.h"
+#include "support/backend_rig.h"
 #include "support/coro_test.h"
 
 #include <QJsonDocument>
-#include <QTemporaryDir>
 #include <QtTest>
 
 using app::Api;
@@ -20,25 +17,6 @@ template <typename T>
 QString failureOf(QCoro::Task<T> task) {
     return testing::failureOf(std::move(task)).value_or(QStringLiteral("<no failure>"));
 }
-
-// A client signed in as ann@example.com against a fake backend, installed as the repository's client while it lives.
-struct SignedInClient {
-    QTemporaryDir dir;
-    fakes::FakeBackend fake;
-    std::unique_ptr<backend::Client> client;
-    SignedInClient() {
-        core::Preferences::instance().useFolder(dir.path());
-        if (!fake.listen()) qFatal("the fake backend cannot listen");
-        backend::ClientOptions options;
-        options.store = std::make_unique<backend::MemorySessionStore>();
-        client = std::make_unique<backend::Client>(fake.url(), "test-anon-key", std::move(options));
-        client->auth().setAutoRefresh(false);
-        app::Repo::setClient(client.get());
-        testing::run(client->auth().signInWithOtp("ann@example.com"));
-        testing::run(client->auth().verifyOtp("ann@example.com", fake.lastCode("ann@example.com")));
-    }
-    ~SignedInClient() { app::Repo::setClient(nullptr); }
-};
 
 }  // namespace
 
@@ -161,14 +139,14 @@ private slots:
         testing::run(Api::adminStats());
         QVERIFY(!api_.last()->headers.contains("authorization"));
 
-        SignedInClient signedIn;
+        testing::BackendRig signedIn;
         testing::run(Api::adminStats());
         QCOMPARE(api_.last()->headers.value("authorization"), "Bearer " + signedIn.client->accessToken().toUtf8());
         QVERIFY(!api_.last()->headers.contains("content-type"));
     }
 
     void theTokenIsNotSentInTheClearToAnotherMachine() {
-        SignedInClient signedIn;
+        testing::BackendRig signedIn;
         const QString saved = core::config().apiUrl;
         core::mutableConfig().apiUrl = QStringLiteral("http://api.example.com");
         QCOMPARE(failureOf(Api::adminStats()), QStringLiteral("Exception: Адрес сервера должен начинаться с https://"));
