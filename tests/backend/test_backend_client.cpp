@@ -4,6 +4,7 @@
 #include "core/preferences.h"
 #include "fakes/fake_backend.h"
 #include "fakes/fault_proxy.h"
+#include "support/backend_client.h"
 #include "support/coro_test.h"
 
 #include <sys/stat.h>
@@ -47,10 +48,7 @@ class BackendClientTest : public QObject {
 
 private slots:
     void init() {
-        dir_ = std::make_unique<QTemporaryDir>();
-        core::Preferences::instance().useFolder(dir_->path());
-        fake_ = std::make_unique<fakes::FakeBackend>(QStringLiteral("test-anon-key"));
-        QVERIFY(fake_->listen());
+        fake_ = testing::startFakeBackend(dir_);
     }
     void cleanup() {
         fake_.reset();

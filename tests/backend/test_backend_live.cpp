@@ -3,6 +3,7 @@
 #include "backend/backend.h"
 #include "core/preferences.h"
 #include "fakes/fake_backend.h"
+#include "support/backend_client.h"
 #include "support/coro_test.h"
 
 #include <QSignalSpy>
@@ -34,20 +35,14 @@ class BackendLiveTest : public QObject {
 
 private slots:
     void init() {
-        dir_ = std::make_unique<QTemporaryDir>();
-        core::Preferences::instance().useFolder(dir_->path());
-        fake_ = std::make_unique<fakes::FakeBackend>(QStringLiteral("test-anon-key"));
-        QVERIFY(fake_->listen());
+        fake_ = testing::startFakeBackend(dir_);
         ClientOptions options;
-        options.store = std::make_unique<MemorySessionStore>();
         options.heartbeatMs = 500;
         options.joinTimeoutMs = 1000;
-        client_ = std::make_unique<Client>(fake_->url(), QStringLiteral("test-anon-key"), std::move(options));
-        client_->auth().setAutoRefresh(false);
+        client_ = testing::makeClient(fake_->url(), QStringLiteral("test-anon-key"), std::move(options));
         testing::run(client_->auth().initialize());
-        testing::run(client_->auth().signInWithOtp("ann@example.com"));
-        testing::run(client_->auth().verifyOtp("ann@example.com", fake_->lastCode("ann@example.com")));
-        uid_ = client_->auth().currentSession()->userId();
+        const QString ann = QStringLiteral("ann@example.com");
+        uid_ = testing::signInWithCode(*client_, ann, [this, ann] { return fake_->lastCode(ann); });
     }
     void cleanup() {
         client_.reset();

@@ -13,6 +13,7 @@
 #include "kit/field.h"
 #include "kit/text.h"
 #include "plugins/url_launcher.h"
+#include "support/backend_client.h"
 #include "support/coro_test.h"
 
 #include <QJsonDocument>
@@ -54,10 +55,7 @@ class LoginScreenTest : public QObject {
 
 private slots:
     void init() {
-        dir_ = std::make_unique<QTemporaryDir>();
-        core::Preferences::instance().useFolder(dir_->path());
-        fake_ = std::make_unique<fakes::FakeBackend>(QStringLiteral("test-anon-key"));
-        QVERIFY(fake_->listen());
+        fake_ = testing::startFakeBackend(dir_);
         core::mutableConfig().reviewerEmail = QStringLiteral("review@kelvora.example.com");
         makeClient();
     }

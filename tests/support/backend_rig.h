@@ -3,11 +3,8 @@
 // as the repository's client, with preferences in a private folder and one signed-in user. Area rigs build on it;
 // tests of a backend they do not start themselves (the dev stack) use its client and sign-in helpers alone.
 #include "app/data/repo/repo.h"
-#include "backend/session.h"
-#include "core/preferences.h"
-#include "fakes/fake_backend.h"
 #include "fakes/fault_proxy.h"
-#include "support/coro_test.h"
+#include "support/backend_client.h"
 
 #include <QTemporaryDir>
 #include <QUrl>
@@ -18,25 +15,6 @@
 
 namespace testing {
 
-// A client of the backend at url as tests use it: the session kept in memory, no refresh of its own accord.
-inline std::unique_ptr<backend::Client> makeClient(const QString& url, const QString& anonKey,
-                                                   backend::ClientOptions options = {}) {
-    options.store = std::make_unique<backend::MemorySessionStore>();
-    auto client = std::make_unique<backend::Client>(url, anonKey, std::move(options));
-    client->auth().setAutoRefresh(false);
-    return client;
-}
-
-// Asks for a one-time code for email and signs in with the code that codeFor then finds; the user's id, or empty
-// when no code came.
-inline QString signInWithCode(backend::Client& client, const QString& email, const std::function<QString()>& codeFor) {
-    testing::run(client.auth().signInWithOtp(email));
-    const QString code = codeFor();
-    if (code.isEmpty()) return {};
-    testing::run(client.auth().verifyOtp(email, code));
-    return client.auth().currentSession()->userId();
-}
-
 struct BackendRigOptions {
     bool viaProxy = false;
     std::optional<std::chrono::milliseconds> requestDeadline;
@@ -46,10 +24,7 @@ struct BackendRigOptions {
 class BackendRig {
 public:
     explicit BackendRig(BackendRigOptions o = {}) {
-        prefs.reset(new QTemporaryDir);
-        core::Preferences::instance().useFolder(prefs->path());
-        backend.reset(new fakes::FakeBackend(QStringLiteral("test-anon-key")));
-        if (!backend->listen()) qFatal("fake backend does not listen");
+        backend = startFakeBackend(prefs);
         QString url = backend->url();
         if (o.viaProxy) {
             proxy.reset(new fakes::FaultProxy(QUrl(url).port()));
