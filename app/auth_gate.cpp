@@ -1,9 +1,9 @@
 #include "app/auth_gate.h"
 
+#include "app/data/repo/repo.h"
+#include "app/login/login_screen.h"
 #include "app/shell/home_screen.h"
 #include "app/shell/routes.h"
-#include "app/login/login_screen.h"
-#include "app/data/repo/repo.h"
 #include "app/startup.h"
 #include "core/error.h"
 #include "core/launch.h"

@@ -1,10 +1,10 @@
 #include "app/main.h"
 
 #include "app/auth_gate.h"
-#include "app/theme/desktop_frame.h"
-#include "app/data/storage/device_storage.h"
 #include "app/data/notify/notifications.h"
+#include "app/data/storage/device_storage.h"
 #include "app/startup.h"
+#include "app/theme/desktop_frame.h"
 #include "app/theme/theme.h"
 #include "core/error.h"
 #include "core/launch.h"

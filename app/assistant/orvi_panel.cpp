@@ -75,7 +75,6 @@ void OrviPanel::build() {
 
     auto* view = new QWidget;
     view->setObjectName(QStringLiteral("orviPanelView"));
-    view->setProperty("scopeKey", key_);
     auto* v = new QVBoxLayout(view);
     v->setContentsMargins(kPanelMargins);
     v->setSpacing(0);

@@ -5,9 +5,9 @@
 #include "app/data/notify/notifications.h"
 #include "app/data/repo/repo.h"
 #include "app/data/storage/device_storage.h"
-#include "app/ui/desk.h"
 #include "app/shell/home_style.h"
 #include "app/shell/routes.h"
+#include "app/ui/desk.h"
 #include "app/update/update_prompt.h"
 #include "core/error.h"
 #include "core/launch.h"
@@ -94,6 +94,12 @@ void HomeDuties::startUp() {
     supportSub_ = Repo::support(this, [this](const QList<SupportMsg>& list) { onSupport(list); });
     // The upcoming events, then reminders.
     core::launch(loadEvents(self));
+}
+
+std::optional<QString> HomeDuties::statusOf(const QString& id) const {
+    const auto it = statusById_.constFind(id);
+    if (it == statusById_.constEnd()) return std::nullopt;
+    return *it;
 }
 
 void HomeDuties::onRecordings(const QList<Recording>& list) {

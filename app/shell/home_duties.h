@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QSet>
+#include <optional>
 #include <qcoro/qcorotask.h>
 
 class QWidget;
@@ -30,6 +31,11 @@ public:
     void onReady(const Recording& r);
     // Opens what a tapped notice names, once: the support chat or a recording.
     void openFromNotification();
+
+    // The first lists of recordings and support have arrived: later changes are compared against them.
+    [[nodiscard]] bool watching() const { return recordingsSeen_ && supportPrimed_; }
+    // The status the recordings list last showed for the recording; none before it showed it.
+    [[nodiscard]] std::optional<QString> statusOf(const QString& id) const;
 
 signals:
     // The signed-in profile changed (the desktop sidebar shows "English" for admins).

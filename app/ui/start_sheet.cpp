@@ -182,7 +182,7 @@ QCoro::Task<> StartSheetView::addShelfIn(QPointer<StartSheetView> self) {
     const std::optional<QString> name = co_await askFolderName(self);
     if (!name || !self) co_return;
     const int existing = int(Repo::folders().value().size());
-    const QString colour = shelfPalette().at(existing % shelfPalette().size());
+    const QString colour = shelfPaletteColor(existing);
     const QString kind = folderKindForMode(self->mode_, self->roleIds());
     try {
         co_await Repo::addFolder(*name, colour, kind);

@@ -4,8 +4,8 @@
 // (goal: within 32 MB) and both throughputs.
 //
 //   bench_upload [MEGABYTES]
-#include "app/data/repo/repo.h"
 #include "app/data/delivery/uploader.h"
+#include "app/data/repo/repo.h"
 #include "backend/client.h"
 #include "backend/session.h"
 #include "core/launch.h"

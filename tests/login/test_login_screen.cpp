@@ -1,9 +1,9 @@
 // The login screen and the root gate against the fake backend over loopback: code sign-in, the reviewer's
 // password, refusals, "Изменить email", the stored session at start, and the gate across auth events.
 #include "app/auth_gate.h"
-#include "app/shell/home_screen.h"
-#include "app/login/login_screen.h"
 #include "app/data/repo/repo.h"
+#include "app/login/login_screen.h"
+#include "app/shell/home_screen.h"
 #include "app/startup.h"
 #include "core/config.h"
 #include "core/preferences.h"

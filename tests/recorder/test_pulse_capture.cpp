@@ -1,8 +1,8 @@
 // Real capture under a private PulseAudio daemon: the self-test as a user runs it, and the recorder in process.
 // The daemon plays 440 Hz into the microphone and 1000 Hz into the speaker whose monitor is the system sound.
 #include "audio_check.h"
-#include "support/pulse_daemon.h"
 #include "host/recorder-core/desktop_audio_recorder.h"
+#include "support/pulse_daemon.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,18 +1,19 @@
 #pragma once
 // The home screen's world: the real Repo over the real backend client against the fake backend on loopback, one
 // signed-in user, preferences and home in private folders, and a notification facility that only records.
-#include "app/shell/desk_layout.h"
-#include "app/shell/desk_rec_bar.h"
-#include "app/shell/desk_sidebar.h"
-#include "app/ui/desk.h"
-#include "app/theme/desktop_frame.h"
-#include "app/shell/home_screen.h"
+#include "app/data/delivery/uploader.h"
 #include "app/data/notify/notifications.h"
 #include "app/data/repo/repo.h"
 #include "app/data/update/updater.h"
-#include "app/data/delivery/uploader.h"
-#include "core/clock.h"
+#include "app/shell/desk_layout.h"
+#include "app/shell/desk_rec_bar.h"
+#include "app/shell/desk_sidebar.h"
+#include "app/shell/home_duties.h"
+#include "app/shell/home_screen.h"
+#include "app/theme/desktop_frame.h"
+#include "app/ui/desk.h"
 #include "backend/session.h"
+#include "core/clock.h"
 #include "core/config.h"
 #include "core/lifecycle.h"
 #include "core/preferences.h"
@@ -103,9 +104,7 @@ public:
 
     // The live watches have joined and delivered their first lists.
     bool watching() {
-        if (!testing::waitUntil([&] { return backend->liveChannelCount() >= 3; })) return false;
-        QTest::qWait(400);
-        return true;
+        return testing::waitUntil([&] { return backend->liveChannelCount() >= 3 && home->duties()->watching(); });
     }
 
     kit::SnackHost* snacks() const { return kit::SnackHost::of(home); }

@@ -10,9 +10,9 @@
 #include "app/ui/start_sheet.h"
 #include "core/clock.h"
 #include "core/launch.h"
-#include "shell/home_rig.h"
 #include "recorder/channel_rig.h"
 #include "recorder/fake_capture.h"
+#include "shell/home_rig.h"
 
 #include <QDir>
 

@@ -258,7 +258,7 @@ private slots:
         rig.snacks()->clear();
         core::Lifecycle::instance().setInFront(false);
         rig.backend->updateRow(QStringLiteral("recordings"), done, {{"status", "processing"}});
-        QTest::qWait(300);
+        QTRY_COMPARE(home->duties()->statusOf(done), std::optional<QString>(QStringLiteral("processing")));
         rig.backend->updateRow(QStringLiteral("recordings"), done, {{"status", "ready"}});
         QTRY_COMPARE(rig.notices.shown.size(), 1);
         QCOMPARE(rig.notices.shown[0].title, QStringLiteral("Итог готов"));

@@ -2,13 +2,13 @@
 #include "app/theme/theme.h"
 #include "app/ui/folder_sheet.h"
 #include "core/launch.h"
-#include "support/isolated_home.h"
+#include "data/repo/repo_rig.h"
 #include "kit/field.h"
 #include "kit/icon.h"
 #include "kit/list_row.h"
 #include "kit/overlay.h"
 #include "kit/style.h"
-#include "data/repo/repo_rig.h"
+#include "support/isolated_home.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -1,11 +1,11 @@
 // The start sheet over a root view, with the real Repo against the fake backend: which modes and shelves it
 // offers, how a mode change treats the picked shelf, a new shelf, and what its start button and a dismissal hand
 // over.
-#include "app/ui/start_sheet.h"
-#include "data/delivery/delivery_rig.h"
 #include "app/data/modes/modes.h"
 #include "app/theme/theme.h"
+#include "app/ui/start_sheet.h"
 #include "core/launch.h"
+#include "data/delivery/delivery_rig.h"
 #include "kit/overlay.h"
 #include "kit/text.h"
 

@@ -1,9 +1,9 @@
 // The home screen in both layouts (the width of the window decides): the Today tab for a plain user, and the
 // recordings tab of an admin with a shelf selected and a finished summary announced.
-#include "app/shell/home_duties.h"
-#include "app/ui/desk.h"
-#include "app/shell/home_screen.h"
 #include "app/data/repo/repo.h"
+#include "app/shell/home_duties.h"
+#include "app/shell/home_screen.h"
+#include "app/ui/desk.h"
 #include "core/preferences.h"
 #include "kit/kit.h"
 #include "tools/screenshot/scene_registry.h"

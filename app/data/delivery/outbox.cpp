@@ -1,9 +1,9 @@
 #include "app/data/delivery/outbox.h"
 
-#include "app/data/storage/local_files.h"
-#include "app/data/repo/repo.h"
 #include "app/data/delivery/uploader.h"
 #include "app/data/log.h"
+#include "app/data/repo/repo.h"
+#include "app/data/storage/local_files.h"
 #include "backend/errors.h"
 #include "core/clock.h"
 #include "core/error.h"

@@ -1,7 +1,7 @@
 #include "app/data/delivery/recorder.h"
 
-#include "app/data/storage/local_files.h"
 #include "app/data/log.h"
+#include "app/data/storage/local_files.h"
 #include "core/clock.h"
 #include "engine/messenger.h"
 #include "engine/method_channel.h"

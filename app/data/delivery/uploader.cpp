@@ -1,7 +1,7 @@
 #include "app/data/delivery/uploader.h"
 
-#include "app/data/repo/repo.h"
 #include "app/data/log.h"
+#include "app/data/repo/repo.h"
 #include "backend/errors.h"
 #include "core/clock.h"
 #include "core/error.h"

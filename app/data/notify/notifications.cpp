@@ -1,9 +1,9 @@
 #include "app/data/notify/notifications.h"
 
+#include "app/data/log.h"
 #include "app/data/notify/notify_dbus.h"
 #include "app/data/notify/notify_plan.h"
 #include "app/data/repo/repo.h"
-#include "app/data/log.h"
 #include "backend/auth.h"
 #include "core/clock.h"
 #include "core/error.h"

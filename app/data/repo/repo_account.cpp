@@ -1,7 +1,7 @@
 // The repository's operations on the account: profile, shelves, tasks, shelf memory, English practice, glossary
 // and support, and the three process-wide values it publishes.
-#include "app/data/repo/repo.h"
 #include "app/data/log.h"
+#include "app/data/repo/repo.h"
 
 #include "core/clock.h"
 #include "core/error.h"

@@ -1,5 +1,5 @@
-#include "app/data/repo/repo.h"
 #include "app/data/delivery/uploader.h"
+#include "app/data/repo/repo.h"
 
 namespace app {
 

@@ -1,7 +1,7 @@
 #include "app/data/storage/device_storage.h"
 
-#include "app/data/storage/local_files.h"
 #include "app/data/log.h"
+#include "app/data/storage/local_files.h"
 #include "core/clock.h"
 #include "core/error.h"
 #include "core/preferences.h"

@@ -4,9 +4,9 @@
 #include "core/clock.h"
 #include "core/config.h"
 #include "engine/plugin_registry.h"
-#include "support/isolated_home.h"
 #include "plugins/url_launcher.h"
 #include "support/coro_test.h"
+#include "support/isolated_home.h"
 
 #include <QCoreApplication>
 #include <QProcess>

@@ -2,8 +2,8 @@
 // The real Repo over the real backend client against the fake backend on loopback, optionally through the TCP
 // fault proxy, with one signed-in user and the home, documents and preferences in a private folder.
 #include "app/data/delivery/outbox.h"
-#include "app/data/repo/repo.h"
 #include "app/data/delivery/uploader.h"
+#include "app/data/repo/repo.h"
 #include "backend/session.h"
 #include "core/clock.h"
 #include "core/preferences.h"

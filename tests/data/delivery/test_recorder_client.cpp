@@ -1,8 +1,8 @@
 // The application's Recorder over the real channel handler of the host, on an in-process messenger, over the
 // fake sound system (real files through the FFmpeg writer).
 #include "app/data/delivery/recorder.h"
-#include "recorder/channel_rig.h"
 #include "core/clock.h"
+#include "recorder/channel_rig.h"
 #include "recorder/fake_capture.h"
 #include "support/coro_test.h"
 

@@ -1,8 +1,8 @@
 // The repository's account operations and its process-wide values, against the fake backend over loopback.
 #include "app/data/repo/repo.h"
 #include "core/error.h"
-#include "support/isolated_home.h"
 #include "data/repo/repo_rig.h"
+#include "support/isolated_home.h"
 
 #include <QCoreApplication>
 #include <QtTest>

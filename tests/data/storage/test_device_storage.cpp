@@ -2,8 +2,8 @@
 #include "app/data/storage/device_storage.h"
 #include "core/clock.h"
 #include "core/preferences.h"
-#include "support/isolated_home.h"
 #include "support/coro_test.h"
+#include "support/isolated_home.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
