@@ -1,5 +1,6 @@
-// The home screen in both layouts (the width of the window decides): the Today tab for a plain user, and the
-// recordings tab of an admin with a shelf selected and a finished summary announced.
+// The home screen in both layouts (the width of the window decides): the Today tab for a plain user, the
+// recordings tab of an admin with a shelf selected and a finished summary announced, and the page that the
+// announcement's "Открыть" opens through its route.
 #include "app/data/repo/repo.h"
 #include "app/shell/home_duties.h"
 #include "app/shell/home_screen.h"
@@ -29,7 +30,7 @@ app::Profile profile(bool admin) {
 
 QList<app::Folder> shelves() {
     QList<app::Folder> out;
-    const char* names[] = {"Работа", "Английский", "Университет"};
+    const char* names[] = {"Работа", "Английский", "Еженедельные планёрки отдела продаж и маркетинга"};
     const char* colors[] = {"#8B7CFF", "#3DD6C6", "#FFB547"};
     for (int i = 0; i < 3; ++i) {
         app::Folder f;
@@ -68,7 +69,22 @@ void announce(QWidget* view) {
     home->duties()->onReady(r);
 }
 
+// A long title, as a three-hour strategy session is named: the announcement cuts it, the opened page does not
+// show it.
+void openAnnounced(QWidget* view) {
+    auto* home = static_cast<app::HomeScreen*>(view);
+    app::Desk::shelf().set(QStringLiteral("f3"));
+    home->_selectTab(1);
+    app::Recording r;
+    r.id = QStringLiteral("r2");
+    r.title = QStringLiteral("Стратегическая сессия: бюджет на следующий год, найм в отдел продаж и запуск в регионах");
+    r.status = QStringLiteral("ready");
+    home->duties()->onReady(r);
+    kit::SnackHost::of(home)->triggerAction(QStringLiteral("Итог готов: ") + r.title);
+}
+
 SHOT_SCENE(home, {.build = home, .wide = true});
 SHOT_SCENE(home_admin_ready, {.build = homeAdmin, .after = announce, .wide = true});
+SHOT_SCENE(home_recording_opened, {.build = homeAdmin, .after = openAnnounced, .wide = true});
 
 }  // namespace
