@@ -78,23 +78,13 @@ ProgressBar::ProgressBar(QWidget* parent) : ProgressIndicator(kBarPeriodMs, pare
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
-void ProgressBar::setRadius(std::optional<double> px) {
-    radius_ = px;
-    update();
-}
-
-void ProgressBar::setTrackInk(Ink ink) {
-    track_ = ink;
-    update();
-}
-
 void ProgressBar::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const double rad = radius_.value_or(height() / 2.0);
+    const double rad = height() / 2.0;
     QPainterPath track;
     track.addRoundedRect(QRectF(rect()), rad, rad);
-    p.fillPath(track, track_.resolve());
+    p.fillPath(track, color(Role::Line));
     p.setClipPath(track);
     QRectF fill;
     if (value()) {

@@ -47,22 +47,16 @@ private:
     double stroke_;
 };
 
-// A 6-px progress bar: the value as a fill from the left, or a sliding segment when there is none. Its ends are
-// rounded by half its height unless given a radius; its track is in the line colour unless given another ink.
+// A 6-px progress bar: the value as a fill from the left, or a sliding segment when there is none, on a track in the
+// line colour with ends rounded by half its height.
 class ProgressBar : public ProgressIndicator {
     Q_OBJECT
 public:
     explicit ProgressBar(QWidget* parent = nullptr);
-    void setRadius(std::optional<double> px);
-    void setTrackInk(Ink ink);
     [[nodiscard]] QSize sizeHint() const override { return {120, metrics::barHeight}; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
-
-private:
-    std::optional<double> radius_;
-    Ink track_ = Role::Line;
 };
 
 // A sound-level meter: the latest levels (0..1) as rounded bars, newest at the right.

@@ -118,7 +118,7 @@ private slots:
         }
     }
 
-    void barTrackAndFillTakeTheirInks() {
+    void barFillTakesItsInkOnTheLineTrack() {
         kit::ProgressBar bar;
         bar.setFixedSize(70, 6);
         bar.setValue(0.5);
@@ -126,10 +126,6 @@ private slots:
         auto pixel = [&](int x) { return bar.grab().toImage().pixelColor(x, 3); };
         QCOMPARE(pixel(17), QColor(Qt::red));
         QCOMPARE(pixel(52), kit::color(kit::Role::Line));
-        bar.setTrackInk(QColor(Qt::blue));
-        bar.setRadius(0);
-        QCOMPARE(pixel(52), QColor(Qt::blue));
-        QCOMPARE(pixel(0), QColor(Qt::red));  // square ends: the fill reaches the corner
         bar.setValue(1.7);
         QCOMPARE(bar.value(), std::optional<double>(1.0));
     }
