@@ -1,5 +1,6 @@
 #include "app/data/repo/repo.h"
 #include "app/data/log.h"
+#include "app/data/repo/rows.h"
 
 #include "core/clock.h"
 #include "core/error.h"
@@ -212,24 +213,6 @@ LiveSubscription* Repo::live(const QString& key, std::function<backend::FeedSpec
 
 namespace {
 
-template <typename T>
-QList<T> readRows(const QJsonArray& rows, const char* table, bool skipDeleted = false) {
-    QList<T> out;
-    for (const auto& v : rows) {
-        const QJsonObject row = v.toObject();
-        if (skipDeleted && !(row.value(QStringLiteral("deleted_at")).isNull() ||
-                             row.value(QStringLiteral("deleted_at")).isUndefined()))
-            continue;
-        try {
-            out << T::fromMap(row);
-        } catch (const std::exception& e) {
-            // One unreadable row must not hide the others.
-            qCWarning(lcRepo) << "skipped an unreadable row of" << table << ":" << e.what();
-        }
-    }
-    return out;
-}
-
 backend::FeedSpec mine(const char* table, const char* orderColumn, bool ascending) {
     backend::FeedSpec spec;
     spec.table = QString::fromLatin1(table);
@@ -243,9 +226,8 @@ backend::FeedSpec mine(const char* table, const char* orderColumn, bool ascendin
 
 LiveSubscription* Repo::recordings(QObject* context, std::function<void(const QList<Recording>&)> onList) {
     return live(QStringLiteral("recordings?user_id=uid"), [] { return mine("recordings", "recorded_at", false); },
-                context, [onList = std::move(onList)](const QJsonArray& rows) {
-                    onList(readRows<Recording>(rows, "recordings", true));
-                });
+                context, [onList = std::move(onList), list = std::make_shared<rows::LiveList<Recording>>("recordings", true)](
+                             const QJsonArray& rows) { onList(list->update(rows)); });
 }
 
 LiveSubscription* Repo::recording(const QString& id, QObject* context,
@@ -260,27 +242,22 @@ LiveSubscription* Repo::recording(const QString& id, QObject* context,
     return live(QStringLiteral("recordings?id=") + id, factory, context,
                 [onValue = std::move(onValue)](const QJsonArray& rows) {
                     std::optional<Recording> r;
-                    if (!rows.isEmpty()) {
-                        try {
-                            r = Recording::fromMap(rows.first().toObject());
-                        } catch (const std::exception& e) {
-                            qCWarning(lcRepo) << "unreadable recording row:" << e.what();
-                        }
-                    }
+                    if (!rows.isEmpty())
+                        r = rows::readOne(rows.first(), "recordings", [](const QJsonObject& o) { return Recording::fromMap(o); });
                     onValue(r);
                 });
 }
 
 LiveSubscription* Repo::tasks(QObject* context, std::function<void(const QList<TaskItem>&)> onList) {
     return live(QStringLiteral("tasks?user_id=uid"), [] { return mine("tasks", "created_at", false); }, context,
-                [onList = std::move(onList)](const QJsonArray& rows) { onList(readRows<TaskItem>(rows, "tasks")); });
+                [onList = std::move(onList), list = std::make_shared<rows::LiveList<TaskItem>>("tasks", false)](
+                    const QJsonArray& rows) { onList(list->update(rows)); });
 }
 
 LiveSubscription* Repo::support(QObject* context, std::function<void(const QList<SupportMsg>&)> onList) {
     return live(QStringLiteral("support_messages?user_id=uid"), [] { return mine("support_messages", "created_at", true); },
-                context, [onList = std::move(onList)](const QJsonArray& rows) {
-                    onList(readRows<SupportMsg>(rows, "support_messages"));
-                });
+                context, [onList = std::move(onList), list = std::make_shared<rows::LiveList<SupportMsg>>("support_messages", false)](
+                             const QJsonArray& rows) { onList(list->update(rows)); });
 }
 
 }  // namespace app
