@@ -94,7 +94,8 @@ int main(int argc, char** argv) {
     const QString uid = app::Repo::uid();
 
     QStringList ids;
-    for (int i = 0; i < kRows; ++i) ids << fake.insertRow(QStringLiteral("recordings"), recordingRow(uid, i)).value("id").toString();
+    for (int i = 0; i < kRows; ++i)
+        ids << fake.insertRow(QStringLiteral("recordings"), recordingRow(uid, i)).value("id").toString();
     const QByteArray json = QJsonDocument(fake.rows(QStringLiteral("recordings"))).toJson(QJsonDocument::Compact);
 
     QObject context;
@@ -120,7 +121,8 @@ int main(int argc, char** argv) {
         t.start();
         if (!spinUntil([&] { return lists > before; })) fail("the change was not published");
         const double ms = double(t.nsecsElapsed()) / 1e6;
-        const auto hit = std::find_if(last.cbegin(), last.cend(), [&](const app::Recording& x) { return x.id == ids.at(k); });
+        const auto hit =
+            std::find_if(last.cbegin(), last.cend(), [&](const app::Recording& x) { return x.id == ids.at(k); });
         if (hit == last.cend() || hit->title != title || last.size() != kRows) fail("the published list is wrong");
 
         t.restart();
@@ -147,7 +149,8 @@ int main(int argc, char** argv) {
     }
 
     const double a = median(ours), b = median(peer);
-    std::printf("live event on a %d-row list, until the repository publishes it (median of %d rounds)\n", kRows, rounds);
+    std::printf("live event on a %d-row list, until the repository publishes it (median of %d rounds)\n", kRows,
+                rounds);
     std::printf("project: change -> Repo::recordings list   %8.3f ms   (goal: at most 10 ms)\n", a);
     std::printf("peer:    QJsonDocument::fromJson, %d rows %8.3f ms\n", kRows, b);
     std::printf("ratio:   %.3f\n", b > 0 ? a / b : 0.0);

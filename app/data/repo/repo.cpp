@@ -213,6 +213,14 @@ LiveSubscription* Repo::live(const QString& key, std::function<backend::FeedSpec
 
 namespace {
 
+// A typed list's listener: the list is kept from one event to the next, so an event reads only what it changed.
+template <typename T>
+std::function<void(const QJsonArray&)> typedList(const char* table, bool skipDeleted,
+                                                 std::function<void(const QList<T>&)> onList) {
+    return [onList = std::move(onList), list = std::make_shared<rows::LiveList<T>>(table, skipDeleted)](
+               const QJsonArray& rows) { onList(list->update(rows)); };
+}
+
 backend::FeedSpec mine(const char* table, const char* orderColumn, bool ascending) {
     backend::FeedSpec spec;
     spec.table = QString::fromLatin1(table);
@@ -226,8 +234,7 @@ backend::FeedSpec mine(const char* table, const char* orderColumn, bool ascendin
 
 LiveSubscription* Repo::recordings(QObject* context, std::function<void(const QList<Recording>&)> onList) {
     return live(QStringLiteral("recordings?user_id=uid"), [] { return mine("recordings", "recorded_at", false); },
-                context, [onList = std::move(onList), list = std::make_shared<rows::LiveList<Recording>>("recordings", true)](
-                             const QJsonArray& rows) { onList(list->update(rows)); });
+                context, typedList<Recording>("recordings", true, std::move(onList)));
 }
 
 LiveSubscription* Repo::recording(const QString& id, QObject* context,
@@ -243,21 +250,19 @@ LiveSubscription* Repo::recording(const QString& id, QObject* context,
                 [onValue = std::move(onValue)](const QJsonArray& rows) {
                     std::optional<Recording> r;
                     if (!rows.isEmpty())
-                        r = rows::readOne(rows.first(), "recordings", [](const QJsonObject& o) { return Recording::fromMap(o); });
+                        r = rows::readOne(rows.first(), "recordings", &Recording::fromMap);
                     onValue(r);
                 });
 }
 
 LiveSubscription* Repo::tasks(QObject* context, std::function<void(const QList<TaskItem>&)> onList) {
     return live(QStringLiteral("tasks?user_id=uid"), [] { return mine("tasks", "created_at", false); }, context,
-                [onList = std::move(onList), list = std::make_shared<rows::LiveList<TaskItem>>("tasks", false)](
-                    const QJsonArray& rows) { onList(list->update(rows)); });
+                typedList<TaskItem>("tasks", false, std::move(onList)));
 }
 
 LiveSubscription* Repo::support(QObject* context, std::function<void(const QList<SupportMsg>&)> onList) {
     return live(QStringLiteral("support_messages?user_id=uid"), [] { return mine("support_messages", "created_at", true); },
-                context, [onList = std::move(onList), list = std::make_shared<rows::LiveList<SupportMsg>>("support_messages", false)](
-                             const QJsonArray& rows) { onList(list->update(rows)); });
+                context, typedList<SupportMsg>("support_messages", false, std::move(onList)));
 }
 
 }  // namespace app

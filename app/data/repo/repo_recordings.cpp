@@ -176,7 +176,7 @@ QCoro::Task<QList<EventItem>> Repo::events(std::optional<QDateTime> earliest) {
                                 .select(QStringLiteral("recording_id,events,recordings!inner(deleted_at,title)"))
                                 .isNull(QStringLiteral("recordings.deleted_at"))
                                 .get();
-    // Each summary's events as they can be read; a summary whose events are not a list gives none.
+    // Each summary's readable events; a summary whose events are not a list is skipped.
     const auto eventsOf = [](const QJsonObject& row) {
         const QString recordingId = core::json::textForm(row.value(QStringLiteral("recording_id")));
         const QJsonObject rec = row.value(QStringLiteral("recordings")).toObject();

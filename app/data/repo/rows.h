@@ -26,14 +26,16 @@ auto readOne(const QJsonValue& value, const char* table, Read read)
     try {
         return read(value.toObject());
     } catch (...) {
-        qCWarning(lcRepo) << "skipped an unreadable row of" << table << ":" << core::errorText(std::current_exception());
+        qCWarning(lcRepo) << "skipped an unreadable row of" << table << ":"
+                          << core::errorText(std::current_exception());
         return std::nullopt;
     }
 }
 
 // Every readable row of the list, in order.
 template <typename Read>
-auto readEach(const QJsonArray& list, const char* table, Read read) -> QList<std::decay_t<decltype(read(QJsonObject()))>> {
+auto readEach(const QJsonArray& list, const char* table, Read read)
+    -> QList<std::decay_t<decltype(read(QJsonObject()))>> {
     QList<std::decay_t<decltype(read(QJsonObject()))>> out;
     out.reserve(list.size());
     for (const auto& v : list)
@@ -43,7 +45,7 @@ auto readEach(const QJsonArray& list, const char* table, Read read) -> QList<std
 
 template <typename T>
 QList<T> readAll(const QJsonArray& list, const char* table) {
-    return readEach(list, table, [](const QJsonObject& o) { return T::fromMap(o); });
+    return readEach(list, table, &T::fromMap);
 }
 
 inline bool isDeleted(const QJsonObject& row) {
@@ -77,7 +79,7 @@ public:
             std::optional<T> item;
             const QJsonValue v = next.at(i);
             if (!(skipDeleted_ && isDeleted(v.toObject())))
-                item = readOne(v, table_, [](const QJsonObject& o) { return T::fromMap(o); });
+                item = readOne(v, table_, &T::fromMap);
             flags.push_back(item ? 1 : 0);
             if (item) list_.insert(at++, std::move(*item));
         }
@@ -88,7 +90,9 @@ public:
 
 private:
     // Unchanged rows share their data with the previous list, which the comparison sees at once.
-    static bool same(const QJsonValue& a, const QJsonValue& b) { return a.toObject() == b.toObject() && a.isObject() == b.isObject(); }
+    static bool same(const QJsonValue& a, const QJsonValue& b) {
+        return a.isObject() == b.isObject() && a.toObject() == b.toObject();
+    }
 
     const char* table_;
     bool skipDeleted_;
