@@ -15,9 +15,22 @@ int compareValues(const QJsonValue& a, const QJsonValue& b) {
     if (an || bn) return an == bn ? 0 : (an ? 1 : -1);
     if (a.isDouble() && b.isDouble()) return a.toDouble() < b.toDouble() ? -1 : (a.toDouble() > b.toDouble() ? 1 : 0);
     if (a.isBool() && b.isBool()) return int(a.toBool()) - int(b.toBool());
-    const int c = QString::compare(a.toVariant().toString(), b.toVariant().toString());
+    const int c = a.isString() && b.isString() ? QString::compare(a.toString(), b.toString())
+                                               : QString::compare(a.toVariant().toString(), b.toVariant().toString());
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
+
+// -1, 0, 1 for two rows by the spec's order.
+int compareRows(const QJsonObject& x, const QJsonObject& y, const FeedSpec& spec) {
+    for (const auto& key : spec.order) {
+        // Reversing puts nulls first in a descending order, as the REST service does by default.
+        const int c = compareValues(x.value(key.column), y.value(key.column));
+        if (c != 0) return key.ascending ? c : -c;
+    }
+    return 0;
+}
+
+QString keyText(const QJsonValue& v) { return v.isString() ? v.toString() : v.toVariant().toString(); }
 
 }  // namespace
 
@@ -26,15 +39,8 @@ void LiveFeed::sortRows(QJsonArray& rows, const FeedSpec& spec) {
     QList<QJsonObject> list;
     list.reserve(rows.size());
     for (const auto& r : std::as_const(rows)) list << r.toObject();
-    std::stable_sort(list.begin(), list.end(), [&spec](const QJsonObject& x, const QJsonObject& y) {
-        for (const auto& key : spec.order) {
-            const QJsonValue a = x.value(key.column), b = y.value(key.column);
-            // Reversing puts nulls first in a descending order, as the REST service does by default.
-            const int c = key.ascending ? compareValues(a, b) : -compareValues(a, b);
-            if (c != 0) return c < 0;
-        }
-        return false;
-    });
+    std::stable_sort(list.begin(), list.end(),
+                     [&spec](const QJsonObject& x, const QJsonObject& y) { return compareRows(x, y, spec) < 0; });
     QJsonArray out;
     for (const auto& o : std::as_const(list)) out.append(o);
     rows = out;
@@ -97,7 +103,7 @@ void LiveFeed::reload() {
         }
         if (!self || self->failed_) co_return;
         self->loading_ = false;
-        self->rows_ = rows;
+        self->setRows(rows);
         self->loaded_ = true;
         if (self->reloadAgain_) {
             self->reloadAgain_ = false;
@@ -127,17 +133,27 @@ void LiveFeed::onChange(const QJsonObject& data) {
     publish();
 }
 
+void LiveFeed::setRows(QJsonArray rows) {
+    sortRows(rows, spec_);
+    rows_ = rows;
+    keys_.clear();
+    keys_.reserve(rows_.size());
+    for (const auto& r : std::as_const(rows_)) keys_ << keyText(r.toObject().value(spec_.primaryKey));
+}
+
+// The list stays sorted between changes, so a change moves one row: found by its key, placed by a binary search.
+// The position is the one a stable sort of the changed list would give: a new row goes after the rows it ties
+// with, a changed row keeps its place among them.
 void LiveFeed::apply(const QJsonObject& data) {
     const QString type = data.value(QStringLiteral("type")).toString(data.value(QStringLiteral("eventType")).toString());
-    const auto keyOf = [this](const QJsonObject& o) { return o.value(spec_.primaryKey); };
-    const auto indexOf = [this, &keyOf](const QJsonValue& key) {
-        for (int i = 0; i < rows_.size(); ++i)
-            if (keyOf(rows_.at(i).toObject()) == key) return i;
-        return -1;
+    const auto indexOf = [this](const QJsonObject& o) { return keys_.indexOf(keyText(o.value(spec_.primaryKey))); };
+    const auto removeAt = [this](qsizetype i) {
+        rows_.removeAt(i);
+        keys_.removeAt(i);
     };
     if (type == QLatin1String("DELETE")) {
-        const int i = indexOf(keyOf(data.value(QStringLiteral("old_record")).toObject()));
-        if (i >= 0) rows_.removeAt(i);
+        const qsizetype i = indexOf(data.value(QStringLiteral("old_record")).toObject());
+        if (i >= 0) removeAt(i);
         return;
     }
     const QJsonObject record = data.value(QStringLiteral("record")).toObject();
@@ -146,18 +162,26 @@ void LiveFeed::apply(const QJsonObject& data) {
     // filter leaves the list.
     const bool matches = spec_.filterColumn.isEmpty() ||
                          record.value(spec_.filterColumn).toVariant().toString() == spec_.filterValue;
-    const int i = indexOf(keyOf(record));
-    if (!matches) {
-        if (i >= 0) rows_.removeAt(i);
-        return;
-    }
-    if (i >= 0) rows_.replace(i, record);
-    else rows_.append(record);
+    const qsizetype i = indexOf(record);
+    if (i >= 0) removeAt(i);
+    if (!matches) return;
+    // First row not before the record, and first row after it.
+    const auto bound = [this, &record](bool after) {
+        qsizetype lo = 0, hi = rows_.size();
+        while (lo < hi) {
+            const qsizetype mid = lo + (hi - lo) / 2;
+            const int c = compareRows(rows_.at(mid).toObject(), record, spec_);
+            if (c < 0 || (after && c == 0)) lo = mid + 1;
+            else hi = mid;
+        }
+        return lo;
+    };
+    const qsizetype at = spec_.order.isEmpty() ? (i >= 0 ? i : rows_.size())
+                                               : (i >= 0 ? std::clamp(i, bound(false), bound(true)) : bound(true));
+    rows_.insert(at, record);
+    keys_.insert(at, keyText(record.value(spec_.primaryKey)));
 }
 
-void LiveFeed::publish() {
-    sortRows(rows_, spec_);
-    emit rows(rows_);
-}
+void LiveFeed::publish() { emit rows(rows_); }
 
 }  // namespace backend

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QString>
 #include <QList>
+#include <QStringList>
 
 namespace backend {
 
@@ -46,6 +47,7 @@ signals:
 private:
     void onSubscribed();
     void onChange(const QJsonObject& data);
+    void setRows(QJsonArray rows);
     void apply(const QJsonObject& data);
     void reload();
     void fail(const QString& reason);
@@ -54,7 +56,8 @@ private:
     Client* client_;
     FeedSpec spec_;
     QPointer<RealtimeChannel> channel_;
-    QJsonArray rows_;
+    QJsonArray rows_;  // always in the spec's order
+    QStringList keys_;  // the primary key of each row, as text
     QList<QJsonObject> buffered_;
     bool loaded_ = false;
     bool loading_ = false;

@@ -35,9 +35,13 @@ NotificationBackend* installed = nullptr;  // a test's facility
 QPointer<DbusNotifications> platform;      // the platform's own, owned by the application object
 std::optional<QTimeZone> zone;
 
-// Plannings asked for, and whether one is running.
+// Plannings asked for, the last request that a sign-out cancelled, and whether a planning is running.
 quint64 requested = 0;
+quint64 cancelled = 0;
 bool planning = false;
+
+// A sign-out came after the planning asked for as generation: it must neither go on nor start over.
+bool cancelledSince(quint64 generation) { return cancelled > generation; }
 
 NotificationBackend* backend() {
     if (installed) return installed;
@@ -140,7 +144,9 @@ QCoro::Task<> Notifications::replan() {
             if (generation == requested) throw;
             qCDebug(lcNotify) << "superseded planning failed:" << core::errorText(std::current_exception());
         }
-        if (generation == requested) break;
+        // A sign-out with nothing asked for after it ends the plannings: starting over would plan again for the
+        // user who left (with empty lists that still gives the week's digests).
+        if (generation == requested || cancelled == requested) break;
         generation = requested;
     }
 }
@@ -157,6 +163,8 @@ QCoro::Task<> Notifications::planOnce(quint64 generation) {
     for (const auto& p : planned) {
         if (generation != requested) co_return;
         co_await f.schedule(p.notice, p.at.toUTC());
+        // The sign-out may have listed the pending notices while this one was being scheduled.
+        if (cancelledSince(generation)) co_await f.cancel(p.notice.id);
     }
 }
 
@@ -181,8 +189,8 @@ QCoro::Task<> Notifications::cancelAll() {
     _lastEvents.clear();
     _lastTasks.clear();
     if (!_ready) co_return;
-    // Any planning still running starts over with the empty lists.
-    ++requested;
+    // Any planning still running stops at its next step and does not start over.
+    cancelled = ++requested;
     NotificationBackend& f = facility();
     const auto old = co_await f.pending();
     for (const auto& p : old) co_await f.cancel(p.notice.id);

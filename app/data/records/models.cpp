@@ -1,5 +1,6 @@
 #include "app/data/records/models.h"
 #include "app/data/log.h"
+#include "app/data/records/local_time.h"
 
 #include "core/clock.h"
 #include "core/error.h"
@@ -48,6 +49,11 @@ QStringList texts(const QJsonObject& m, const QString& key) {
     return out;
 }
 
+std::optional<QDateTime> optLocalTime(const QJsonObject& m, const QString& key) {
+    auto t = optDateTime(m, key, false);
+    return t ? std::optional<QDateTime>(localTime(*t)) : std::nullopt;
+}
+
 const QRegularExpression& keyPointLabel() {
     // \s must cover non-breaking spaces and the case rule must fold Cyrillic, hence the Unicode option.
     static const QRegularExpression re(
@@ -86,8 +92,8 @@ Recording Recording::fromMap(const QJsonObject& m) {
     r.folderId = optString(m, QStringLiteral("folder_id"));
     r.suggestedFolderId = optString(m, QStringLiteral("suggested_folder_id"));
     r.favorite = boolOr(m, QStringLiteral("favorite"), false);
-    r.recordedAt = reqDateTime(m, QStringLiteral("recorded_at"));
-    r.processedAt = optDateTime(m, QStringLiteral("processed_at"));
+    r.recordedAt = localTime(reqDateTime(m, QStringLiteral("recorded_at"), false));
+    r.processedAt = optLocalTime(m, QStringLiteral("processed_at"));
     r.marks = mapsOnly(arrayOr(m, QStringLiteral("marks")));
     return r;
 }
@@ -303,8 +309,8 @@ SupportMsg SupportMsg::fromMap(const QJsonObject& m) {
     s.id = reqString(m, QStringLiteral("id"));
     s.mine = m.value(QStringLiteral("direction")) == QJsonValue(QStringLiteral("in"));
     s.text = textFormOr(m, QStringLiteral("text"));
-    s.createdAt = reqDateTime(m, QStringLiteral("created_at"));
-    s.readAt = optDateTime(m, QStringLiteral("read_at"));
+    s.createdAt = localTime(reqDateTime(m, QStringLiteral("created_at"), false));
+    s.readAt = optLocalTime(m, QStringLiteral("read_at"));
     return s;
 }
 

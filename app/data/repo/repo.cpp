@@ -1,5 +1,6 @@
 #include "app/data/repo/repo.h"
 #include "app/data/log.h"
+#include "app/data/repo/rows.h"
 
 #include "core/clock.h"
 #include "core/error.h"
@@ -212,22 +213,12 @@ LiveSubscription* Repo::live(const QString& key, std::function<backend::FeedSpec
 
 namespace {
 
+// A typed list's listener: the list is kept from one event to the next, so an event reads only what it changed.
 template <typename T>
-QList<T> readRows(const QJsonArray& rows, const char* table, bool skipDeleted = false) {
-    QList<T> out;
-    for (const auto& v : rows) {
-        const QJsonObject row = v.toObject();
-        if (skipDeleted && !(row.value(QStringLiteral("deleted_at")).isNull() ||
-                             row.value(QStringLiteral("deleted_at")).isUndefined()))
-            continue;
-        try {
-            out << T::fromMap(row);
-        } catch (const std::exception& e) {
-            // One unreadable row must not hide the others.
-            qCWarning(lcRepo) << "skipped an unreadable row of" << table << ":" << e.what();
-        }
-    }
-    return out;
+std::function<void(const QJsonArray&)> typedList(const char* table, bool skipDeleted,
+                                                 std::function<void(const QList<T>&)> onList) {
+    return [onList = std::move(onList), list = std::make_shared<rows::LiveList<T>>(table, skipDeleted)](
+               const QJsonArray& rows) { onList(list->update(rows)); };
 }
 
 backend::FeedSpec mine(const char* table, const char* orderColumn, bool ascending) {
@@ -243,9 +234,7 @@ backend::FeedSpec mine(const char* table, const char* orderColumn, bool ascendin
 
 LiveSubscription* Repo::recordings(QObject* context, std::function<void(const QList<Recording>&)> onList) {
     return live(QStringLiteral("recordings?user_id=uid"), [] { return mine("recordings", "recorded_at", false); },
-                context, [onList = std::move(onList)](const QJsonArray& rows) {
-                    onList(readRows<Recording>(rows, "recordings", true));
-                });
+                context, typedList<Recording>("recordings", true, std::move(onList)));
 }
 
 LiveSubscription* Repo::recording(const QString& id, QObject* context,
@@ -260,27 +249,20 @@ LiveSubscription* Repo::recording(const QString& id, QObject* context,
     return live(QStringLiteral("recordings?id=") + id, factory, context,
                 [onValue = std::move(onValue)](const QJsonArray& rows) {
                     std::optional<Recording> r;
-                    if (!rows.isEmpty()) {
-                        try {
-                            r = Recording::fromMap(rows.first().toObject());
-                        } catch (const std::exception& e) {
-                            qCWarning(lcRepo) << "unreadable recording row:" << e.what();
-                        }
-                    }
+                    if (!rows.isEmpty())
+                        r = rows::readOne(rows.first(), "recordings", &Recording::fromMap);
                     onValue(r);
                 });
 }
 
 LiveSubscription* Repo::tasks(QObject* context, std::function<void(const QList<TaskItem>&)> onList) {
     return live(QStringLiteral("tasks?user_id=uid"), [] { return mine("tasks", "created_at", false); }, context,
-                [onList = std::move(onList)](const QJsonArray& rows) { onList(readRows<TaskItem>(rows, "tasks")); });
+                typedList<TaskItem>("tasks", false, std::move(onList)));
 }
 
 LiveSubscription* Repo::support(QObject* context, std::function<void(const QList<SupportMsg>&)> onList) {
     return live(QStringLiteral("support_messages?user_id=uid"), [] { return mine("support_messages", "created_at", true); },
-                context, [onList = std::move(onList)](const QJsonArray& rows) {
-                    onList(readRows<SupportMsg>(rows, "support_messages"));
-                });
+                context, typedList<SupportMsg>("support_messages", false, std::move(onList)));
 }
 
 }  // namespace app

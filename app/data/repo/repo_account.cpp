@@ -2,6 +2,7 @@
 // and support, and the three process-wide values it publishes.
 #include "app/data/log.h"
 #include "app/data/repo/repo.h"
+#include "app/data/repo/rows.h"
 
 #include "core/clock.h"
 #include "core/error.h"
@@ -40,14 +41,9 @@ void watchSignOut() {
 
 QString nowUtc() { return core::json::isoUtc(core::now()); }
 
-QList<QJsonObject> objectsOf(const QJsonArray& rows) {
-    QList<QJsonObject> out;
-    out.reserve(rows.size());
-    for (const auto& v : rows) {
-        if (!v.isObject()) throw core::Error(QStringLiteral("Сервер вернул строку не в том виде"));
-        out << v.toObject();
-    }
-    return out;
+// The rows as they are; only a value that is not a row at all is left out.
+QList<QJsonObject> objectsOf(const QJsonArray& rows, const char* table) {
+    return rows::readEach(rows, table, [](const QJsonObject& o) { return o; });
 }
 
 QCoro::Task<> updateById(QString table, QString id, QJsonObject values) {
@@ -117,9 +113,7 @@ QCoro::Task<QList<Folder>> Repo::loadFolders() {
                                 .order(QStringLiteral("sort"), true)
                                 .order(QStringLiteral("created_at"), true)
                                 .get();
-    QList<Folder> list;
-    list.reserve(rows.size());
-    for (const auto& o : objectsOf(rows)) list << Folder::fromMap(o);
+    const QList<Folder> list = rows::readAll<Folder>(rows, "folders");
     if (currentUserOrEmpty() == user) folders().set(list);
     co_return list;
 }
@@ -196,9 +190,7 @@ QCoro::Task<QList<SpaceItem>> Repo::spaceItems(QString folderId) {
                                 .order(QStringLiteral("times"), false)
                                 .order(QStringLiteral("created_at"), false)
                                 .get();
-    QList<SpaceItem> out;
-    for (const auto& o : objectsOf(rows)) out << SpaceItem::fromMap(o);
-    co_return out;
+    co_return rows::readAll<SpaceItem>(rows, "space_items");
 }
 
 QCoro::Task<> Repo::setItemLearned(QString id, bool learned) {
@@ -240,7 +232,7 @@ QCoro::Task<QList<QJsonObject>> Repo::englishItems() {
                                 .order(QStringLiteral("learned"), true)
                                 .order(QStringLiteral("updated_at"), false)
                                 .get();
-    co_return objectsOf(rows);
+    co_return objectsOf(rows, "english_items");
 }
 
 QCoro::Task<QList<QJsonObject>> Repo::englishSessions() {
@@ -251,7 +243,7 @@ QCoro::Task<QList<QJsonObject>> Repo::englishSessions() {
                                 .order(QStringLiteral("created_at"), false)
                                 .limit(60)
                                 .get();
-    co_return objectsOf(rows);
+    co_return objectsOf(rows, "english_sessions");
 }
 
 QCoro::Task<> Repo::englishItemLearned(QString id) {
@@ -271,7 +263,7 @@ QCoro::Task<QList<QJsonObject>> Repo::vocabulary() {
                                 .select(QStringLiteral("*"))
                                 .order(QStringLiteral("created_at"), false)
                                 .get();
-    co_return objectsOf(rows);
+    co_return objectsOf(rows, "vocabulary");
 }
 
 QCoro::Task<> Repo::addTerm(QString term) {

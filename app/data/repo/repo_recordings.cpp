@@ -2,6 +2,7 @@
 #include "app/data/api/api.h"
 #include "app/data/log.h"
 #include "app/data/repo/repo.h"
+#include "app/data/repo/rows.h"
 
 #include "core/clock.h"
 #include "core/error.h"
@@ -20,16 +21,6 @@ namespace {
 const QString kPhotos = QStringLiteral("photos");
 constexpr int kSegmentPage = 1000;
 constexpr int kSignedSeconds = 3600;
-
-QList<Recording> recordingsOf(const QJsonArray& rows) {
-    QList<Recording> out;
-    out.reserve(rows.size());
-    for (const auto& v : rows) {
-        if (!v.isObject()) throw core::Error(QStringLiteral("Сервер вернул запись не в том виде"));
-        out << Recording::fromMap(v.toObject());
-    }
-    return out;
-}
 
 QJsonValue orNull(const std::optional<QString>& v) { return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null); }
 
@@ -149,7 +140,7 @@ QCoro::Task<QList<Recording>> Repo::search(QString text) {
     args.insert(QStringLiteral("q"), text);
     const QJsonValue reply = co_await sb().rpc(QStringLiteral("search_recordings"), args);
     if (!reply.isArray()) throw core::Error(QStringLiteral("Поиск вернул ответ не в том виде"));
-    co_return recordingsOf(reply.toArray());
+    co_return rows::readAll<Recording>(reply.toArray(), "recordings");
 }
 
 QCoro::Task<std::optional<Summary>> Repo::summary(QString recordingId) {
@@ -176,13 +167,7 @@ QCoro::Task<QList<Segment>> Repo::segments(QString recordingId) {
         for (const auto& v : page) rows.append(v);
         if (page.size() < kSegmentPage) break;
     }
-    QList<Segment> out;
-    out.reserve(rows.size());
-    for (const auto& v : rows) {
-        if (!v.isObject()) throw core::Error(QStringLiteral("Сервер вернул реплику не в том виде"));
-        out << Segment::fromMap(v.toObject());
-    }
-    co_return out;
+    co_return rows::readAll<Segment>(rows, "segments");
 }
 
 QCoro::Task<QList<EventItem>> Repo::events(std::optional<QDateTime> earliest) {
@@ -191,29 +176,22 @@ QCoro::Task<QList<EventItem>> Repo::events(std::optional<QDateTime> earliest) {
                                 .select(QStringLiteral("recording_id,events,recordings!inner(deleted_at,title)"))
                                 .isNull(QStringLiteral("recordings.deleted_at"))
                                 .get();
-    QList<EventItem> out;
-    for (const auto& rv : rows) {
-        const QJsonObject row = rv.toObject();
+    // Each summary's readable events; a summary whose events are not a list is skipped.
+    const auto eventsOf = [](const QJsonObject& row) {
         const QString recordingId = core::json::textForm(row.value(QStringLiteral("recording_id")));
         const QJsonObject rec = row.value(QStringLiteral("recordings")).toObject();
         const QJsonValue titleValue = rec.value(QStringLiteral("title"));
         const std::optional<QString> title =
             titleValue.isString() ? std::optional<QString>(titleValue.toString()) : std::nullopt;
-        const QJsonValue list = row.value(QStringLiteral("events"));
-        if (list.isNull() || list.isUndefined()) continue;
-        if (!list.isArray()) throw core::Error(QStringLiteral("События записи в неверном виде"));
-        for (const auto& ev : list.toArray()) {
-            if (!ev.isObject()) continue;
-            try {
-                EventItem item = EventItem::fromMap(ev.toObject(), recordingId, title);
-                if (earliest && item.date < *earliest) continue;
-                out << std::move(item);
-            } catch (const core::Error& e) {
-                // One unreadable entry does not hide the others.
-                qCWarning(lcRepoRec) << "skipped an unreadable event:" << e.message();
-            }
-        }
-    }
+        const QJsonArray list = core::json::arrayOr(row, QStringLiteral("events"));
+        return rows::readEach(list, "summaries.events", [&](const QJsonObject& ev) {
+            return EventItem::fromMap(ev, recordingId, title);
+        });
+    };
+    QList<EventItem> out;
+    for (const auto& events : rows::readEach(rows, "summaries", eventsOf))
+        for (const auto& item : events)
+            if (!earliest || item.date >= *earliest) out << item;
     std::stable_sort(out.begin(), out.end(),
                      [](const EventItem& a, const EventItem& b) { return a.start() < b.start(); });
     co_return out;
@@ -296,7 +274,7 @@ QCoro::Task<QList<Recording>> Repo::pendingUploads() {
                                 .eq(QStringLiteral("status"), QStringLiteral("uploading"))
                                 .isNull(QStringLiteral("deleted_at"))
                                 .get();
-    co_return recordingsOf(rows);
+    co_return rows::readAll<Recording>(rows, "recordings");
 }
 
 QCoro::Task<> Repo::touchActivity() {

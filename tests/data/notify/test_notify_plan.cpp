@@ -165,11 +165,13 @@ public:
     }
     QCoro::Task<> schedule(Notice n, QDateTime utc) override {
         co_await core::delay(std::chrono::milliseconds(0));
+        co_await maybeHold("schedule");
         queue.removeIf([&](const PendingNotice& p) { return p.notice.id == n.id; });
         queue.append({n, utc});
         std::sort(queue.begin(), queue.end(), [](const auto& a, const auto& b) { return a.at < b.at; });
     }
     QCoro::Task<QList<PendingNotice>> pending() override {
+        co_await maybeHold("pending");
         QList<PendingNotice> copy = queue;
         co_return copy;
     }
@@ -179,6 +181,16 @@ public:
         queue.removeIf([&](const PendingNotice& p) { return p.notice.id == id; });
     }
     std::optional<QString> launch;
+
+    // The next call of the named step ("pending", "schedule") waits in the middle until holding is cleared.
+    QString holdNext;
+    bool holding = false;
+    QCoro::Task<> maybeHold(const char* step) {
+        if (holdNext != QLatin1String(step)) co_return;
+        holdNext.clear();
+        holding = true;
+        while (holding) co_await core::delay(std::chrono::milliseconds(0));
+    }
 };
 
 QStringList titles(const QList<PendingNotice>& list) {
@@ -320,6 +332,42 @@ private slots:
         testing::run(std::move(first));
         QVERIFY2(testing::waitUntil([&] { return titles(f.queue) == QStringList{"Завтра: Второе"}; }),
                  qPrintable(titles(f.queue).join(", ")));
+        Notifications::setBackend(nullptr);
+        core::setClock(nullptr);
+    }
+
+    // A sign-out while a planning is on its way (waiting for the facility's list, or scheduling a notice): the
+    // planning neither goes on nor starts over, and nothing stays pending for the user who left, not even the
+    // digests that empty lists would still give.
+    void signOutWinsOverAPlanningInFlight_data() {
+        QTest::addColumn<QString>("step");
+        QTest::newRow("waiting for the pending notices") << "pending";
+        QTest::newRow("scheduling a notice") << "schedule";
+    }
+    void signOutWinsOverAPlanningInFlight() {
+        QFETCH(QString, step);
+        FakeFacility f;
+        core::setClock(&clock_);
+        Notifications::setTimeZone(kMoscow);
+        Notifications::setBackend(&f);
+        testing::run(Notifications::init());
+        NotifSettings s;
+        s.digest = true;
+        s.morningHour = 11;
+        testing::run(Notifications::save(s));
+        QCOMPARE(titles(f.queue).count("Доброе утро! План на сегодня"), 7);
+
+        f.holdNext = step;
+        auto planning = Notifications::reschedule({ev("meeting", "2025-03-05", "Планёрка")}, {task("Сдать", "2025-03-07")});
+        QVERIFY(testing::waitUntil([&] { return f.holding; }));
+        testing::run(Notifications::cancelAll());
+        f.holding = false;
+        testing::run(std::move(planning));
+        QVERIFY2(f.queue.isEmpty(), qPrintable(titles(f.queue).join(", ")));
+
+        // The next account plans as usual.
+        testing::run(Notifications::reschedule({ev("meeting", "2025-03-05", "Планёрка")}, {}));
+        QVERIFY(titles(f.queue).contains("Сегодня: Планёрка"));
         Notifications::setBackend(nullptr);
         core::setClock(nullptr);
     }

@@ -1,11 +1,13 @@
 // Reading rules of the recording, result and account records, the transcript grouping and the duration texts.
 // Runs in Europe/Berlin (set by CTest), so conversions to local time and a summer-time change are observable.
+#include "app/data/records/local_time.h"
 #include "app/data/records/models.h"
 #include "core/clock.h"
 #include "core/error.h"
 
 #include <QJsonDocument>
 #include <QtTest>
+#include <ctime>
 
 using app::EventItem;
 using app::Recording;
@@ -80,8 +82,9 @@ private slots:
         QCOMPARE(optText(r.suggestedFolderId), QStringLiteral("f2"));
         QVERIFY(r.favorite);
         // Converted to local time: winter (+1) and summer (+2) offsets of Berlin.
-        QCOMPARE(r.recordedAt.timeSpec(), Qt::LocalTime);
+        QCOMPARE(r.recordedAt.timeZone(), QTimeZone::systemTimeZone());
         QCOMPARE(r.recordedAt, local(2025, 3, 1, 11, 0));
+        QCOMPARE(r.recordedAt.time(), QTime(11, 0));
         QCOMPARE(r.processedAt->time(), QTime(12, 0, 0, 250));
         QCOMPARE(r.marks.size(), 2);
         QCOMPARE(r.marks.at(1).toObject().value(QStringLiteral("path")).toString(), QStringLiteral("/p/1.jpg"));
@@ -151,6 +154,61 @@ private slots:
         auto row = recordingRow("{}");
         row.insert(QStringLiteral("status"), status);
         QCOMPARE(Recording::fromMap(row).inProgress(), busy);
+    }
+
+    // The zone read once must give what the C library gives for every instant: the wall-clock date and time and
+    // the offset, on both sides of each change to and from summer time, in a zone whose rules changed for good,
+    // in one with half-hour summer time, beyond the zone file's last transition and long before its first, and
+    // for TZ values that are rules rather than names.
+    void localTimeAgreesWithTheCLibrary_data() {
+        QTest::addColumn<QByteArray>("tz");
+        QTest::addColumn<QString>("utc");
+        QTest::addColumn<bool>("viaZone");  // the zone is used, not the C library's conversion
+        const auto rows = [](const char* tz, std::initializer_list<const char*> instants, bool viaZone = true) {
+            for (const char* at : instants) QTest::addRow("%s %s", tz, at) << QByteArray(tz) << QString::fromLatin1(at) << viaZone;
+        };
+        rows("Europe/Berlin", {"2025-03-30T00:59:59.999Z", "2025-03-30T01:00:00Z", "2025-10-26T00:30:00Z",
+                               "2025-10-26T00:59:59Z", "2025-10-26T01:00:00Z", "2025-10-26T01:30:00Z",
+                               "2100-07-01T12:00:00Z", "2300-01-01T00:00:00Z", "1950-06-01T12:00:00Z",
+                               "1900-01-01T00:00:00Z", "1970-01-01T00:00:00Z"});
+        rows("America/New_York", {"2025-03-09T06:59:59Z", "2025-03-09T07:00:00Z", "2025-11-02T05:59:59Z",
+                                  "2025-11-02T06:00:00Z", "2025-11-02T06:30:00Z"});
+        rows("Australia/Lord_Howe", {"2025-04-05T14:59:59Z", "2025-04-05T15:00:00Z", "2025-10-04T15:29:59Z",
+                                     "2025-10-04T15:30:00Z"});
+        rows("Europe/Moscow", {"2011-03-26T22:59:59Z", "2011-03-26T23:00:00Z", "2014-10-25T21:59:59Z",
+                               "2014-10-25T22:00:00Z", "2025-07-01T00:00:00Z"});
+        rows("Asia/Kolkata", {"2025-06-01T18:29:59Z", "2025-06-01T18:30:00Z"});
+        rows("UTC", {"2025-06-01T00:00:00Z"});
+        rows("EST5EDT,M3.2.0,M11.1.0", {"2025-03-09T06:59:59Z", "2025-03-09T07:00:00Z", "2025-11-02T06:00:00Z"});
+        rows(":Europe/Berlin", {"2025-03-30T01:00:00Z", "2025-10-26T01:00:00Z"}, false);
+    }
+    void localTimeAgreesWithTheCLibrary() {
+        QFETCH(QByteArray, tz);
+        QFETCH(QString, utc);
+        QFETCH(bool, viaZone);
+        const QByteArray before = qgetenv("TZ");
+        qputenv("TZ", tz);
+        tzset();
+        const QDateTime t = QDateTime::fromString(utc, Qt::ISODateWithMs);
+        QVERIFY(t.isValid());
+        const QDateTime mine = app::localTime(t);
+        // The C library's own answer for the instant (Qt's local time would work its offset out again from the
+        // wall clock, which is ambiguous in an hour that repeats without a summer-time flag, as in Moscow 2014).
+        const qint64 ms = t.toMSecsSinceEpoch();
+        const std::time_t secs = std::time_t(ms >= 0 ? ms / 1000 : (ms - 999) / 1000);
+        std::tm tm{};
+        QVERIFY(localtime_r(&secs, &tm));
+        const QDate date(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+        const QTime time(tm.tm_hour, tm.tm_min, tm.tm_sec, int(ms - qint64(secs) * 1000));
+        const int offset = int(tm.tm_gmtoff);
+        const auto got = std::tuple(mine.date(), mine.time(), mine.offsetFromUtc(), mine.toMSecsSinceEpoch());
+        qputenv("TZ", before);
+        tzset();
+        QCOMPARE(std::get<0>(got), date);
+        QCOMPARE(std::get<1>(got), time);
+        QCOMPARE(std::get<2>(got), offset);
+        QCOMPARE(std::get<3>(got), ms);
+        if (viaZone) QCOMPARE(mine.timeSpec(), Qt::TimeZone);
     }
 
     // --- Summary -------------------------------------------------------------------------------------------
