@@ -29,6 +29,7 @@
 #include <memory>
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -108,6 +109,18 @@ public:
 
     backend::Client& client() { return *client_; }
 
+    // CPU seconds the dev stack has used so far, from /proc: beside the wall time it tells a busy server from one
+    // that waits for its client.
+    [[nodiscard]] double cpuSeconds() const {
+        QFile f(QStringLiteral("/proc/%1/stat").arg(process_.processId()));
+        if (!f.open(QIODevice::ReadOnly)) return 0;
+        const QByteArray stat = f.readAll();
+        // The fields after the command name, which is in parentheses and may hold spaces.
+        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        const double ticks = double(sysconf(_SC_CLK_TCK));
+        return (fields.value(11).toDouble() + fields.value(12).toDouble()) / ticks;
+    }
+
 private:
     QCoro::Task<QRegularExpressionMatch> printed(QRegularExpression re) {
         for (int i = 0; i < 400; ++i) {
@@ -124,13 +137,18 @@ private:
     std::unique_ptr<backend::Client> client_;
 };
 
+struct Run {
+    double secs = 0;
+    double serverCpu = 0;
+};
+
 struct Memory {
     long idleKb = -1;
     long peakKb = -1;
 };
 
-// One upload by the application's uploader; its wall time in seconds. Samples the resident memory meanwhile.
-QCoro::Task<double> ours(const QString& file, Memory& memory) {
+// One upload by the application's uploader. Samples the resident memory meanwhile.
+QCoro::Task<Run> ours(const QString& file, Memory& memory) {
     Stack stack;
     co_await stack.start();
     const QString id =
@@ -141,19 +159,20 @@ QCoro::Task<double> ours(const QString& file, Memory& memory) {
     sampler.setInterval(5);
     QObject::connect(&sampler, &QTimer::timeout, &sampler, [&peak] { peak = std::max(peak, residentKb()); });
     sampler.start();
+    const double cpu = stack.cpuSeconds();
     QElapsedTimer clock;
     clock.start();
     co_await app::Uploader::start(id, file);
-    const double secs = double(clock.nsecsElapsed()) / 1e9;
+    const Run run{double(clock.nsecsElapsed()) / 1e9, stack.cpuSeconds() - cpu};
     sampler.stop();
     memory.peakKb = std::max({memory.peakKb, peak, residentKb()});
     if (const auto failure = app::Uploader::state().value().value(id).error)
         throw std::runtime_error("upload failed: " + failure->toStdString());
-    co_return secs;
+    co_return run;
 }
 
-// The same bytes as one storage upload by curl, streamed from the file; the wall time of the process in seconds.
-QCoro::Task<double> peer(const QString& file) {
+// The same bytes as one storage upload by curl, streamed from the file; timed as the whole process.
+QCoro::Task<Run> peer(const QString& file) {
     Stack stack;
     co_await stack.start();
     backend::Client& client = stack.client();
@@ -168,15 +187,16 @@ QCoro::Task<double> peer(const QString& file) {
                        QStringLiteral("authorization: Bearer ") + client.accessToken(), QStringLiteral("-H"),
                        QStringLiteral("content-type: audio/mp4"), QStringLiteral("-H"), QStringLiteral("x-upsert: true"),
                        target});
+    const double cpu = stack.cpuSeconds();
     QElapsedTimer clock;
     clock.start();
     curl.start();
     co_await qCoro(&curl, &QProcess::finished);
-    const double secs = double(clock.nsecsElapsed()) / 1e9;
+    const Run run{double(clock.nsecsElapsed()) / 1e9, stack.cpuSeconds() - cpu};
     const QByteArray status = curl.readAllStandardOutput().trimmed();
     if (curl.exitCode() != 0 || status != "200")
         throw std::runtime_error("curl failed: " + status.toStdString() + " " + curl.readAllStandardError().toStdString());
-    co_return secs;
+    co_return run;
 }
 
 QString list(const std::vector<double>& v) {
@@ -203,30 +223,39 @@ QCoro::Task<int> runBench(qint64 mebibytes, int rounds) {
 
     std::vector<double> project;
     std::vector<double> curl;
+    std::vector<double> projectServer;
+    std::vector<double> curlServer;
     Memory memory;
     for (int round = 0; round < rounds; ++round) {
         const bool oursFirst = round % 2 == 0;
         for (int turn = 0; turn < 2; ++turn) {
             const bool mine = (turn == 0) == oursFirst;
-            double secs = 0;
-            if (mine) secs = co_await ours(file, memory);
-            else secs = co_await peer(file);
-            (mine ? project : curl).push_back(secs);
-            out << QStringLiteral("  round %1  %2 %3 s").arg(round + 1).arg(mine ? "uploader" : "curl    ").arg(secs, 0, 'f', 2)
+            Run run;
+            if (mine) run = co_await ours(file, memory);
+            else run = co_await peer(file);
+            (mine ? project : curl).push_back(run.secs);
+            (mine ? projectServer : curlServer).push_back(run.serverCpu);
+            out << QStringLiteral("  round %1  %2 %3 s  (dev stack CPU %4 s)")
+                       .arg(round + 1)
+                       .arg(mine ? "uploader" : "curl    ")
+                       .arg(run.secs, 0, 'f', 2)
+                       .arg(run.serverCpu, 0, 'f', 2)
                 << Qt::endl;
         }
     }
 
     const double p = median(project);
     const double c = median(curl);
-    out << QStringLiteral("uploader (tus, 6 MiB chunks)  %1 s  %2 MB/s   rounds: %3")
+    out << QStringLiteral("uploader (tus, 6 MiB chunks)  %1 s  %2 MB/s  dev stack CPU %3 s   rounds: %4")
                .arg(p, 0, 'f', 2)
                .arg(mb / p, 0, 'f', 1)
+               .arg(median(projectServer), 0, 'f', 2)
                .arg(list(project))
         << Qt::endl;
-    out << QStringLiteral("curl (one streamed request)   %1 s  %2 MB/s   rounds: %3")
+    out << QStringLiteral("curl (one streamed request)   %1 s  %2 MB/s  dev stack CPU %3 s   rounds: %4")
                .arg(c, 0, 'f', 2)
                .arg(mb / c, 0, 'f', 1)
+               .arg(median(curlServer), 0, 'f', 2)
                .arg(list(curl))
         << Qt::endl;
     out << QStringLiteral("ratio (curl's time / ours)    %1 (goal: at least 0.85)").arg(c / p, 0, 'f', 2) << Qt::endl;
