@@ -244,20 +244,19 @@ QCoro::Task<int> runBench(qint64 mebibytes, int rounds) {
         }
     }
 
-    const double p = median(project);
-    const double c = median(curl);
-    out << QStringLiteral("uploader (tus, 6 MiB chunks)  %1 s  %2 MB/s  dev stack CPU %3 s   rounds: %4")
-               .arg(p, 0, 'f', 2)
-               .arg(mb / p, 0, 'f', 1)
-               .arg(median(projectServer), 0, 'f', 2)
-               .arg(list(project))
-        << Qt::endl;
-    out << QStringLiteral("curl (one streamed request)   %1 s  %2 MB/s  dev stack CPU %3 s   rounds: %4")
-               .arg(c, 0, 'f', 2)
-               .arg(mb / c, 0, 'f', 1)
-               .arg(median(curlServer), 0, 'f', 2)
-               .arg(list(curl))
-        << Qt::endl;
+    const auto summary = [&](const char* who, const std::vector<double>& secs, const std::vector<double>& server) {
+        const double m = median(secs);
+        out << QStringLiteral("%1 %2 s  %3 MB/s  dev stack CPU %4 s   rounds: %5")
+                   .arg(QLatin1String(who), -29)
+                   .arg(m, 0, 'f', 2)
+                   .arg(mb / m, 0, 'f', 1)
+                   .arg(median(server), 0, 'f', 2)
+                   .arg(list(secs))
+            << Qt::endl;
+        return m;
+    };
+    const double p = summary("uploader (tus, 6 MiB chunks)", project, projectServer);
+    const double c = summary("curl (one streamed request)", curl, curlServer);
     out << QStringLiteral("ratio (curl's time / ours)    %1 (goal: at least 0.85)").arg(c / p, 0, 'f', 2) << Qt::endl;
     out << QStringLiteral("peak memory above idle        %1 MB (goal: within 32 MB; idle %2 MB, peak %3 MB)")
                .arg((memory.peakKb - memory.idleKb) / 1024.0, 0, 'f', 1)
