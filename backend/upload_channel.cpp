@@ -32,7 +32,7 @@ UploadChannel::UploadChannel(std::chrono::milliseconds inactivity, QObject* pare
     connect(&idle_, &QTimer::timeout, this, [this] { fail(kNoAnswer, true); });
 }
 
-UploadChannel::~UploadChannel() = default;
+UploadChannel::~UploadChannel() { drop(); }
 
 void UploadChannel::drop() {
     if (!socket_) return;
@@ -72,6 +72,8 @@ void UploadChannel::connectTo(const QUrl& url) {
     connect(s, &QAbstractSocket::disconnected, this, lost);
 #if QT_CONFIG(ssl)
     if (auto* tls = qobject_cast<QSslSocket*>(s)) {
+        // What waits encrypted below the socket's own buffer counts towards the window too.
+        connect(tls, &QSslSocket::encryptedBytesWritten, this, &UploadChannel::pump);
         tls->connectToHostEncrypted(host_, quint16(port_));
         return;
     }
@@ -130,9 +132,17 @@ QCoro::Task<Reply> UploadChannel::send(QByteArray verb, QUrl url, QList<QPair<QB
     co_return out;
 }
 
+qint64 UploadChannel::queued() const {
+    qint64 n = socket_->bytesToWrite();
+#if QT_CONFIG(ssl)
+    if (const auto* tls = qobject_cast<const QSslSocket*>(socket_.get())) n += tls->encryptedBytesToWrite();
+#endif
+    return n;
+}
+
 void UploadChannel::pump() {
     if (!busy_ || settled_ || !socket_) return;
-    while (sent_ < body_.size() && socket_->bytesToWrite() < kWindow) {
+    while (sent_ < body_.size() && queued() < kWindow) {
         const qint64 written = socket_->write(body_.constData() + sent_, std::min(kPiece, body_.size() - sent_));
         if (written < 0) return fail(kNoConnection, false);
         sent_ += written;
@@ -236,7 +246,7 @@ void UploadChannel::finish() {
     idle_.stop();
     // The server answered before taking the whole body: the connection is out of step and cannot be reused.
     if (sent_ < body_.size() || !in_.isEmpty()) closeAfter_ = true;
-    emit settled();
+    announce();
 }
 
 void UploadChannel::fail(const QString& message, bool timedOut) {
@@ -244,7 +254,13 @@ void UploadChannel::fail(const QString& message, bool timedOut) {
     settled_ = true;
     idle_.stop();
     failure_ = std::make_pair(message, timedOut);
-    emit settled();
+    announce();
+}
+
+void UploadChannel::announce() {
+    // From the event loop, never from inside a signal of the socket or the timer: the request's owner may end this
+    // channel as soon as it hears.
+    QMetaObject::invokeMethod(this, &UploadChannel::settled, Qt::QueuedConnection);
 }
 
 }  // namespace backend

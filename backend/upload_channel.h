@@ -37,9 +37,11 @@ signals:
 private:
     void connectTo(const QUrl& url);
     void pump();
+    [[nodiscard]] qint64 queued() const;
     void receive();
     void fail(const QString& message, bool timedOut);
     void finish();
+    void announce();
     void drop();
 
     std::chrono::milliseconds inactivity_;

@@ -120,7 +120,7 @@ QCoro::Task<backend::Reply> patch(backend::UploadChannel& channel, QUrl address,
 // One chunk read from the file, or why it could not be.
 struct Chunk {
     QByteArray bytes;
-    QString error;
+    std::optional<QString> error;
 };
 
 // Reads on a worker, so that the chunk before it keeps moving meanwhile. The worker shares the open file: the same
@@ -211,7 +211,7 @@ QCoro::Task<> uploadOnce(QString id, QString path, QString owner) {
         QFuture<Chunk> reading = *ahead;
         ahead.reset();
         Chunk chunk = co_await reading;
-        if (!chunk.error.isEmpty()) throw UploadFailure(QStringLiteral("файл не читается: ") + chunk.error);
+        if (chunk.error) throw UploadFailure(QStringLiteral("файл не читается: ") + *chunk.error);
         if (offset + n < size) {
             aheadAt = offset + n;
             ahead = readChunk(file, aheadAt, std::min(size - aheadAt, Uploader::kChunkBytes));
