@@ -4,7 +4,8 @@
 // dev stack, so neither side meets a server already holding the other's data. curl's figure is the wall time of its
 // process, reading the file included, with "Expect: 100-continue" off (the fake never answers it, and curl would
 // wait a second for it). Prints the medians, the ratio (curl's time ÷ ours; goal: at least 0.85) and, beside them,
-// this process's peak resident memory above its idle figure (goal: within 32 MB).
+// this process's peak resident memory above its idle figure (goal: within 32 MB). The dev stack's CPU time is
+// printed beside each figure: near the wall time it shows a busy server, well below it a server waiting for us.
 //
 //   bench_upload [MEBIBYTES [ROUNDS]]
 #include "app/data/delivery/uploader.h"
@@ -191,6 +192,7 @@ QCoro::Task<Run> peer(const QString& file) {
     QElapsedTimer clock;
     clock.start();
     curl.start();
+    if (!curl.waitForStarted(10000)) throw std::runtime_error("curl did not start: " + curl.errorString().toStdString());
     co_await qCoro(&curl, &QProcess::finished);
     const Run run{double(clock.nsecsElapsed()) / 1e9, stack.cpuSeconds() - cpu};
     const QByteArray status = curl.readAllStandardOutput().trimmed();
