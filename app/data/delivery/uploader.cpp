@@ -3,6 +3,7 @@
 #include "app/data/log.h"
 #include "app/data/repo/repo.h"
 #include "backend/errors.h"
+#include "backend/upload_channel.h"
 #include "core/clock.h"
 #include "core/error.h"
 #include "core/launch.h"
@@ -10,13 +11,13 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QFuture>
 #include <QJsonObject>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QSet>
 #include <QUrl>
 #include <memory>
-#include <qcoro/qcoronetworkreply.h>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
 
 namespace app {
 namespace {
@@ -28,7 +29,7 @@ constexpr int kAttempts = 5;
 constexpr auto kHeadDeadline = 30s;
 constexpr auto kCreateDeadline = 30s;
 // No byte moved for this long ends a chunk; a total limit would keep a slow uplink from ever sending 6 MiB.
-constexpr int kChunkInactivityMs = 180000;
+constexpr auto kChunkInactivity = 180s;
 
 const QString kNoNetwork = QStringLiteral("Нет связи — загрузка продолжится, когда появится интернет");
 const QString kTooLarge = QStringLiteral("Файл слишком большой (больше 1 ГБ)");
@@ -103,34 +104,37 @@ QCoro::Task<backend::Reply> head(QUrl address) {
     co_return co_await Repo::sb().requestRaw("HEAD", address, {}, tusHeaders(), kHeadDeadline);
 }
 
-// One chunk as the body of a PATCH. The deadline is on inactivity, not on the whole transfer.
-QCoro::Task<backend::Reply> patch(QUrl address, qint64 offset, QByteArray bytes) {
+// One chunk as the body of a PATCH, on the attempt's own connection. The deadline is on inactivity, not on the
+// whole transfer.
+QCoro::Task<backend::Reply> patch(backend::UploadChannel& channel, QUrl address, qint64 offset, QByteArray bytes) {
     auto& sb = Repo::sb();
-    QNetworkRequest req(address);
     const QString token = sb.accessToken();
-    req.setRawHeader("apikey", sb.anonKey().toUtf8());
-    req.setRawHeader("authorization", "Bearer " + (token.isEmpty() ? sb.anonKey() : token).toUtf8());
-    req.setRawHeader("tus-resumable", "1.0.0");
-    req.setRawHeader("upload-offset", QByteArray::number(offset));
-    req.setRawHeader("content-type", "application/offset+octet-stream");
-    req.setTransferTimeout(kChunkInactivityMs);
-    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    QNetworkReply* raw = sb.network()->sendCustomRequest(req, "PATCH", bytes);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(raw, [](QNetworkReply* r) { r->deleteLater(); });
-    if (!raw->isFinished()) co_await raw;
-    backend::Reply out;
-    out.status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    out.errorString = raw->errorString();
-    if (out.status == 0) {
-        const bool timedOut = raw->error() == QNetworkReply::OperationCanceledError ||
-                              raw->error() == QNetworkReply::TimeoutError;
-        throw backend::NetworkError(timedOut ? QStringLiteral("Сервер не ответил вовремя")
-                                             : QStringLiteral("Нет соединения с сервером"),
-                                    timedOut);
-    }
-    out.body = raw->readAll();
-    for (const auto& [k, v] : raw->rawHeaderPairs()) out.headers.insert(k.toLower(), v);
-    co_return out;
+    const Headers headers{{"apikey", sb.anonKey().toUtf8()},
+                          {"authorization", "Bearer " + (token.isEmpty() ? sb.anonKey() : token).toUtf8()},
+                          {"tus-resumable", "1.0.0"},
+                          {"upload-offset", QByteArray::number(offset)},
+                          {"content-type", "application/offset+octet-stream"}};
+    co_return co_await channel.send("PATCH", std::move(address), headers, std::move(bytes));
+}
+
+// One chunk read from the file, or why it could not be.
+struct Chunk {
+    QByteArray bytes;
+    std::optional<QString> error;
+};
+
+// Reads on a worker, so that the chunk before it keeps moving meanwhile. The worker shares the open file: the same
+// file from the first chunk to the last, kept alive by the worker even when the attempt ends under it.
+QFuture<Chunk> readChunk(std::shared_ptr<QFile> file, qint64 offset, qint64 n) {
+    return QtConcurrent::run([file = std::move(file), offset, n] {
+        Chunk chunk;
+        if (file->seek(offset)) chunk.bytes = file->read(n);
+        if (chunk.bytes.size() != n) {
+            chunk.error = file->errorString();
+            chunk.bytes.clear();
+        }
+        return chunk;
+    });
 }
 
 // One attempt: resume or create, send what the service lacks, then mark the row queued.
@@ -139,10 +143,10 @@ QCoro::Task<> uploadOnce(QString id, QString path, QString owner) {
     const QString uid = Repo::uid();
     if (!owner.isEmpty() && uid != owner) throw AccountChanged{};
 
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw UploadFailure(QStringLiteral("файл не читается: ") + file.errorString());
-    const qint64 size = file.size();
+    const auto file = std::make_shared<QFile>(path);
+    if (!file->open(QIODevice::ReadOnly))
+        throw UploadFailure(QStringLiteral("файл не читается: ") + file->errorString());
+    const qint64 size = file->size();
     const QString objectName = uid + QLatin1Char('/') + id + extensionOf(path);
     auto& prefs = core::Preferences::instance();
     const QString endpoint = Repo::sb().storage().resumableEndpoint();
@@ -189,14 +193,30 @@ QCoro::Task<> uploadOnce(QString id, QString path, QString owner) {
     }
 
     const QUrl target(*address);
+    backend::UploadChannel channel(kChunkInactivity);
     std::optional<qint64> conflictAt;
+    // The read of the chunk after the one in flight, and where it starts. One read at a time uses the file.
+    std::optional<QFuture<Chunk>> ahead;
+    qint64 aheadAt = -1;
     while (offset < size) {
         publish(id, UploadState{double(offset) / double(size), std::nullopt});
         const qint64 n = std::min(size - offset, Uploader::kChunkBytes);
-        if (!file.seek(offset)) throw UploadFailure(QStringLiteral("файл не читается: ") + file.errorString());
-        QByteArray bytes = file.read(n);
-        if (bytes.size() != n) throw UploadFailure(QStringLiteral("файл не читается: ") + file.errorString());
-        const backend::Reply r = co_await patch(target, offset, std::move(bytes));
+        if (!ahead || aheadAt != offset) {
+            if (ahead) {
+                QFuture<Chunk> stale = *ahead;
+                co_await stale;
+            }
+            ahead = readChunk(file, offset, n);
+        }
+        QFuture<Chunk> reading = *ahead;
+        ahead.reset();
+        Chunk chunk = co_await reading;
+        if (chunk.error) throw UploadFailure(QStringLiteral("файл не читается: ") + *chunk.error);
+        if (offset + n < size) {
+            aheadAt = offset + n;
+            ahead = readChunk(file, aheadAt, std::min(size - aheadAt, Uploader::kChunkBytes));
+        }
+        const backend::Reply r = co_await patch(channel, target, offset, std::move(chunk.bytes));
         if (r.status == 409) {
             // The service holds another offset: take its word, but never loop on the same conflict.
             const backend::Reply h = co_await head(target);
@@ -211,7 +231,12 @@ QCoro::Task<> uploadOnce(QString id, QString path, QString owner) {
             throw UploadFailure(QStringLiteral("кусок: %1 %2").arg(r.status).arg(bodyText(r)), r.status);
         offset = offsetOf(r).value_or(offset + n);
     }
-    file.close();
+    if (ahead) {
+        // The service said it had the rest already: let the read finish before the file closes.
+        QFuture<Chunk> rest = *ahead;
+        co_await rest;
+    }
+    file->close();
 
     publish(id, UploadState{1.0, std::nullopt});
     try {

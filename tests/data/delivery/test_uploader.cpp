@@ -4,6 +4,8 @@
 
 #include "core/launch.h"
 
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 
 using testing::DeliveryRig;
@@ -31,6 +33,111 @@ QHash<QString, QString> metadataOf(const fakes::FakeBackend& b) {
     }
     return out;
 }
+
+
+// Where this process's open descriptors of the file stand, the furthest of them; -1 when none is open. Linux only:
+// it shows how far the uploader has read without asking it.
+qint64 readPosition(const QString& path) {
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    qint64 furthest = -1;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        if (QFileInfo(fds.filePath(fd)).symLinkTarget() != canonical) continue;
+        QFile info(QStringLiteral("/proc/self/fdinfo/") + fd);
+        if (!info.open(QIODevice::ReadOnly)) continue;
+        for (const QByteArray& line : info.readAll().split('\n'))
+            if (line.startsWith("pos:")) furthest = std::max(furthest, line.mid(4).trimmed().toLongLong());
+    }
+    return furthest;
+}
+
+// A storage service of a single upload that answers in ways the fake backend never does, to which a stored upload
+// address can point: HEAD says how much it holds, PATCH appends, and the way of answering is chosen per test.
+class ScriptedTus : public QObject {
+public:
+    enum class Way {
+        // "Connection: close" after every chunk: each one needs a new connection.
+        CloseEach,
+        // A 500 whose body comes in pieces of chunked transfer coding.
+        ChunkedFault,
+        // A 409 to the first PATCH as soon as its head has arrived; the rest of that body is drained and dropped.
+        EarlyConflict,
+    };
+
+    explicit ScriptedTus(Way way) : way_(way) {
+        server_.listen(QHostAddress::LocalHost);
+        connect(&server_, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* s = server_.nextPendingConnection())
+                connect(s, &QTcpSocket::readyRead, s, [this, s] { serve(s); });
+        });
+    }
+    [[nodiscard]] QString address() const {
+        return QStringLiteral("http://127.0.0.1:%1/storage/v1/upload/resumable/scripted").arg(server_.serverPort());
+    }
+    QByteArray data;
+
+private:
+    struct Pending {
+        QByteArray in;
+        qint64 bodyLeft = -1;
+        bool keep = true;
+    };
+
+    void serve(QTcpSocket* s) {
+        Pending& p = pending_[s];
+        p.in += s->readAll();
+        while (true) {
+            if (p.bodyLeft < 0) {
+                const qsizetype end = p.in.indexOf("\r\n\r\n");
+                if (end < 0) return;
+                const QByteArray head = p.in.left(end);
+                p.in.remove(0, end + 4);
+                if (head.startsWith("HEAD ")) {
+                    answer(s, "200 OK", {"Upload-Offset: " + QByteArray::number(data.size())}, {});
+                    continue;
+                }
+                const qsizetype at = head.toLower().indexOf("content-length:");
+                p.bodyLeft = at < 0 ? 0 : head.mid(at + 15, head.indexOf('\r', at) - at - 15).trimmed().toLongLong();
+                p.keep = true;
+                if (way_ == Way::EarlyConflict && !conflicted_) {
+                    conflicted_ = true;
+                    p.keep = false;
+                    answer(s, "409 Conflict", {}, "Upload-Offset mismatch");
+                }
+            }
+            const qsizetype take = qsizetype(std::min<qint64>(p.bodyLeft, p.in.size()));
+            if (p.keep) data += p.in.left(take);
+            p.in.remove(0, take);
+            p.bodyLeft -= take;
+            if (p.bodyLeft > 0) return;
+            p.bodyLeft = -1;
+            if (!p.keep) continue;
+            if (way_ == Way::ChunkedFault) {
+                data.clear();
+                s->write("HTTP/1.1 500 Internal Server Error\r\nTransfer-Encoding: chunked\r\n\r\n"
+                         "6\r\n{\"mess\r\nd;piece=2\r\nage\":\"fault\"}\r\n0\r\n\r\n");
+            } else if (way_ == Way::CloseEach) {
+                answer(s, "204 No Content", {"Upload-Offset: " + QByteArray::number(data.size()), "Connection: close"}, {});
+                s->disconnectFromHost();
+                return;
+            } else {
+                answer(s, "204 No Content", {"Upload-Offset: " + QByteArray::number(data.size())}, {});
+            }
+        }
+    }
+
+    static void answer(QTcpSocket* s, const QByteArray& status, const QList<QByteArray>& headers, const QByteArray& body) {
+        QByteArray out = "HTTP/1.1 " + status + "\r\nTus-Resumable: 1.0.0\r\n";
+        for (const QByteArray& h : headers) out += h + "\r\n";
+        if (!status.startsWith("204")) out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+        s->write(out + "\r\n" + body);
+    }
+
+    Way way_;
+    bool conflicted_ = false;
+    QTcpServer server_;
+    QHash<QTcpSocket*, Pending> pending_;
+};
 
 }  // namespace
 
@@ -243,6 +350,81 @@ private slots:
         QVERIFY(testing::waitUntil([&] { return firstDone; }, 20000));
         QCOMPARE(rig.count("POST", QStringLiteral("/storage/v1/upload/resumable")), 1);
         QCOMPARE(patchOffsets(*rig.backend).size(), 1);
+    }
+
+    void theNextChunkIsReadWhileTheOneBeforeIsInFlight() {
+        DeliveryRig rig(true);
+        const QByteArray data = DeliveryRig::randomBytes(7 * 1024 * 1024);
+        const QString path = testing::writeFile(docs(), QStringLiteral("rec_8.m4a"), data);
+        const QString id = rig.newRecording(path);
+        // The first chunk cannot reach the service until the line is released.
+        QObject ctx;
+        app::Uploader::state().subscribe(&ctx, [&](const app::UploadStates& s) {
+            if (s.contains(id) && s.value(id).progress == 0) rig.proxy->setStalled(true);
+        });
+        bool done = false;
+        auto run = [](QString id, QString path, bool* done) -> QCoro::Task<> {
+            co_await app::Uploader::start(id, path);
+            *done = true;
+        };
+        core::launch(run(id, path, &done));
+        // The last mebibyte has been read while the first chunk is still held on the line.
+        QTRY_COMPARE_WITH_TIMEOUT(readPosition(path), qint64(data.size()), 20000);
+        QCOMPARE(app::Uploader::state().value().value(id).progress, 0.0);
+        QVERIFY(patchOffsets(*rig.backend).isEmpty());
+        rig.proxy->setStalled(false);
+        QVERIFY(testing::waitUntil([&] { return done; }, 30000));
+        QCOMPARE(patchOffsets(*rig.backend), (QList<qint64>{0, 6291456}));
+        QVERIFY(rig.backend->object(QStringLiteral("audio"), rig.uid + QLatin1Char('/') + id + QStringLiteral(".m4a")) == data);
+        QCOMPARE(rig.row(id).value("status").toString(), QStringLiteral("queued"));
+    }
+
+    void allChunksOfAnAttemptShareOneConnection() {
+        DeliveryRig rig(true);
+        const QByteArray data = DeliveryRig::randomBytes(20 * 1024 * 1024);
+        const QString path = testing::writeFile(docs(), QStringLiteral("rec_9.m4a"), data);
+        const QString id = rig.newRecording(path);
+        // Connections opened from the first chunk's start to the last chunk's answer.
+        int before = -1;
+        int after = -1;
+        QObject ctx;
+        app::Uploader::state().subscribe(&ctx, [&](const app::UploadStates& s) {
+            if (!s.contains(id)) return;
+            if (s.value(id).progress == 0) before = rig.proxy->connections();
+            if (s.value(id).progress == 1.0) after = rig.proxy->connections();
+        });
+        rig.upload(id, path);
+        QCOMPARE(patchOffsets(*rig.backend).size(), 4);
+        // At most one: the attempt may go on over a connection it already had.
+        QVERIFY(after >= before && after - before <= 1);
+        QVERIFY(rig.backend->object(QStringLiteral("audio"), rig.uid + QLatin1Char('/') + id + QStringLiteral(".m4a")) == data);
+    }
+
+    void answersInEveryHttp1FramingAreRead_data() {
+        QTest::addColumn<int>("way");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("connection closed after each chunk: the next one reconnects")
+            << int(ScriptedTus::Way::CloseEach) << QString();
+        QTest::newRow("a fault whose body comes in chunked pieces")
+            << int(ScriptedTus::Way::ChunkedFault)
+            << QStringLiteral("Не удалось загрузить: Exception: кусок: 500 {\"message\":\"fault\"}");
+        // The refused chunk's connection is out of step with the server; the same chunk goes again after the HEAD.
+        QTest::newRow("a conflict before the body is taken") << int(ScriptedTus::Way::EarlyConflict) << QString();
+    }
+    void answersInEveryHttp1FramingAreRead() {
+        QFETCH(int, way);
+        QFETCH(QString, error);
+        DeliveryRig rig;
+        ScriptedTus service{ScriptedTus::Way(way)};
+        const QByteArray data = DeliveryRig::randomBytes(13 * 1024 * 1024);
+        const QString path = testing::writeFile(docs(), QStringLiteral("rec_10.m4a"), data);
+        const QString id = rig.newRecording(path);
+        core::Preferences::instance().set(QStringLiteral("tus_") + id, service.address());
+        rig.upload(id, path);
+        QCOMPARE(app::Uploader::state().value().value(id).error.value_or(QString()), error);
+        if (!error.isEmpty()) return;
+        QVERIFY(service.data == data);
+        QCOMPARE(rig.row(id).value("status").toString(), QStringLiteral("queued"));
     }
 
     void withoutASignedInUserNothingIsCreatedUnderAnEmptyPrefix() {
