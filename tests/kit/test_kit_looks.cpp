@@ -9,11 +9,11 @@
 
 #include <QApplication>
 #include <QEnterEvent>
-#include <QPainter>
 #include <QtTest>
 
 using testing::boxNotOf;
 using testing::boxOf;
+using testing::glyphBox;
 using testing::paintOf;
 
 namespace {
@@ -22,16 +22,6 @@ void enter(QWidget* w) {
     const QPointF at(w->width() / 2.0, w->height() / 2.0);
     QEnterEvent e(at, at, w->mapToGlobal(at));
     QApplication::sendEvent(w, &e);
-}
-
-// Where the glyph's ink lies when it is drawn alone into a square of its size.
-QRect glyphBox(const QString& name, int px) {
-    QImage img(px, px, QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    QPainter p(&img);
-    kit::paintIcon(p, QRectF(0, 0, px, px), name, Qt::red);
-    p.end();
-    return boxOf(img, Qt::red, 60);
 }
 
 }  // namespace

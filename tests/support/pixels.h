@@ -1,8 +1,11 @@
 #pragma once
 // What a widget painted, read back from its pixels: where a colour lies, so look tests check sizes and colours
 // as drawn rather than the numbers the code was given.
+#include "kit/icon.h"
+
 #include <QColor>
 #include <QImage>
+#include <QPainter>
 #include <QRect>
 #include <QWidget>
 #include <cstdlib>
@@ -43,6 +46,25 @@ inline QRect boxNotOf(const QImage& img, const QColor& background, int tol = 24,
         for (int x = area.left(); x <= area.right(); ++x)
             if (!near(img.pixelColor(x, y), background, tol)) box |= QRect(x, y, 1, 1);
     return box;
+}
+
+// The bounding box of the pixels where two pictures of one size differ by more than tol.
+inline QRect boxOfChange(const QImage& a, const QImage& b, int tol = 24) {
+    QRect box;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (!near(a.pixelColor(x, y), b.pixelColor(x, y), tol)) box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+// Where an icon's ink lies when it is drawn alone into a square of px: what a correctly sized icon covers.
+inline QRect glyphBox(const QString& name, int px) {
+    QImage img(px, px, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    kit::paintIcon(p, QRectF(0, 0, px, px), name, Qt::red);
+    p.end();
+    return boxOf(img, Qt::red, 60);
 }
 
 }  // namespace testing
