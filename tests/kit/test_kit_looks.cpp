@@ -1,10 +1,11 @@
 // The kit's controls as painted, read back from their pixels: a disabled button takes no hover, a busy one shows
 // its indicator alone, a label font of its own is measured and cut with it, a chip's icon keeps its own size and
-// colour, and a list row's dot has the size it was given.
+// colour, a list row's dot has the size it was given, and a label's margins stand around its text.
 #include "kit/button.h"
 #include "kit/chip.h"
 #include "kit/icon.h"
 #include "kit/list_row.h"
+#include "kit/text.h"
 #include "support/pixels.h"
 
 #include <QApplication>
@@ -131,6 +132,18 @@ private slots:
         const QRect dot = boxOf(paintOf(&row), shelf, 40);
         QVERIFY2(qAbs(dot.width() - diameter) <= 1 && qAbs(dot.height() - diameter) <= 1,
                  qPrintable(QStringLiteral("%1×%2").arg(dot.width()).arg(dot.height())));
+    }
+
+    void aLabelsMarginsStandAroundItsText() {
+        kit::TextLabel label(QStringLiteral("Положить на полку"), kit::text(18, 700, QColor(Qt::red)));
+        const QSize bare = label.sizeHint();
+        label.setContentsMargins(12, 4, 12, 12);
+        QCOMPARE(label.sizeHint(), bare + QSize(24, 16));
+        QCOMPARE(label.heightForWidth(400), bare.height() + 16);
+        label.resize(400, label.heightForWidth(400));
+        const QRect ink = boxOf(paintOf(&label), Qt::red, 80);
+        QVERIFY2(ink.left() >= 12 && ink.left() <= 14 && ink.top() >= 4 && ink.bottom() < label.height() - 12,
+                 qPrintable(QStringLiteral("ink at %1,%2 to %3").arg(ink.left()).arg(ink.top()).arg(ink.bottom())));
     }
 };
 
