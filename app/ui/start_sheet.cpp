@@ -286,6 +286,7 @@ void StartSheetView::rebuild() {
     box->addWidget(add);
     box->addStretch(1);
     scroll->setWidget(body_);
+    // Laid out now, so the scroll ranges are known before the positions go back.
     box->activate();
     chips->widget()->layout()->activate();
     scroll->verticalScrollBar()->setValue(listAt);

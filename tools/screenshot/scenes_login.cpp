@@ -8,6 +8,7 @@
 #include "kit/field.h"
 #include "tools/screenshot/scene_registry.h"
 
+#include <QCoreApplication>
 #include <QHostAddress>
 #include <QLineEdit>
 #include <QTcpServer>
@@ -27,17 +28,19 @@ void typeAndSend(QWidget* view) {
 }
 
 // A backend that takes the connection and never answers: the request stays under way while the picture is taken.
+// Both live as long as the application, which deletes them before it goes.
 void silentBackend() {
-    static QTcpServer server;
-    static std::unique_ptr<backend::Client> client;
+    static backend::Client* client = nullptr;
     if (!client) {
-        server.listen(QHostAddress::LocalHost);
+        auto* server = new QTcpServer(qApp);
+        server->listen(QHostAddress::LocalHost);
         backend::ClientOptions options;
         options.store = std::make_unique<backend::MemorySessionStore>();
-        client = std::make_unique<backend::Client>(QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort()),
-                                                   QStringLiteral("screenshot-anon-key"), std::move(options));
+        client = new backend::Client(QStringLiteral("http://127.0.0.1:%1").arg(server->serverPort()),
+                                     QStringLiteral("screenshot-anon-key"), std::move(options));
+        client->setParent(qApp);
     }
-    app::Repo::setClient(client.get());
+    app::Repo::setClient(client);
 }
 
 QWidget* loginBusy() {
