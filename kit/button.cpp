@@ -33,10 +33,12 @@ QColor overlay(const QColor& fg, bool hover, bool down) {
 
 void drawSpinner(QPainter& p, const QRectF& r, const QColor& c, double phase) {
     p.save();
-    QPen pen(c, 2.2);
+    QPen pen(c, metrics::busyStroke);
     pen.setCapStyle(Qt::RoundCap);
     p.setPen(pen);
-    p.drawArc(r.adjusted(2, 2, -2, -2), int(-phase * 360 * 16), 270 * 16);
+    // The stroke stays inside the indicator's box.
+    const double half = metrics::busyStroke / 2;
+    p.drawArc(r.adjusted(half, half, -half, -half), int(-phase * 360 * 16), 270 * 16);
     p.restore();
 }
 
@@ -91,11 +93,44 @@ void Button::setLeftAligned(bool on) {
     update();
 }
 
+void Button::setLabelFont(double px, int weight) {
+    labelPx_ = px;
+    labelWeight_ = weight;
+    updateGeometry();
+    update();
+}
+
+QFont Button::labelFont() const { return baseFont(labelPx_, labelWeight_); }
+
+QString Button::shownText() const { return content().text; }
+
 QSize Button::sizeHint() const {
-    int w = int(std::ceil(QFontMetricsF(baseFont(metrics::buttonLabelPx, metrics::buttonLabelWeight)).horizontalAdvance(text()))) +
-            2 * metrics::buttonPaddingH + 1;
-    if (!iconName_.isEmpty() || busy_) w += metrics::iconSize - 4 + metrics::spacing;
+    int w = int(std::ceil(QFontMetricsF(labelFont()).horizontalAdvance(text()))) + 2 * metrics::buttonPaddingH + 1;
+    if (!iconName_.isEmpty()) w += metrics::iconSize - 4 + metrics::spacing;
     return {qMax(w, metrics::buttonMinWidth), height_};
+}
+
+Button::Content Button::content() const {
+    if (busy_) {
+        // The indicator alone, centred: a busy button says nothing else.
+        const double b = metrics::busyIndicator;
+        return {QRectF((width() - b) / 2.0, (height() - b) / 2.0, b, b), {}, {}};
+    }
+    const QFont f = labelFont();
+    const int iconPx = metrics::iconSize - 4;
+    const bool lead = !iconName_.isEmpty();
+    const int avail = width() - 2 * metrics::buttonPaddingH - (lead ? iconPx + metrics::spacing : 0);
+    const int textW = qMax(0, qMin(int(std::ceil(QFontMetricsF(f).horizontalAdvance(text()))) + 1, avail));
+    const int contentW = textW + (lead ? iconPx + (text().isEmpty() ? 0 : metrics::spacing) : 0);
+    int x = left_ ? metrics::buttonPaddingH : (width() - contentW) / 2;
+    Content c;
+    if (lead) {
+        c.lead = QRectF(x, (height() - iconPx) / 2.0, iconPx, iconPx);
+        x += iconPx + metrics::spacing;
+    }
+    c.label = QRect(x, 0, textW, height());
+    c.text = QFontMetrics(f).elidedText(text(), Qt::ElideRight, textW);
+    return c;
 }
 
 QSize Button::minimumSizeHint() const { return {metrics::buttonMinWidth, height_}; }
@@ -123,27 +158,18 @@ void Button::paintEvent(QPaintEvent*) {
     QPainterPath path;
     path.addRoundedRect(r, metrics::buttonRadius, metrics::buttonRadius);
     p.fillPath(path, c.fill);
-    p.fillPath(path, overlay(c.fg, hover_, isDown()));
+    // Qt still sends enter events to a disabled widget, and one may be disabled under the pointer.
+    p.fillPath(path, overlay(c.fg, hover_ && isEnabled(), isDown()));
     if (c.outline.alpha() > 0) p.strokePath(path, QPen(c.outline, 1));
     if (hasFocus()) p.strokePath(path, QPen(color(Role::Accent), 2));
 
-    const QFont f = baseFont(metrics::buttonLabelPx, metrics::buttonLabelWeight);
-    const QFontMetrics fm(f);
-    const int iconPx = metrics::iconSize - 4;
-    const bool lead = busy_ || !iconName_.isEmpty();
-    const int avail = width() - 2 * metrics::buttonPaddingH - (lead ? iconPx + metrics::spacing : 0);
-    const int textW = qMin(int(std::ceil(QFontMetricsF(f).horizontalAdvance(text()))) + 1, avail);
-    const int contentW = textW + (lead ? iconPx + (text().isEmpty() ? 0 : metrics::spacing) : 0);
-    int x = left_ ? metrics::buttonPaddingH : (width() - contentW) / 2;
-    if (lead) {
-        const QRectF ir(x, (height() - iconPx) / 2.0, iconPx, iconPx);
-        if (busy_) drawSpinner(p, ir, c.fg, spin_->currentValue().toDouble());
-        else paintIcon(p, ir, iconName_, c.fg);
-        x += iconPx + metrics::spacing;
-    }
-    p.setFont(f);
+    const Content content = this->content();
+    if (busy_) drawSpinner(p, content.lead, c.fg, spin_->currentValue().toDouble());
+    else if (!content.lead.isEmpty()) paintIcon(p, content.lead, iconName_, c.fg);
+    if (content.text.isEmpty()) return;
+    p.setFont(labelFont());
     p.setPen(c.fg);
-    p.drawText(QRect(x, 0, textW, height()), Qt::AlignVCenter | Qt::AlignLeft, fm.elidedText(text(), Qt::ElideRight, textW));
+    p.drawText(content.label, Qt::AlignVCenter | Qt::AlignLeft, content.text);
 }
 
 IconButton::IconButton(const QString& iconName, const QString& tooltip, QWidget* parent)
@@ -200,9 +226,9 @@ void IconButton::paintEvent(QPaintEvent*) {
         p.setBrush(color(Role::Card));
         p.drawEllipse(r);
     }
-    if (hover_ || isDown()) {
+    if ((hover_ && isEnabled()) || isDown()) {
         p.setPen(Qt::NoPen);
-        p.setBrush(overlay(color(Role::Text), hover_, isDown()));
+        p.setBrush(overlay(color(Role::Text), hover_ && isEnabled(), isDown()));
         p.drawEllipse(r);
     }
     if (!isEnabled()) fg.setAlphaF(0.4);

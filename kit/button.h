@@ -7,7 +7,8 @@
 namespace kit {
 
 // The kit's buttons, painted from the style: filled (accent), outlined (card fill, line outline), text, inverse
-// (high contrast) and danger (filled red). Minimum 48 × 52, radius 18, label 15/700.
+// (high contrast) and danger (filled red). Minimum 48 × 52, radius 18, label 15/700 unless told. A disabled
+// button takes no hover highlight.
 class Button : public QAbstractButton {
     Q_OBJECT
 public:
@@ -18,7 +19,7 @@ public:
     [[nodiscard]] Kind kind() const { return kind_; }
     // A leading icon by its icon-font name.
     void setIconName(const QString& name);
-    // Busy: a spinner replaces the icon and clicks are ignored.
+    // Busy: a spinner (22 × 22, stroke 2) alone replaces icon and label, and clicks are ignored.
     void setBusy(bool busy);
     [[nodiscard]] bool busy() const { return busy_; }
     void setHeight(int px);
@@ -26,6 +27,11 @@ public:
     void setLeftAligned(bool on);
     // A foreground of its own instead of the kind's.
     void setInk(std::optional<Ink> ink);
+    // A label size and weight of its own instead of the kit's 15/700.
+    void setLabelFont(double px, int weight);
+    [[nodiscard]] QFont labelFont() const;
+    // The label as it is painted: cut with an ellipsis when the button is too narrow, empty while busy.
+    [[nodiscard]] QString shownText() const;
 
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override;
@@ -37,12 +43,21 @@ protected:
     void nextCheckState() override {}
 
 private:
+    struct Content {
+        QRectF lead;  // the icon or spinner; empty when there is none
+        QRect label;
+        QString text;
+    };
+    [[nodiscard]] Content content() const;
+
     Kind kind_;
     QString iconName_;
     bool busy_ = false;
     bool hover_ = false;
     bool left_ = false;
     int height_ = metrics::buttonHeight;
+    double labelPx_ = metrics::buttonLabelPx;
+    int labelWeight_ = metrics::buttonLabelWeight;
     std::optional<Ink> ink_;
     QVariantAnimation* spin_;
 };

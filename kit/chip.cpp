@@ -15,7 +15,7 @@ constexpr int kDot = 8;
 constexpr int kIcon = 18;
 }  // namespace
 
-Chip::Chip(const QString& label, bool checkable, QWidget* parent) : QAbstractButton(parent) {
+Chip::Chip(const QString& label, bool checkable, QWidget* parent) : QAbstractButton(parent), iconPx_(kIcon) {
     setText(label);
     setAccessibleName(label);
     setCheckable(checkable);
@@ -29,6 +29,13 @@ void Chip::setIconName(const QString& name) {
     updateGeometry();
 }
 
+void Chip::setIconLook(int px, std::optional<QColor> ink) {
+    iconPx_ = px;
+    iconInk_ = std::move(ink);
+    updateGeometry();
+    update();
+}
+
 void Chip::setDotColor(std::optional<QColor> c) {
     dot_ = std::move(c);
     updateGeometry();
@@ -39,7 +46,7 @@ QSize Chip::sizeHint() const {
     const QFontMetrics fm(baseFont(metrics::chipLabelPx, metrics::buttonLabelWeight));
     int w = fm.horizontalAdvance(text()) + 2 * metrics::chipPaddingH;
     if (dot_) w += kDot + metrics::spacing;
-    if (!iconName_.isEmpty()) w += kIcon + metrics::spacing - 2;
+    if (!iconName_.isEmpty()) w += iconPx_ + metrics::spacing - 2;
     return {w, metrics::chipHeight};
 }
 
@@ -70,8 +77,9 @@ void Chip::paintEvent(QPaintEvent*) {
         x += kDot + metrics::spacing;
     }
     if (!iconName_.isEmpty()) {
-        paintIcon(p, QRectF(x - 2, (height() - kIcon) / 2.0, kIcon, kIcon), iconName_, fg);
-        x += kIcon + metrics::spacing - 2;
+        const QColor ink = !accentFill && iconInk_ ? *iconInk_ : fg;
+        paintIcon(p, QRectF(x - 2, (height() - iconPx_) / 2.0, iconPx_, iconPx_), iconName_, ink);
+        x += iconPx_ + metrics::spacing - 2;
     }
     p.setFont(baseFont(metrics::chipLabelPx, accentFill ? 700 : 600));
     p.setPen(isEnabled() ? fg : color(Role::Muted));

@@ -15,6 +15,9 @@ class Chip : public QAbstractButton {
 public:
     explicit Chip(const QString& label, bool checkable = true, QWidget* parent = nullptr);
     void setIconName(const QString& name);
+    // The icon's size (18 unless told) and a colour of its own while the chip is not filled with the accent (the
+    // label's colour when none); on the accent fill it takes the on-accent colour like the label.
+    void setIconLook(int px, std::optional<QColor> ink);
     // A colour of its own (a shelf's): shown as a dot before the label and as the selected outline.
     void setDotColor(std::optional<QColor> c);
     [[nodiscard]] QSize sizeHint() const override;
@@ -24,6 +27,8 @@ protected:
 
 private:
     QString iconName_;
+    int iconPx_;
+    std::optional<QColor> iconInk_;
     std::optional<QColor> dot_;
 };
 

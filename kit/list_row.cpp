@@ -16,7 +16,6 @@ namespace {
 constexpr int kRowHeight = 52;
 constexpr int kRowHeightTwoLines = 64;
 constexpr int kRowRadius = 14;
-constexpr int kDot = 10;
 constexpr int kLongPressMs = 500;
 }  // namespace
 
@@ -72,10 +71,13 @@ void ListRow::setLeadingIcon(const QString& name, Ink ink) {
     leading_->setInk(ink);
 }
 
-void ListRow::setLeadingDot(const QColor& c) {
+void ListRow::setLeadingDot(const QColor& c, int diameter) {
     // Qt adds no spacing next to a spacer, so the gap after the dot is part of it.
-    if (!dot_) static_cast<QHBoxLayout*>(layout())->insertSpacing(0, kDot + metrics::spacing);
+    auto* row = static_cast<QHBoxLayout*>(layout());
+    if (dot_ && row->itemAt(0)->spacerItem()) delete row->takeAt(0);
+    row->insertSpacing(0, diameter + metrics::spacing);
     dot_ = c;
+    dotPx_ = diameter;
     update();
 }
 
@@ -113,7 +115,7 @@ void ListRow::paintEvent(QPaintEvent*) {
     if (dot_) {
         p.setPen(Qt::NoPen);
         p.setBrush(*dot_);
-        p.drawEllipse(QRectF(layout()->contentsMargins().left(), (height() - kDot) / 2.0, kDot, kDot));
+        p.drawEllipse(QRectF(layout()->contentsMargins().left(), (height() - dotPx_) / 2.0, dotPx_, dotPx_));
     }
 }
 

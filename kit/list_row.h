@@ -20,7 +20,8 @@ public:
     enum class Trailing { None, Chevron, Check };
     explicit ListRow(const QString& title, const QString& subtitle = {}, QWidget* parent = nullptr);
     void setLeadingIcon(const QString& name, Ink ink = Role::Text);
-    void setLeadingDot(const QColor& c);
+    // A filled colour dot in place of the icon, 10 across unless told.
+    void setLeadingDot(const QColor& c, int diameter = 10);
     void setTrailing(Trailing t);
     void setCount(std::optional<int> n);
     void setSelected(bool on);
@@ -45,6 +46,7 @@ private:
     void relayout();
     Icon* leading_ = nullptr;
     std::optional<QColor> dot_;
+    int dotPx_ = 0;
     TextLabel* title_;
     TextLabel* subtitle_;
     TextLabel* count_;

@@ -97,28 +97,34 @@ QList<TextLabel::Line> TextLabel::layoutLines(double width, bool* cut) const {
 
 int TextLabel::heightForWidth(int w) const {
     bool cut = false;
+    const QMargins m = contentsMargins();
     // Layouts ask with their own width, which may exceed the widest this label is allowed to be.
-    const auto lines = layoutLines(qBound(1, w, maximumWidth()), &cut);
-    return qCeil(qMax<qsizetype>(1, lines.size()) * lineStep());
+    const int inner = qMax(1, qBound(1, w, maximumWidth()) - m.left() - m.right());
+    const auto lines = layoutLines(inner, &cut);
+    return qCeil(qMax<qsizetype>(1, lines.size()) * lineStep()) + m.top() + m.bottom();
 }
 
 QSize TextLabel::sizeHint() const {
     const QFontMetricsF fm(style_.font);
+    const QMargins m = contentsMargins();
     double widest = 0;
     for (const QString& p : text_.split(QLatin1Char('\n'))) widest = qMax(widest, fm.horizontalAdvance(p));
     // Wide texts propose a moderate width and wrap under it; a layout may still give them more.
-    const int w = std::min({qCeil(widest) + 1, 480, maximumWidth()});
+    const int w = std::min({qCeil(widest) + 1 + m.left() + m.right(), 480, maximumWidth()});
     return {w, heightForWidth(w)};
 }
 
 QSize TextLabel::minimumSizeHint() const {
     const QFontMetricsF fm(style_.font);
-    return {qMin(qCeil(fm.horizontalAdvance(QStringLiteral("…….."))), sizeHint().width()), qCeil(lineStep())};
+    const QMargins m = contentsMargins();
+    return {qMin(qCeil(fm.horizontalAdvance(QStringLiteral("…….."))) + m.left() + m.right(), sizeHint().width()),
+            qCeil(lineStep()) + m.top() + m.bottom()};
 }
 
 void TextLabel::paintEvent(QPaintEvent*) {
     bool cut = false;
-    const auto lines = layoutLines(width(), &cut);
+    const QRect area = contentsRect();
+    const auto lines = layoutLines(area.width(), &cut);
     elided_ = cut;
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
@@ -127,15 +133,15 @@ void TextLabel::paintEvent(QPaintEvent*) {
     const QFontMetricsF fm(style_.font);
     const double step = lineStep();
     const double total = lines.size() * step;
-    double y = 0;
-    if (align_ & Qt::AlignVCenter) y = (height() - total) / 2;
-    else if (align_ & Qt::AlignBottom) y = height() - total;
+    double y = area.top();
+    if (align_ & Qt::AlignVCenter) y += (area.height() - total) / 2;
+    else if (align_ & Qt::AlignBottom) y += area.height() - total;
     // Centre the glyphs within each line box, as a line height does.
     const double baselineOffset = (step - fm.height()) / 2 + fm.ascent();
     for (const Line& l : lines) {
-        double x = 0;
-        if (align_ & Qt::AlignHCenter) x = (width() - l.width) / 2;
-        else if (align_ & Qt::AlignRight) x = width() - l.width;
+        double x = area.left();
+        if (align_ & Qt::AlignHCenter) x += (area.width() - l.width) / 2;
+        else if (align_ & Qt::AlignRight) x += area.width() - l.width;
         p.drawText(QPointF(x, y + baselineOffset), l.text);
         y += step;
     }

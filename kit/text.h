@@ -6,7 +6,7 @@
 namespace kit {
 
 // Plain text (never markup) in a kit text style: wraps, keeps the style's line height, and cuts after maxLines
-// with an ellipsis. Follows the style when its ink is a role.
+// with an ellipsis. Follows the style when its ink is a role. Its contents margins stand around the text.
 class TextLabel : public QWidget {
     Q_OBJECT
 public:

@@ -4,6 +4,7 @@
 #include "app/login/login_style.h"
 #include "app/ui/orvi_orb.h"
 #include "backend/errors.h"
+#include "backend/transport.h"
 #include "core/config.h"
 #include "core/error.h"
 #include "core/launch.h"
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QScrollArea>
+#include <QShowEvent>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -52,6 +54,15 @@ protected:
 private:
     std::function<void()> onClick_;
 };
+
+// Why nothing can be sent, when nothing can. Start-up starts no backend client for an address that would carry
+// tokens in the clear (plain HTTP off this machine); without this the button would only stop being busy.
+std::optional<QString> cannotReachBackend() {
+    if (Repo::hasClient()) return std::nullopt;
+    if (!backend::isSecureOrLoopback(QUrl(core::config().backendUrl)))
+        return QStringLiteral("Вход невозможен: адрес сервера должен начинаться с https://");
+    return QStringLiteral("Вход невозможен: нет связи с сервером");
+}
 
 }  // namespace
 
@@ -187,6 +198,12 @@ void LoginScreen::_send() {
         s_.code->focusInput();
         return;
     }
+    if (const auto why = cannotReachBackend()) {
+        s_.error = why;
+        s_.busy = false;
+        refresh();
+        return;
+    }
     refresh();
     core::launch(this, sendTask(this, email), {});
 }
@@ -216,8 +233,12 @@ QCoro::Task<> LoginScreen::sendTask(QPointer<LoginScreen> self, QString email) {
 
 void LoginScreen::_verify() {
     if (s_.busy || !s_.code) return;
+    s_.error = cannotReachBackend();
+    if (s_.error) {
+        refresh();
+        return;
+    }
     s_.busy = true;
-    s_.error.reset();
     refresh();
     core::launch(this, verifyTask(this, s_.email->text().trimmed(), s_.code->text().trimmed()), {});
 }
@@ -237,6 +258,13 @@ QCoro::Task<> LoginScreen::verifyTask(QPointer<LoginScreen> self, QString email,
     if (refused) self->s_.error = QStringLiteral("Неверный или устаревший код");
     self->s_.busy = false;
     self->refresh();
+}
+
+void LoginScreen::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    // The address is the first thing to type: the field has the keyboard as soon as the screen shows.
+    if (!shownOnce_ && !s_.codeSent) s_.email->focusInput();
+    shownOnce_ = true;
 }
 
 void LoginScreen::changeEmail() {

@@ -46,6 +46,9 @@ public:
     [[nodiscard]] kit::Button* changeEmailButton() const { return change_; }
     [[nodiscard]] kit::TextLabel* errorLabel() const { return errorLabel_; }
 
+protected:
+    void showEvent(QShowEvent* e) override;
+
 private:
     static QCoro::Task<> sendTask(QPointer<LoginScreen> self, QString email);
     static QCoro::Task<> verifyTask(QPointer<LoginScreen> self, QString email, QString code);
@@ -58,6 +61,7 @@ private:
     kit::TextLabel* errorLabel_ = nullptr;
     kit::Button* button_ = nullptr;
     kit::Button* change_ = nullptr;
+    bool shownOnce_ = false;
 };
 
 }  // namespace app

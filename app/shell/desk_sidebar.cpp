@@ -104,6 +104,10 @@ QWidget* DeskSidebar::_panel() {
     for (QWidget* b : c_.buttons) {
         v->addSpacing(kExtraButtonGap);
         b->setFixedHeight(kExtraButtonHeight);
+        if (auto* button = qobject_cast<kit::Button*>(b)) {
+            button->setLabelFont(kExtraButtonLabelPx, kExtraButtonLabelWeight);
+            button->setLeftAligned(true);
+        }
         v->addWidget(b);
     }
     v->addSpacing(kListGap);

@@ -53,6 +53,8 @@ public:
         int current = 0;
         std::function<void(int)> onSelect;
         std::function<void()> onRecord;
+        // Extra buttons under the record button, 40 high; kit buttons among them get the sidebar's left-aligned
+        // 13.5/600 label.
         QList<QWidget*> buttons;
         QMap<int, QWidget*> sections;
     };

@@ -15,6 +15,9 @@ inline constexpr int kHeaderGap = 16;
 inline constexpr int kRecordHeight = 48;
 inline constexpr int kExtraButtonHeight = 40;
 inline constexpr int kExtraButtonGap = 8;
+// The extra buttons' labels: smaller than the kit's, so "Встреча по ссылке" fits the default width.
+inline constexpr double kExtraButtonLabelPx = 13.5;
+inline constexpr int kExtraButtonLabelWeight = 600;
 inline constexpr int kListGap = 18;
 inline constexpr int kListSpacing = 2;
 

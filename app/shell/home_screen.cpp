@@ -173,7 +173,6 @@ DeskSidebar* HomeScreen::buildSidebar() {
     auto* import = new kit::Button(QStringLiteral("Импорт файла"), kit::Button::Kind::Outlined);
     import->setObjectName(QStringLiteral("deskImport"));
     import->setIconName(QStringLiteral("upload_file_rounded"));
-    import->setLeftAligned(true);
     connect(import, &QAbstractButton::clicked, this, [this] {
         // The selected shelf, when it is one ("all", "inbox" and "fav" are none).
         const std::optional<Folder> shelf = folderById(Desk::shelf().value());
@@ -182,7 +181,6 @@ DeskSidebar* HomeScreen::buildSidebar() {
     auto* meeting = new kit::Button(QStringLiteral("Встреча по ссылке"), kit::Button::Kind::Outlined);
     meeting->setObjectName(QStringLiteral("deskMeeting"));
     meeting->setIconName(QStringLiteral("video_call_rounded"));
-    meeting->setLeftAligned(true);
     connect(meeting, &QAbstractButton::clicked, this, [this] { routes::openMeeting(this); });
     c.buttons = {import, meeting};
 

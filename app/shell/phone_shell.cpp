@@ -15,7 +15,7 @@ PhoneShell::PhoneShell(QStackedWidget* tabs, GlassNav* nav, QWidget* parent) : Q
 
 void PhoneShell::resizeEvent(QResizeEvent*) {
     tabs_->setGeometry(rect());
-    const int h = GlassNav::totalHeight();
+    const int h = nav_->totalHeight();
     nav_->setGeometry(0, height() - h, width(), h);
     nav_->raise();
 }

@@ -54,7 +54,7 @@ QWidget* sheetContent(kit::BottomSheet* sheet, const QList<Folder>& shelves, con
 
     for (const Folder& f : shelves) {
         auto* row = new kit::ListRow(f.name);
-        row->setLeadingDot(shelfColor(f.color));
+        row->setLeadingDot(shelfColor(f.color), folder_sheet_style::kShelfDot);
         if (current && *current == f.id) row->setTrailing(kit::ListRow::Trailing::Check);
         addRow(row, kShelfPrefix + f.id);
     }

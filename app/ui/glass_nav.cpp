@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 #include <QTimer>
 
 namespace app {
@@ -123,7 +124,9 @@ void GlassNav::setIndex(int index) {
     for (GlassNavEntry* e : entries_) e->setChecked(e->tab() == index);
 }
 
-QRect GlassNav::barRect() const { return {kInsetH, kRise, width() - 2 * kInsetH, kBarHeight}; }
+int GlassNav::headroom() const { return qMax(0, orb_->sizeHint().height() / 2 - kOrbSize / 2 - kOrbDrop); }
+
+QRect GlassNav::barRect() const { return {kInsetH, headroom() + kRise, width() - 2 * kInsetH, kBarHeight}; }
 
 void GlassNav::resizeEvent(QResizeEvent*) { relayout(); }
 
@@ -141,6 +144,9 @@ void GlassNav::relayout() {
     const int cy = bar.top() - kRise + kOrbSize / 2 + kOrbDrop;
     orb_->setGeometry(width() / 2 - orb.width() / 2, cy - orb.height() / 2, orb.width(), orb.height());
     caption_->setGeometry(bar.left() + side, bar.bottom() - kCaptionFromBottom, gap, kCaptionHeight);
+    // The bar with its shadow, and the orb's round widget: what lies above the bar beside the orb is the page's.
+    const int shadowTop = bar.top() - kShadowLayers;
+    setMask(QRegion(0, shadowTop, width(), height() - shadowTop) + QRegion(orb_->geometry(), QRegion::Ellipse));
 }
 
 void GlassNav::paintEvent(QPaintEvent*) {

@@ -77,8 +77,9 @@ public:
 
     [[nodiscard]] QList<GlassNavEntry*> entries() const { return entries_; }
     [[nodiscard]] OrbButton* orbButton() const { return orb_; }
-    // The height the bar's widget takes at the bottom of the page (bar, inset, and the orb above it).
-    [[nodiscard]] static int totalHeight() { return kRise + kBarHeight + kInsetBottom; }
+    // The height the bar's widget takes at the bottom of the page: the bar, its inset, and the orb above it with
+    // its whole glow. Only the bar and the orb take pointer events: the page shows and answers around them.
+    [[nodiscard]] int totalHeight() const { return headroom() + kRise + kBarHeight + kInsetBottom; }
     [[nodiscard]] QRect barRect() const;
 
 protected:
@@ -86,6 +87,8 @@ protected:
     void resizeEvent(QResizeEvent*) override;
 
 private:
+    // Room above the orb's disc for the rest of its widget (the swell and the glow), which a parent would clip.
+    [[nodiscard]] int headroom() const;
     void relayout();
     int index_;
     QList<GlassNavEntry*> entries_;

@@ -50,6 +50,12 @@ QSize OrviOrb::sizeHint() const {
     return {side, side};
 }
 
+void OrviOrb::setIconSize(int px) {
+    iconPx_ = px;
+    iconCache_ = {};
+    update();
+}
+
 void OrviOrb::setLevel(std::optional<double> level) {
     level_ = level;
     update();
@@ -75,7 +81,7 @@ void OrviOrb::hideEvent(QHideEvent*) { clock_->stop(); }
 const QPixmap& OrviOrb::iconPixmap(qreal dpr) {
     // Built once per setting; the colour is the body's light core, the same in both themes.
     if (iconCache_.isNull() || !qFuzzyCompare(iconCache_.devicePixelRatio(), dpr)) {
-        const int px = qMax(kIconMinPx, int(size_ * kIconShare));
+        const int px = iconPx_ > 0 ? iconPx_ : qMax(kIconMinPx, int(size_ * kIconShare));
         iconCache_ = kit::iconPixmap(icon_, QColor(Qt::white), px, dpr);
     }
     return iconCache_;

@@ -27,6 +27,8 @@ public:
     [[nodiscard]] std::optional<double> level() const { return level_; }
     [[nodiscard]] bool glow() const { return glow_; }
     [[nodiscard]] QString icon() const { return icon_; }
+    // The centre icon's size in pixels, in place of the share of the diameter it takes unless told.
+    void setIconSize(int px);
     // A new sound level; the breathing phase carries on where it was.
     void setLevel(std::optional<double> level);
     // The clock's phase (0..1) and whether it runs (tests, screenshots).
@@ -50,6 +52,7 @@ private:
     std::optional<double> level_;
     bool glow_;
     QString icon_;
+    int iconPx_ = 0;
     QVariantAnimation* clock_;
     double phase_ = 0;
     QPixmap iconCache_;

@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -208,6 +209,10 @@ void StartSheetView::rebuild() {
     auto* scroll = findChild<QScrollArea*>(QStringLiteral("startSheetScroll"));
     auto* footerHost = findChild<QWidget*>(QStringLiteral("startSheetFooter"));
     if (!scroll || !footerHost) return;
+    // A tap rebuilds what it changed, but what was in view stays there: the picked shelf must not scroll away.
+    const int listAt = scroll->verticalScrollBar()->value();
+    auto* oldChips = body_ ? body_->findChild<kit::ChipRow*>(QStringLiteral("modes")) : nullptr;
+    const int chipsAt = oldChips ? oldChips->horizontalScrollBar()->value() : 0;
     // The old widgets may be the sender of the click that got here: they go once it has returned.
     if (QWidget* old = scroll->takeWidget()) old->deleteLater();
     if (footer_) {
@@ -234,6 +239,7 @@ void StartSheetView::rebuild() {
         auto* chip = new kit::Chip(m.title, true);
         chip->setObjectName(QStringLiteral("mode:") + id);
         chip->setIconName(m.icon);
+        chip->setIconLook(st::kModeIcon, m.color);
         chip->setChecked(id == mode_);
         connect(chip, &QAbstractButton::clicked, this, [this, id] { pickMode(id); });
         chips->addChip(chip);
@@ -242,6 +248,7 @@ void StartSheetView::rebuild() {
         auto* more = new kit::Chip(QStringLiteral("Ещё"), false);
         more->setObjectName(QStringLiteral("more"));
         more->setIconName(QStringLiteral("more_horiz"));
+        more->setIconLook(st::kModeIcon, std::nullopt);
         connect(more, &QAbstractButton::clicked, this, [this] { showAllModes(); });
         chips->addChip(more);
     }
@@ -279,6 +286,11 @@ void StartSheetView::rebuild() {
     box->addWidget(add);
     box->addStretch(1);
     scroll->setWidget(body_);
+    // Laid out now, so the scroll ranges are known before the positions go back.
+    box->activate();
+    chips->widget()->layout()->activate();
+    scroll->verticalScrollBar()->setValue(listAt);
+    chips->horizontalScrollBar()->setValue(chipsAt);
 
     const QString label = importCall_ ? QStringLiteral("Выбрать запись звонка")
                                       : QStringLiteral("Начать запись · ") + modeById(mode_).title;
@@ -290,7 +302,9 @@ void StartSheetView::rebuild() {
     } else {
         auto* row = new QHBoxLayout(start);
         row->setContentsMargins(st::kStartPadding, 0, st::kStartPadding, 0);
-        row->addWidget(new OrviOrb(st::kOrb, std::nullopt, false, QStringLiteral("mic"), start), 0, Qt::AlignVCenter);
+        auto* orb = new OrviOrb(st::kOrb, std::nullopt, false, QStringLiteral("mic"), start);
+        orb->setIconSize(st::kOrbMic);
+        row->addWidget(orb, 0, Qt::AlignVCenter);
         row->addStretch(1);
     }
     connect(start, &QAbstractButton::clicked, this, [this] { confirm(); });

@@ -15,6 +15,7 @@ inline constexpr int kBodySpacing = 8;
 inline constexpr QMargins kFooterMargins{16, 8, 16, 16};
 inline constexpr int kHeadingPx = 20;
 inline constexpr int kModeRowHeight = 44;
+inline constexpr int kModeIcon = 16;
 // All modes shown: no "Ещё" chip.
 inline constexpr int kModeCount = 8;
 
@@ -39,5 +40,6 @@ inline constexpr int kNameWeightPicked = 800;
 inline constexpr int kStartHeight = 60;
 inline constexpr int kStartPadding = 16;
 inline constexpr int kOrb = 26;
+inline constexpr int kOrbMic = 14;
 
 }  // namespace app::start_sheet_style

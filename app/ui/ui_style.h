@@ -93,6 +93,8 @@ inline constexpr double kMaxHeight = 0.7;
 inline constexpr QMargins kContentMargins{8, 4, 8, 16};
 inline constexpr QMargins kHeadingMargins{12, 4, 12, 12};
 inline constexpr int kHeadingPx = 18;
+// A shelf row's colour dot: radius 8.
+inline constexpr int kShelfDot = 16;
 // The "Новая полка" row's label stands out in the accent text colour at this weight.
 inline constexpr int kNewShelfWeight = 700;
 

@@ -73,6 +73,8 @@ private slots:
         type(login->state().email, QStringLiteral("  User@Mail.RU "));
         login->mainButton()->click();
         QVERIFY(login->state().busy);
+        // Busy, the button shows its indicator and nothing else.
+        QCOMPARE(login->mainButton()->shownText(), QString());
         QTRY_VERIFY(!login->state().busy);
         QVERIFY(login->state().codeSent);
         QVERIFY(!login->state().email->isEnabled());
@@ -123,6 +125,48 @@ private slots:
         QTRY_VERIFY(!login.state().busy);
         QVERIFY(!login.state().error);
         QVERIFY(!login.state().codeSent);
+    }
+
+    void aRefusedBackendAddressIsShownInsteadOfNothing_data() {
+        QTest::addColumn<QString>("email");
+        QTest::newRow("code request") << QStringLiteral("ann@example.com");
+        QTest::newRow("reviewer sign-in") << QStringLiteral("review@kelvora.example.com");
+    }
+    void aRefusedBackendAddressIsShownInsteadOfNothing() {
+        QFETCH(QString, email);
+        // Plain HTTP off this machine: start-up refuses the address and starts no client.
+        struct Restore {
+            QString url = core::config().backendUrl;
+            ~Restore() { core::mutableConfig().backendUrl = url; }
+        } restore;
+        core::mutableConfig().backendUrl = QStringLiteral("http://203.0.113.7:8000");
+        app::Repo::setClient(nullptr);
+        testing::run(app::startBackend());
+        QVERIFY(!app::Repo::hasClient());
+
+        LoginScreen login;
+        type(login.state().email, email);
+        login.mainButton()->click();
+        if (LoginScreen::isReviewer(email)) {
+            QVERIFY(login.state().codeSent);
+            QVERIFY(!login.state().error);
+            type(login.state().code, QStringLiteral("long-Password-1"));
+            login.mainButton()->click();
+        }
+        QVERIFY(!login.state().busy);
+        QCOMPARE(login.state().error.value_or(QString()),
+                 QStringLiteral("Вход невозможен: адрес сервера должен начинаться с https://"));
+        QVERIFY(login.errorLabel()->isVisibleTo(&login));
+        QCOMPARE(login.errorLabel()->text(), *login.state().error);
+        QCOMPARE(login.mainButton()->isEnabled(), true);
+    }
+
+    void theEmailFieldHasTheKeyboardAtStart() {
+        LoginScreen login;
+        login.resize(400, 700);
+        login.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&login));
+        QCOMPARE(login.focusWidget(), login.state().email->lineEdit());
     }
 
     void theReviewerSignsInWithAPassword() {

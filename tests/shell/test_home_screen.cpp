@@ -3,6 +3,7 @@
 // finished summary in front and behind, support replies, and a tapped notice's target.
 #include "app/data/delivery/outbox.h"
 #include "app/ui/glass_nav.h"
+#include "app/ui/orvi_orb.h"
 #include "app/ui/planned_page.h"
 #include "app/ui/start_sheet.h"
 #include "shell/home_rig.h"
@@ -298,6 +299,38 @@ private slots:
         QCOMPARE(home->rootNavigator()->depth(), 3);
         QCOMPARE(planned(home->rootNavigator()->top()).recordingId, std::optional<QString>(QStringLiteral("rec-7")));
         QVERIFY(!app::Notifications::openRecording.value());
+    }
+
+    void theSidebarButtonsShowTheirWholeLabelsAtTheDefaultWindowSize() {
+        HomeRig rig;
+        auto* home = rig.show(1200, 820);
+        QTRY_VERIFY(home->sidebar());
+        for (const char* name : {"deskImport", "deskMeeting"}) {
+            auto* b = home->sidebar()->findChild<kit::Button*>(QString::fromLatin1(name));
+            QVERIFY(b);
+            QTRY_COMPARE(b->width(), 232 - 28);
+            QCOMPARE(b->labelFont(), kit::baseFont(13.5, 600));
+            QCOMPARE(b->shownText(), b->text());
+        }
+    }
+
+    void thePhoneBarHoldsTheOrbWithItsWholeGlow() {
+        HomeRig rig;
+        auto* home = rig.show(390, 844);
+        auto* nav = home->glassNav();
+        auto* orb = nav->orbButton()->orb();
+        QTRY_VERIFY(orb->isVisible());
+        // Nothing of the orb's widget, which holds the glow, lies outside the bar's widget, or that outside the page.
+        const QRect inNav(orb->mapTo(nav, QPoint(0, 0)), orb->rect().size());
+        QVERIFY2(nav->rect().contains(inNav), qPrintable(QStringLiteral("orb top %1").arg(inNav.top())));
+        QVERIFY(nav->parentWidget()->rect().contains(nav->geometry()));
+        // Beside the orb, above the bar, the page takes the pointer; the orb and the bar take theirs.
+        const QPoint besideOrb(20, nav->barRect().top() - 10);
+        QVERIFY(!nav->isAncestorOf(rig.frame->childAt(nav->mapTo(rig.frame, besideOrb))) &&
+                rig.frame->childAt(nav->mapTo(rig.frame, besideOrb)) != nav);
+        QCOMPARE(rig.frame->childAt(nav->orbButton()->mapTo(rig.frame, nav->orbButton()->rect().center())), nav->orbButton());
+        QVERIFY(nav->isAncestorOf(rig.frame->childAt(nav->mapTo(rig.frame, nav->barRect().center()))) ||
+                rig.frame->childAt(nav->mapTo(rig.frame, nav->barRect().center())) == nav);
     }
 
     void thePhoneOrbOpensTheRecordPage() {

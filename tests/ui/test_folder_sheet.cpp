@@ -9,6 +9,7 @@
 #include "kit/overlay.h"
 #include "kit/style.h"
 #include "support/isolated_home.h"
+#include "support/pixels.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -133,7 +134,7 @@ private slots:
     }
 
     void sheetLoadsShelvesFirstAndMovesToTheChosenOne() {
-        const QString physics = shelf("Физика", 0).value("id").toString();
+        const QString physics = shelf("Физика", 0, {{"color", "#3DD6C6"}}).value("id").toString();
         shelf("Химия", 1);
         const app::Recording r = recording();
         rig_->backend->clearLog();
@@ -148,6 +149,10 @@ private slots:
         QCOMPARE(titles, (QStringList{"Входящие", "Физика", "Химия", "Новая полка"}));
         QVERIFY(checked(row(sheet, "inbox")));
         QVERIFY(!checked(row(sheet, "shelf:" + physics)));
+        // Each shelf is marked by a dot of its colour, radius 8.
+        const QRect dot = testing::boxOf(testing::paintOf(row(sheet, "shelf:" + physics)), QColor(0x3D, 0xD6, 0xC6), 40);
+        QVERIFY2(qAbs(dot.width() - 16) <= 1 && qAbs(dot.height() - 16) <= 1,
+                 qPrintable(QStringLiteral("%1×%2").arg(dot.width()).arg(dot.height())));
         row(sheet, "shelf:" + physics)->click();
         QTRY_VERIFY(done);
         QCOMPARE(rig_->backend->row("recordings", r.id)->value("folder_id").toString(), physics);

@@ -6,12 +6,17 @@
 #include "app/ui/start_sheet.h"
 #include "core/launch.h"
 #include "data/delivery/delivery_rig.h"
+#include "app/ui/orvi_orb.h"
+#include "kit/chip.h"
 #include "kit/overlay.h"
 #include "kit/text.h"
+#include "support/pixels.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 using testing::DeliveryRig;
@@ -159,6 +164,69 @@ private slots:
         sheet->close();
         QTRY_VERIFY(closed_);
         QCOMPARE(started_.calls, 0);
+    }
+
+    void modeChipsDrawTheirIconsInTheModeColourAt16() {
+        auto* v = open(QStringLiteral("meeting"));
+        const QRect alone = testing::glyphBox(QStringLiteral("call"), 16);
+        const QColor callColour = app::modeById(QStringLiteral("call")).color;
+        auto* call = find(v, QStringLiteral("mode:call"));
+        QVERIFY(!call->isChecked());
+        const QRect icon = testing::boxOf(testing::paintOf(call), callColour, 40);
+        QVERIFY2(qAbs(icon.width() - alone.width()) <= 1 && qAbs(icon.height() - alone.height()) <= 1,
+                 qPrintable(QStringLiteral("%1×%2, alone %3×%4").arg(icon.width()).arg(icon.height())
+                                .arg(alone.width()).arg(alone.height())));
+        // The picked chip draws it on the accent in the colour for text on it.
+        auto* meeting = find(v, QStringLiteral("mode:meeting"));
+        QVERIFY(meeting->isChecked());
+        const QImage on = testing::paintOf(meeting);
+        QVERIFY(testing::boxOf(on, app::modeById(QStringLiteral("meeting")).color, 40).isEmpty());
+        const QRect head(0, 0, kit::metrics::chipPaddingH + 16, meeting->height());
+        const QRect onIcon = testing::boxOf(on, kit::color(kit::Role::OnAccent), 40, head);
+        QCOMPARE(onIcon.height(), testing::glyphBox(QStringLiteral("groups"), 16).height());
+    }
+
+    void theStartOrbCarriesAFourteenPixelMicrophone() {
+        auto* v = open(QStringLiteral("meeting"));
+        auto* orb = find<QWidget>(v, QStringLiteral("start"))->findChild<app::OrviOrb*>();
+        QVERIFY(orb);
+        orb->setPhase(0.25);  // the breath at its widest, 1.02
+        app::OrviOrb bare(orb->size());
+        bare.setPhase(0.25);
+        const QRect mic = testing::boxOfChange(testing::paintOf(orb), testing::paintOf(&bare), 40);
+        const QRect alone = testing::glyphBox(QStringLiteral("mic"), 14);
+        QVERIFY2(qAbs(mic.height() - alone.height() * 1.02) <= 1.5,
+                 qPrintable(QStringLiteral("%1 high, alone %2").arg(mic.height()).arg(alone.height())));
+    }
+
+    void aTapKeepsTheListWhereItWas() {
+        for (int i = 0; i < 30; ++i) addShelf(QStringLiteral("Полка %1").arg(i + 1), QString());
+        auto* v = open(QStringLiteral("meeting"));
+        auto* scroll = find<QScrollArea>(v, QStringLiteral("startSheetScroll"));
+        QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
+        const QString last = v->shownShelves().last().id;
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        const int at = scroll->verticalScrollBar()->value();
+        find(v, QStringLiteral("shelf:") + last)->click();
+        QCOMPARE(v->pickedFolder(), std::optional<QString>(last));
+        QTRY_VERIFY(find(v, QStringLiteral("shelf:") + last)->isVisible());
+        QCOMPARE(scroll->verticalScrollBar()->value(), at);
+        auto* tile = find<QWidget>(v, QStringLiteral("shelf:") + last);
+        const QRect inView(tile->mapTo(scroll->viewport(), QPoint(0, 0)), tile->size());
+        QVERIFY(scroll->viewport()->rect().contains(inView));
+
+        // The same holds sideways for the mode chips once all of them are shown.
+        find(v, QStringLiteral("more"))->click();
+        QTRY_VERIFY(!find(v, QStringLiteral("more")));
+        auto* chips = find<kit::ChipRow>(v, QStringLiteral("modes"));
+        QTRY_VERIFY(chips->horizontalScrollBar()->maximum() > 0);
+        chips->horizontalScrollBar()->setValue(chips->horizontalScrollBar()->maximum());
+        const int chipsAt = chips->horizontalScrollBar()->value();
+        const QString lastMode = v->shownModes().last();
+        find(v, QStringLiteral("mode:") + lastMode)->click();
+        QTRY_VERIFY(find(v, QStringLiteral("mode:") + lastMode)->isChecked());
+        chips = find<kit::ChipRow>(v, QStringLiteral("modes"));
+        QCOMPARE(chips->horizontalScrollBar()->value(), chipsAt);
     }
 
     void aNewShelfNamedLikeAnotherSelectsTheLaterOne() {
