@@ -198,7 +198,8 @@ int marksOf(const QJsonArray& marks, const QString& type) {
 
 // Shows the unsent file in the file manager; without one, names its path, the only way left to it.
 QCoro::Task<> showFile(QPointer<kit::SnackHost> host, QString path) {
-    if (co_await Outbox::reveal(path)) co_return;
+    const bool shown = co_await Outbox::reveal(path);
+    if (shown) co_return;
     if (!host) co_return;
     kit::SnackArgs a;
     a.text = QStringLiteral("Не удалось открыть папку. Файл записи: ") + QDir::toNativeSeparators(path);
@@ -356,7 +357,8 @@ void DeskRecBar::_stop() {
         // Taken before the wait: the bar may be gone (a layout switch) when the stop ends.
         const auto onSaved = self->onSaved_;
         QPointer<kit::SnackHost> host = kit::SnackHost::of(self);
-        const StopOutcome outcome = co_await outcomeOf(RecSession::i().stop());
+        QCoro::Task<std::optional<QString>> stopping = RecSession::i().stop();
+        const StopOutcome outcome = co_await outcomeOf(std::move(stopping));
         announce(host, onSaved, outcome);
     }(this), logFailure("stopping the recording failed:"));
 }

@@ -21,6 +21,7 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QSet>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
 #include <climits>
@@ -263,8 +264,13 @@ constexpr int kOpenerPatienceMs = 10000;
 // The desktop's folder opener as a process of its own, so that its verdict is known: xdg-open exits 3 when no
 // program on the machine opens folders. One that is still running after a while is a program showing it.
 QCoro::Task<bool> openFolder(QString folder) {
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (program.isEmpty()) {
+        qCWarning(lcOutbox) << "no folder opener on this machine";
+        co_return false;
+    }
     auto* opener = new QProcess;
-    opener->setProgram(QStringLiteral("xdg-open"));
+    opener->setProgram(program);
     opener->setArguments({folder});
     opener->setStandardOutputFile(QProcess::nullDevice());
     opener->setStandardErrorFile(QProcess::nullDevice());
@@ -365,15 +371,23 @@ QCoro::Task<int> Outbox::flush() {
     std::exception_ptr failure;
     try {
         const QList<QJsonObject> walk = items().value();
+        const QStringList own = co_await LocalFiles::ownFolders();
         for (const QJsonObject& e : walk) {
             const QString path = pathOf(e);
             if (!QFileInfo::exists(path)) {
                 removeByPath(path);
                 continue;
             }
+            // The queue lives in the preferences, where anything can be written: it only ever names files of ours.
+            if (!LocalFiles::isOwnFile(path, own)) {
+                qCWarning(lcOutbox) << "queued entry dropped: not a file of the application:" << path;
+                removeByPath(path);
+                continue;
+            }
             const QString owner = e.value(QStringLiteral("uid")).toString();
             if (!owner.isEmpty() && owner != uid) continue;  // waits for its own account
-            const std::optional<qint64> dur = storedDuration(e.value(QStringLiteral("dur")), co_await audioWholeSeconds(path));
+            const std::optional<qint64> fileSeconds = co_await audioWholeSeconds(path);
+            const std::optional<qint64> dur = storedDuration(e.value(QStringLiteral("dur")), fileSeconds);
             const QJsonValue timeline = e.value(QStringLiteral("timeline"));
             QString id;
             std::exception_ptr refused;
@@ -440,7 +454,8 @@ QCoro::Task<bool> Outbox::reveal(QString path) {
         if (!watcher->isError()) co_return true;
         qCDebug(lcOutbox) << "no file manager on the session bus:" << watcher->error().message();
     }
-    co_return co_await openFolder(QFileInfo(path).absolutePath());
+    const QString folder = QFileInfo(path).absolutePath();
+    co_return co_await openFolder(folder);
 #endif
 }
 

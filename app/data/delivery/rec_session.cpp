@@ -164,7 +164,8 @@ QCoro::Task<std::optional<QString>> RecSession::stop() { co_return co_await fini
 
 QCoro::Task<> RecSession::endByItself(QString reason) {
     if (!recorder_ || stopping_) co_return;
-    const StopOutcome outcome = co_await outcomeOf(finish(false));
+    QCoro::Task<std::optional<QString>> stopping = finish(false);
+    const StopOutcome outcome = co_await outcomeOf(std::move(stopping));
     emit endedByItself(endedNotice(reason), outcome);
 }
 

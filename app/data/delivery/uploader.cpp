@@ -270,7 +270,8 @@ QCoro::Task<> Uploader::start(QString recordingId, QString path) {
     if (running().contains(recordingId)) co_return;
     running().insert(recordingId);
     // The path comes from a row or a stored entry, which anyone with the account or the preferences can edit.
-    if (!LocalFiles::isOwnFile(path, co_await LocalFiles::ownFolders())) {
+    const QStringList own = co_await LocalFiles::ownFolders();
+    if (!LocalFiles::isOwnFile(path, own)) {
         qCWarning(lcUpload) << "not uploading a file that is not the application's own:" << path;
         running().remove(recordingId);
         co_return;
