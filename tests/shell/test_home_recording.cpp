@@ -60,6 +60,16 @@ class TestHomeRecording : public QObject {
         QVERIFY(testing::waitUntil([&] { return s.recorder() != nullptr; }, 10000));
     }
 
+    // The home screen in the desktop layout with a recording under way and some sound in its file; the bar.
+    app::DeskRecBar* startRecording(HomeRig& rig) {
+        app::HomeScreen* home = rig.show(1280);
+        if (!QTest::qWaitFor([&] { return home->wide(); })) return nullptr;
+        if (!testing::run(s.start(QStringLiteral("meeting")))) return nullptr;
+        app::DeskRecBar* bar = home->recBar();
+        if (!QTest::qWaitFor([&] { return bar->isVisible() && QFileInfo(*s.recorder()->path).size() > 0; }, 10000)) return nullptr;
+        return bar;
+    }
+
 private slots:
     void initTestCase() { kit::motion().scale = 0; }
     void init() {
@@ -125,11 +135,9 @@ private slots:
 
     void discardAsksFirst() {
         HomeRig rig;
-        auto* home = rig.show(1280);
-        QTRY_VERIFY(home->wide());
-        QVERIFY(testing::run(s.start(QStringLiteral("meeting"))));
-        auto* bar = home->recBar();
-        QTRY_VERIFY(bar->isVisible());
+        auto* bar = startRecording(rig);
+        QVERIFY(bar);
+        auto* home = rig.home;
         QTest::mouseClick(bar->buttons()[3], Qt::LeftButton);
         kit::Dialog* dialog = nullptr;
         QVERIFY(testing::waitUntil([&] { return (dialog = home->findChild<kit::Dialog*>()) != nullptr; }));
@@ -198,23 +206,19 @@ private slots:
     // goes to the service as a stop would send it.
     void aCaptureThatEndsByItselfIsSavedAndSaysWhy() {
         HomeRig rig;
-        auto* home = rig.show(1280);
-        QTRY_VERIFY(home->wide());
         bool ended = false;
         host_->host.setMethodCallHandler([&](const engine::MethodCall& call, std::shared_ptr<engine::MethodResult> r) {
             if (ended && call.method == QLatin1String("level")) return r->error(QStringLiteral("audio"), QStringLiteral("disk"));
             kelvora::handleDesktopAudioCall(*host_->recorder, call, std::move(r));
         });
-        QVERIFY(testing::run(s.start(QStringLiteral("meeting"))));
-        auto* bar = home->recBar();
-        QTRY_VERIFY(bar->isVisible());
-        QVERIFY(testing::waitUntil([&] { return QFileInfo(*s.recorder()->path).size() > 0; }));
+        auto* bar = startRecording(rig);
+        QVERIFY(bar);
         SnackLog log(rig.snacks());
         host_->recorder->stop();
         ended = true;
         QVERIFY(testing::waitUntil([&] { return log.seen.contains(QStringLiteral("Запись остановлена: нет места на диске")); }, 20000));
         QTRY_VERIFY(!bar->isVisible());
-        QTRY_COMPARE_WITH_TIMEOUT(home->centreNavigator()->depth(), 2, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.home->centreNavigator()->depth(), 2, 15000);
         QCOMPARE(rig.backend->rows(QStringLiteral("recordings")).size(), 1);
         host_->host.setMethodCallHandler({});
     }
@@ -222,12 +226,8 @@ private slots:
     // Signing out does not wait for the recording: it stops, and the bar goes with it.
     void signingOutEndsTheRecordingAndTheBar() {
         HomeRig rig;
-        auto* home = rig.show(1280);
-        QTRY_VERIFY(home->wide());
-        QVERIFY(testing::run(s.start(QStringLiteral("meeting"))));
-        auto* bar = home->recBar();
-        QTRY_VERIFY(bar->isVisible());
-        QVERIFY(testing::waitUntil([&] { return QFileInfo(*s.recorder()->path).size() > 0; }));
+        auto* bar = startRecording(rig);
+        QVERIFY(bar);
         testing::run(rig.client->auth().signOut());
         QVERIFY(testing::waitUntil([&] { return !s.busy(); }, 20000));
         QVERIFY(!bar->isVisible());

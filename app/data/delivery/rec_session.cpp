@@ -16,13 +16,11 @@ namespace {
 
 engine::Messenger* gMessenger = nullptr;
 
+// The account signed in now; empty for none.
 QString signedInUid() {
-    try {
-        return Repo::uid();
-    } catch (...) {
-        qCDebug(lcSession) << "nobody signed in:" << core::errorText(std::current_exception());
-        return {};
-    }
+    if (!Repo::hasClient()) return {};
+    const auto& session = Repo::sb().auth().currentSession();
+    return session ? session->userId() : QString();
 }
 
 std::function<void(const QString&)> logFailure(const char* what) {

@@ -1,7 +1,8 @@
 #pragma once
 // The one application-wide recording of the desktop layout: it owns the current Recorder, the chosen mode and
 // shelf, the marks and a level for the meter, notifies twice a second while recording and hands the finished
-// file to the outbox.
+// file to the outbox. A capture that ends by itself is stopped and handed over as a stop would; at sign-out the
+// file is kept in the outbox for the account that made it.
 #include "app/data/delivery/recorder.h"
 
 #include <QJsonArray>

@@ -86,6 +86,7 @@ QCoro::Task<bool> Recorder::start() {
     if (!self) co_return true;
     stopwatch.reset();
     stopwatch.start();
+    ended_ = false;
     setRunning(true);
     co_return true;
 }
