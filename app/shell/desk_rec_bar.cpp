@@ -9,6 +9,7 @@
 #include "core/launch.h"
 #include "kit/kit.h"
 
+#include <QDir>
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -27,6 +28,9 @@ using namespace desk_style;
 Q_LOGGING_CATEGORY(lcRecBar, "kelvora.desk.recording", QtCriticalMsg)
 
 namespace {
+
+// A full path can be long; it is read to be found, so it is never cut.
+constexpr int kPathSnackLines = 4;
 
 // The failure of a step started from the bar, which has no place of its own to show it.
 std::function<void(const QString&)> logFailure(const char* what) {
@@ -192,6 +196,43 @@ int marksOf(const QJsonArray& marks, const QString& type) {
     return n;
 }
 
+// Shows the unsent file in the file manager; without one, names its path, the only way left to it.
+QCoro::Task<> showFile(QPointer<kit::SnackHost> host, QString path) {
+    const bool shown = co_await Outbox::reveal(path);
+    if (shown) co_return;
+    if (!host) co_return;
+    kit::SnackArgs a;
+    a.text = QStringLiteral("Не удалось открыть папку. Файл записи: ") + QDir::toNativeSeparators(path);
+    a.durationMs = kQueuedSnackMs;
+    a.maxLines = kPathSnackLines;
+    host->show(std::move(a));
+}
+
+// Tells the user how a stop ended: a new recording opens, a queued one is named with the way to its file, a
+// failure is said.
+void announce(QPointer<kit::SnackHost> host, const std::function<void(QString)>& onSaved, const StopOutcome& o) {
+    if (o.id) {
+        if (onSaved) onSaved(*o.id);
+        return;
+    }
+    if (!host) return;
+    if (o.queuedPath) {
+        kit::SnackArgs a;
+        a.text = QStringLiteral(
+            "Нет связи с сервером (VPN?). Запись сохранена на компьютере и отправится сама, когда связь появится. "
+            "Её видно в «Записях» вверху списка.");
+        a.action = QStringLiteral("Показать файл");
+        a.onAction = [host, path = *o.queuedPath] { core::launch(showFile(host, path), logFailure("showing the unsent file failed:")); };
+        // The message carries the only way to the unsent file, so it stays until closed or used.
+        a.durationMs = kQueuedSnackMs;
+        a.persistent = true;
+        host->show(std::move(a));
+    } else if (o.failure) {
+        host->show({.text = QStringLiteral("Не удалось отправить запись: ") + *o.failure +
+                            QStringLiteral(". Файл сохранён на компьютере.")});
+    }
+}
+
 }  // namespace
 
 DeskRecBar::DeskRecBar(std::function<void(QString)> onSaved, QWidget* parent) : QWidget(parent), onSaved_(std::move(onSaved)) {
@@ -240,6 +281,12 @@ DeskRecBar::DeskRecBar(std::function<void(QString)> onSaved, QWidget* parent) : 
     connect(stop_, &QAbstractButton::clicked, this, [this] { _stop(); });
 
     connect(&RecSession::i(), &RecSession::changed, this, [this] { refresh(); });
+    // A capture that ended by itself (a full disk, the sound gone) has been stopped and handed over already.
+    connect(&RecSession::i(), &RecSession::endedByItself, this, [this](const QString& notice, const StopOutcome& outcome) {
+        QPointer<kit::SnackHost> host = kit::SnackHost::of(this);
+        if (host) host->show({.text = notice});
+        announce(host, onSaved_, outcome);
+    });
     kit::styleRevision().subscribe(this, [this](int) { update(); });
     refresh();
 }
@@ -310,38 +357,9 @@ void DeskRecBar::_stop() {
         // Taken before the wait: the bar may be gone (a layout switch) when the stop ends.
         const auto onSaved = self->onSaved_;
         QPointer<kit::SnackHost> host = kit::SnackHost::of(self);
-        std::optional<QString> id;
-        std::optional<QString> queuedPath;
-        std::optional<QString> failure;
-        try {
-            id = co_await RecSession::i().stop();
-        } catch (const OutboxQueued& q) {
-            qCInfo(lcRecBar) << "the recording could not be registered and waits in the outbox";
-            queuedPath = q.path;
-        } catch (...) {
-            failure = core::errorText(std::current_exception());
-            qCWarning(lcRecBar) << "stopping the recording failed:" << *failure;
-        }
-        if (id) {
-            if (onSaved) onSaved(*id);
-        } else if (queuedPath) {
-            if (!host) co_return;
-            kit::SnackArgs a;
-            a.text = QStringLiteral(
-                "Нет связи с сервером (VPN?). Запись сохранена на компьютере и отправится сама, когда связь появится. "
-                "Её видно в «Записях» вверху списка.");
-            a.action = QStringLiteral("Показать файл");
-            const QString path = *queuedPath;
-            a.onAction = [path] { core::launch(Outbox::reveal(path), logFailure("showing the unsent file failed:")); };
-            // The message carries the only way to the unsent file, so it stays until closed or used.
-            a.durationMs = kQueuedSnackMs;
-            a.persistent = true;
-            host->show(std::move(a));
-        } else if (failure) {
-            if (host)
-                host->show({.text = QStringLiteral("Не удалось отправить запись: ") + *failure +
-                                    QStringLiteral(". Файл сохранён на компьютере.")});
-        }
+        QCoro::Task<std::optional<QString>> stopping = RecSession::i().stop();
+        const StopOutcome outcome = co_await outcomeOf(std::move(stopping));
+        announce(host, onSaved, outcome);
     }(this), logFailure("stopping the recording failed:"));
 }
 

@@ -15,11 +15,27 @@
 #include "shell/home_rig.h"
 
 #include <QDir>
+#include <QTemporaryDir>
 
 using testing::HomeRig;
 
 namespace {
 QString docs() { return QDir::homePath() + QStringLiteral("/Documents/Kelvora/recordings"); }
+
+// Every message the snack host shows, also those gone again before a check could see them (waits pass at once
+// under the rig's clock).
+class SnackLog : public QObject {
+public:
+    explicit SnackLog(kit::SnackHost* host) { host->installEventFilter(this); }
+    QStringList seen;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::ChildPolished)
+            if (auto* bar = qobject_cast<kit::SnackBar*>(static_cast<QChildEvent*>(e)->child())) seen << bar->text();
+        return false;
+    }
+};
 
 QByteArray fileBytes(const QString& path) {
     QFile f(path);
@@ -42,6 +58,16 @@ class TestHomeRecording : public QObject {
         QCOMPARE(sheet->pickedMode(), QStringLiteral("meeting"));
         sheet->confirm();
         QVERIFY(testing::waitUntil([&] { return s.recorder() != nullptr; }, 10000));
+    }
+
+    // The home screen in the desktop layout with a recording under way and some sound in its file; the bar.
+    app::DeskRecBar* startRecording(HomeRig& rig) {
+        app::HomeScreen* home = rig.show(1280);
+        if (!QTest::qWaitFor([&] { return home->wide(); })) return nullptr;
+        if (!testing::run(s.start(QStringLiteral("meeting")))) return nullptr;
+        app::DeskRecBar* bar = home->recBar();
+        if (!QTest::qWaitFor([&] { return bar->isVisible() && QFileInfo(*s.recorder()->path).size() > 0; }, 10000)) return nullptr;
+        return bar;
     }
 
 private slots:
@@ -109,11 +135,9 @@ private slots:
 
     void discardAsksFirst() {
         HomeRig rig;
-        auto* home = rig.show(1280);
-        QTRY_VERIFY(home->wide());
-        QVERIFY(testing::run(s.start(QStringLiteral("meeting"))));
-        auto* bar = home->recBar();
-        QTRY_VERIFY(bar->isVisible());
+        auto* bar = startRecording(rig);
+        QVERIFY(bar);
+        auto* home = rig.home;
         QTest::mouseClick(bar->buttons()[3], Qt::LeftButton);
         kit::Dialog* dialog = nullptr;
         QVERIFY(testing::waitUntil([&] { return (dialog = home->findChild<kit::Dialog*>()) != nullptr; }));
@@ -157,8 +181,60 @@ private slots:
         QCOMPARE(snack->actionText(), QStringLiteral("Показать файл"));
         QCOMPARE(home->centreNavigator()->depth(), 1);  // no recording screen
         QCOMPARE(app::Outbox::items().value().size(), 1);
-        QVERIFY(QFile::exists(app::Outbox::items().value().first().value("path").toString()));
+        const QString file = app::Outbox::items().value().first().value("path").toString();
+        QVERIFY(QFile::exists(file));
         rig.backend->clearFaults();
+
+        // No file manager, and a folder opener that finds nothing to open folders with: the path is shown.
+        QTemporaryDir bin;
+        const QString opener = bin.filePath(QStringLiteral("xdg-open"));
+        QFile script(opener);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\necho 'xdg-open: no method available for opening' >&2\nexit 3\n");
+        script.close();
+        QFile::setPermissions(opener, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", bin.path().toUtf8());
+        SnackLog log(rig.snacks());
+        snack->triggerAction();
+        const QString shown = QStringLiteral("Не удалось открыть папку. Файл записи: ") + file;
+        QVERIFY(testing::waitUntil([&] { return log.seen.contains(shown); }, 20000));
+        qputenv("PATH", path);
+    }
+
+    // A full disk ends the host's capture: the bar learns it at its next level poll, says so, and the recording
+    // goes to the service as a stop would send it.
+    void aCaptureThatEndsByItselfIsSavedAndSaysWhy() {
+        HomeRig rig;
+        bool ended = false;
+        host_->host.setMethodCallHandler([&](const engine::MethodCall& call, std::shared_ptr<engine::MethodResult> r) {
+            if (ended && call.method == QLatin1String("level")) return r->error(QStringLiteral("audio"), QStringLiteral("disk"));
+            kelvora::handleDesktopAudioCall(*host_->recorder, call, std::move(r));
+        });
+        auto* bar = startRecording(rig);
+        QVERIFY(bar);
+        SnackLog log(rig.snacks());
+        host_->recorder->stop();
+        ended = true;
+        QVERIFY(testing::waitUntil([&] { return log.seen.contains(QStringLiteral("Запись остановлена: нет места на диске")); }, 20000));
+        QTRY_VERIFY(!bar->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(rig.home->centreNavigator()->depth(), 2, 15000);
+        QCOMPARE(rig.backend->rows(QStringLiteral("recordings")).size(), 1);
+        host_->host.setMethodCallHandler({});
+    }
+
+    // Signing out does not wait for the recording: it stops, and the bar goes with it.
+    void signingOutEndsTheRecordingAndTheBar() {
+        HomeRig rig;
+        auto* bar = startRecording(rig);
+        QVERIFY(bar);
+        testing::run(rig.client->auth().signOut());
+        QVERIFY(testing::waitUntil([&] { return !s.busy(); }, 20000));
+        QVERIFY(!bar->isVisible());
+        QCOMPARE(app::Recorder::running(), 0);
+        QCOMPARE(app::Outbox::items().value().size(), 1);
+        QCOMPARE(app::Outbox::items().value().first().value("uid").toString(), rig.uid);
+        QVERIFY(rig.backend->rows(QStringLiteral("recordings")).isEmpty());
     }
 
     void aRequestWhileAStartSettlesStartsNothing() {
@@ -192,6 +268,8 @@ private slots:
 
 int main(int argc, char** argv) {
     testing::isolateHome();
+    // No file manager to ask: revealing a file falls back to the folder opener.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
     QApplication app(argc, argv);
     TestHomeRecording t;
     return QTest::qExec(&t, argc, argv);

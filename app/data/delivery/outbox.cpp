@@ -1,5 +1,6 @@
 #include "app/data/delivery/outbox.h"
 
+#include "app/data/delivery/audio_length.h"
 #include "app/data/delivery/uploader.h"
 #include "app/data/log.h"
 #include "app/data/repo/repo.h"
@@ -11,7 +12,6 @@
 #include "core/launch.h"
 #include "core/lifecycle.h"
 #include "core/preferences.h"
-#include "plugins/url_launcher.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -21,9 +21,13 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QSet>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
+#include <climits>
+#include <cmath>
 #include <memory>
+#include <qcoro/qcoroprocess.h>
 #include <qcoro/qcorosignal.h>
 
 namespace app {
@@ -156,7 +160,7 @@ QCoro::Task<> rescueOrphans() {
     const QString uid = currentUid();
     if (uid.isEmpty()) co_return;
     const QString folder = co_await LocalFiles::dir();
-    const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files, QDir::Name);
+    const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::NoSymLinks, QDir::Name);
     const qint64 now = core::now().toSecsSinceEpoch();
     const QJsonObject made = owners();
     QList<QFileInfo> candidates;
@@ -214,6 +218,79 @@ std::optional<QString> optText(const QJsonObject& e, const char* key) {
     return std::nullopt;
 }
 
+void queue(std::optional<qint64> durationSec, const std::optional<QString>& folderId, const QString& path,
+           const QJsonArray& marks, const QString& mode, const std::optional<QJsonObject>& speakerTimeline,
+           const QString& uid) {
+    QJsonObject entry;
+    entry.insert(QStringLiteral("source"), QStringLiteral("desktop"));
+    entry.insert(QStringLiteral("path"), path);
+    entry.insert(QStringLiteral("mode"), mode);
+    entry.insert(QStringLiteral("folderId"), folderId ? QJsonValue(*folderId) : QJsonValue());
+    entry.insert(QStringLiteral("dur"), durationSec ? QJsonValue(*durationSec) : QJsonValue());
+    entry.insert(QStringLiteral("marks"), marks);
+    entry.insert(QStringLiteral("timeline"), speakerTimeline ? QJsonValue(*speakerTimeline) : QJsonValue());
+    entry.insert(QStringLiteral("at"), core::json::isoUtc(core::now()));
+    if (!uid.isEmpty()) entry.insert(QStringLiteral("uid"), uid);
+    addEntry(entry);
+}
+
+// The stored duration in whole seconds: the entry's value only when it is a number from 0 up to the file's length
+// (a queue in the preferences can hold anything), else the file's length; none when neither is usable. A value is
+// cast only once it is known to fit.
+std::optional<qint64> storedDuration(const QJsonValue& dur, std::optional<qint64> fileSeconds) {
+    if (dur.isDouble()) {
+        const double d = dur.toDouble();
+        const double ceiling = fileSeconds ? double(*fileSeconds) + 1.0 : double(INT_MAX);
+        if (std::isfinite(d) && d >= 0 && d < ceiling) return static_cast<qint64>(std::floor(d));
+    }
+    return fileSeconds;
+}
+
+// The stored creation time when it reads as a time, else the file's last modification.
+QString storedCreatedAt(const QJsonValue& at, const QString& path) {
+    if (at.isString()) {
+        try {
+            return core::json::isoUtc(core::json::parseIso(at.toString()));
+        } catch (...) {
+            qCDebug(lcOutbox) << "stored creation time unreadable, the file's is used:" << core::errorText(std::current_exception());
+        }
+    }
+    return core::json::isoUtc(QFileInfo(path).lastModified());
+}
+
+#ifndef Q_OS_WIN
+constexpr int kOpenerPatienceMs = 10000;
+
+// The desktop's folder opener as a process of its own, so that its verdict is known: xdg-open exits 3 when no
+// program on the machine opens folders. One that is still running after a while is a program showing it.
+QCoro::Task<bool> openFolder(QString folder) {
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (program.isEmpty()) {
+        qCWarning(lcOutbox) << "no folder opener on this machine";
+        co_return false;
+    }
+    auto* opener = new QProcess;
+    opener->setProgram(program);
+    opener->setArguments({folder});
+    opener->setStandardOutputFile(QProcess::nullDevice());
+    opener->setStandardErrorFile(QProcess::nullDevice());
+    opener->start();
+    if (!co_await qCoro(opener).waitForStarted()) {
+        qCWarning(lcOutbox) << "no folder opener:" << opener->errorString();
+        opener->deleteLater();
+        co_return false;
+    }
+    if (!co_await qCoro(opener).waitForFinished(kOpenerPatienceMs)) {
+        QObject::connect(opener, &QProcess::finished, opener, &QObject::deleteLater);
+        co_return true;
+    }
+    const bool opened = opener->exitStatus() == QProcess::NormalExit && opener->exitCode() == 0;
+    if (!opened) qCWarning(lcOutbox) << "the folder opener failed with exit code" << opener->exitCode();
+    opener->deleteLater();
+    co_return opened;
+}
+#endif
+
 void installTriggers() {
     if (!gTimer) {
         gTimer = std::make_unique<QTimer>();
@@ -256,6 +333,11 @@ void Outbox::recordingStarted(const QString& path) {
 
 void Outbox::recordingEnded(const QString& path) { activePaths().remove(path); }
 
+void Outbox::keep(std::optional<qint64> durationSec, std::optional<QString> folderId, QString path, QJsonArray marks,
+                  QString mode, std::optional<QJsonObject> speakerTimeline, QString uid) {
+    queue(durationSec, folderId, path, marks, mode, speakerTimeline, uid);
+}
+
 QCoro::Task<QString> Outbox::create(std::optional<qint64> durationSec, std::optional<QString> folderId, QString path,
                                     QJsonArray marks, QString mode, std::optional<QJsonObject> speakerTimeline) {
     QString id;
@@ -268,20 +350,10 @@ QCoro::Task<QString> Outbox::create(std::optional<qint64> durationSec, std::opti
         qCWarning(lcOutbox) << "no row for" << fileNameOf(path) << "so it waits in the queue:" << core::errorText(std::current_exception());
     }
     if (!created) {
-        QJsonObject entry;
-        entry.insert(QStringLiteral("source"), QStringLiteral("desktop"));
-        entry.insert(QStringLiteral("path"), path);
-        entry.insert(QStringLiteral("mode"), mode);
-        entry.insert(QStringLiteral("folderId"), folderId ? QJsonValue(*folderId) : QJsonValue());
-        entry.insert(QStringLiteral("dur"), durationSec ? QJsonValue(*durationSec) : QJsonValue());
-        entry.insert(QStringLiteral("marks"), marks);
-        entry.insert(QStringLiteral("timeline"), speakerTimeline ? QJsonValue(*speakerTimeline) : QJsonValue());
-        entry.insert(QStringLiteral("at"), core::json::isoUtc(core::now()));
-        // Nobody signed in (the session ended meanwhile): the account the file was started in.
-        QString uid = currentUid();
-        if (uid.isEmpty()) uid = owners().value(path).toString();
-        if (!uid.isEmpty()) entry.insert(QStringLiteral("uid"), uid);
-        addEntry(entry);
+        // The account the file was started in; for a recording begun before the sign-in was known, the one here.
+        QString uid = owners().value(path).toString();
+        if (uid.isEmpty()) uid = currentUid();
+        queue(durationSec, folderId, path, marks, mode, speakerTimeline, uid);
         throw OutboxQueued(path);
     }
     // The row exists: from here the uploader and its retries own the recording, never the queue (a second row
@@ -299,26 +371,33 @@ QCoro::Task<int> Outbox::flush() {
     std::exception_ptr failure;
     try {
         const QList<QJsonObject> walk = items().value();
+        const QStringList own = co_await LocalFiles::ownFolders();
         for (const QJsonObject& e : walk) {
             const QString path = pathOf(e);
             if (!QFileInfo::exists(path)) {
                 removeByPath(path);
                 continue;
             }
+            // The queue lives in the preferences, where anything can be written: it only ever names files of ours.
+            if (!LocalFiles::isOwnFile(path, own)) {
+                qCWarning(lcOutbox) << "queued entry dropped: not a file of the application:" << path;
+                removeByPath(path);
+                continue;
+            }
             const QString owner = e.value(QStringLiteral("uid")).toString();
             if (!owner.isEmpty() && owner != uid) continue;  // waits for its own account
-            const QJsonValue dur = e.value(QStringLiteral("dur"));
+            const std::optional<qint64> fileSeconds = co_await audioWholeSeconds(path);
+            const std::optional<qint64> dur = storedDuration(e.value(QStringLiteral("dur")), fileSeconds);
             const QJsonValue timeline = e.value(QStringLiteral("timeline"));
             QString id;
             std::exception_ptr refused;
             try {
                 id = co_await Repo::createRecording(
                     optText(e, "folderId"), path, optText(e, "mode").value_or(QStringLiteral("auto")),
-                    optText(e, "source").value_or(QStringLiteral("desktop")),
-                    dur.isDouble() ? std::optional<qint64>(static_cast<qint64>(dur.toDouble())) : std::nullopt,
+                    optText(e, "source").value_or(QStringLiteral("desktop")), dur,
                     e.value(QStringLiteral("marks")).toArray(),
                     timeline.isObject() ? std::optional<QJsonObject>(timeline.toObject()) : std::nullopt,
-                    optText(e, "at"));
+                    storedCreatedAt(e.value(QStringLiteral("at")), path));
             } catch (...) {
                 refused = std::current_exception();
             }
@@ -352,16 +431,18 @@ QCoro::Task<> Outbox::start() {
     installTriggers();
 }
 
-QCoro::Task<> Outbox::reveal(QString path) {
+QCoro::Task<bool> Outbox::reveal(QString path) {
 #ifdef Q_OS_WIN
     QProcess explorer;
     explorer.setProgram(QStringLiteral("explorer.exe"));
     explorer.setArguments({QStringLiteral("/select,"), QDir::toNativeSeparators(path)});
     explorer.start();
-    if (explorer.waitForStarted()) co_await qCoro(&explorer, &QProcess::finished);
+    // Explorer's exit code says nothing: it answers 1 after showing the file too.
+    if (!explorer.waitForStarted()) co_return false;
+    co_await qCoro(&explorer, &QProcess::finished);
+    co_return true;
 #else
     const QString uri = QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
-    bool shown = false;
     auto bus = QDBusConnection::sessionBus();
     if (bus.isConnected()) {
         QDBusMessage call = QDBusMessage::createMethodCall(
@@ -370,12 +451,11 @@ QCoro::Task<> Outbox::reveal(QString path) {
         call << QStringList{uri} << QString();
         auto watcher = std::make_unique<QDBusPendingCallWatcher>(bus.asyncCall(call, 3000));
         if (!watcher->isFinished()) co_await qCoro(watcher.get(), &QDBusPendingCallWatcher::finished);
-        shown = !watcher->isError();
+        if (!watcher->isError()) co_return true;
+        qCDebug(lcOutbox) << "no file manager on the session bus:" << watcher->error().message();
     }
-    if (!shown) {
-        if (auto launcher = plugins::urlLauncher())
-            launcher->launch(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
-    }
+    const QString folder = QFileInfo(path).absolutePath();
+    co_return co_await openFolder(folder);
 #endif
 }
 

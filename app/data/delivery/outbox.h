@@ -37,13 +37,18 @@ public:
     static QCoro::Task<QString> create(std::optional<qint64> durationSec, std::optional<QString> folderId, QString path,
                                        QJsonArray marks, QString mode,
                                        std::optional<QJsonObject> speakerTimeline = std::nullopt);
+    // Queues the recording for the account uid without asking the backend: the account that made it has signed
+    // out, and its row is created when that account is signed in here again.
+    static void keep(std::optional<qint64> durationSec, std::optional<QString> folderId, QString path, QJsonArray marks,
+                     QString mode, std::optional<QJsonObject> speakerTimeline, QString uid);
     // Loads the queue, rescues orphan files, flushes (not waited for) and starts the periodic flush.
     static QCoro::Task<> start();
     // Sends what it can; the number of rows created. 0 at once while another flush runs.
     static QCoro::Task<int> flush();
     [[nodiscard]] static bool isFlushing();
-    // Shows the file selected in the desktop's file manager.
-    static QCoro::Task<> reveal(QString path);
+    // Shows the file selected in the desktop's file manager, else opens its folder; false when neither could be
+    // shown (no file manager and a folder opener that failed), so the caller can name the path instead.
+    static QCoro::Task<bool> reveal(QString path);
 
     // A recorder writes this file now: it is not an orphan, and it belongs to the signed-in user.
     static void recordingStarted(const QString& path);

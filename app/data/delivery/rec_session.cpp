@@ -3,7 +3,9 @@
 #include "app/data/delivery/outbox.h"
 #include "app/data/delivery/recorder.h"
 #include "app/data/log.h"
+#include "app/data/repo/repo.h"
 #include "core/error.h"
+#include "core/launch.h"
 
 #include <QJsonObject>
 #include <algorithm>
@@ -13,6 +15,17 @@ namespace app {
 namespace {
 
 engine::Messenger* gMessenger = nullptr;
+
+// The account signed in now; empty for none.
+QString signedInUid() {
+    if (!Repo::hasClient()) return {};
+    const auto& session = Repo::sb().auth().currentSession();
+    return session ? session->userId() : QString();
+}
+
+std::function<void(const QString&)> logFailure(const char* what) {
+    return [what](const QString& error) { qCWarning(lcSession) << what << error; };
+}
 
 RecSession::MeetingWatch& watch() {
     static RecSession::MeetingWatch w;
@@ -24,6 +37,36 @@ RecSession::MeetingWatch& watch() {
 RecSession& RecSession::i() {
     static RecSession* session = new RecSession;
     return *session;
+}
+
+RecSession::RecSession() {
+    // Signing out never waits for the user: the recording stops at once, and its file waits in the outbox for
+    // its own account, so whoever signs in next neither hears nor receives it.
+    connect(&Repo::account(), &AccountEvents::signedOut, this, [this] {
+        if (recorder_ && !stopping_)
+            core::launch(finish(true).then([](const std::optional<QString>&) {}),
+                         logFailure("the recording was not kept at sign-out:"));
+    });
+}
+
+QString RecSession::endedNotice(const QString& reason) {
+    if (reason == QLatin1String("disk")) return QStringLiteral("Запись остановлена: нет места на диске");
+    if (reason == QLatin1String("device")) return QStringLiteral("Запись остановлена: звук пропал");
+    return QStringLiteral("Запись остановлена");
+}
+
+QCoro::Task<StopOutcome> outcomeOf(QCoro::Task<std::optional<QString>> stopping) {
+    StopOutcome o;
+    try {
+        o.id = co_await std::move(stopping);
+    } catch (const OutboxQueued& q) {
+        qCInfo(lcSession) << "the recording could not be registered and waits in the outbox";
+        o.queuedPath = q.path;
+    } catch (...) {
+        o.failure = core::errorText(std::current_exception());
+        qCWarning(lcSession) << "stopping the recording failed:" << *o.failure;
+    }
+    co_return o;
 }
 
 void RecSession::setMeetingWatch(MeetingWatch w) { watch() = std::move(w); }
@@ -45,6 +88,7 @@ QCoro::Task<bool> RecSession::start(QString mode, std::optional<QString> folderI
         co_return ok;
     }
     starting_ = true;
+    const QString owner = signedInUid();
     auto* rec = gMessenger ? new Recorder(gMessenger, this) : new Recorder(this);
     bool ok = false;
     std::exception_ptr failure;
@@ -66,12 +110,15 @@ QCoro::Task<bool> RecSession::start(QString mode, std::optional<QString> folderI
         co_return false;
     }
     recorder_ = rec;
+    owner_ = owner;
     mode_ = mode;
     folderId_ = folderId;
     marks_ = QJsonArray();
     stopping_ = false;
     if (rec->path) Outbox::recordingStarted(*rec->path);
     levelSub_ = connect(rec, &Recorder::level, this, [this](double dBFS) { level_ = levelFor(dBFS); });
+    connect(rec, &Recorder::captureEnded, this,
+            [this](const QString& reason) { core::launch(endByItself(reason), logFailure("the ended capture was not stopped:")); });
     tick_ = std::make_unique<QTimer>();
     tick_->setInterval(500);
     connect(tick_.get(), &QTimer::timeout, this, &RecSession::changed);
@@ -81,6 +128,9 @@ QCoro::Task<bool> RecSession::start(QString mode, std::optional<QString> folderI
     starting_ = false;
     emit startSettled(true);
     emit changed();
+    // Signed out while the host was starting: the sign-out found nothing to stop.
+    if (signedInUid() != owner)
+        core::launch(finish(true).then([](const std::optional<QString>&) {}), logFailure("the recording was not kept at sign-out:"));
     co_return true;
 }
 
@@ -108,7 +158,16 @@ void RecSession::mark(const QString& type) {
     emit changed();
 }
 
-QCoro::Task<std::optional<QString>> RecSession::stop() {
+QCoro::Task<std::optional<QString>> RecSession::stop() { co_return co_await finish(false); }
+
+QCoro::Task<> RecSession::endByItself(QString reason) {
+    if (!recorder_ || stopping_) co_return;
+    QCoro::Task<std::optional<QString>> stopping = finish(false);
+    const StopOutcome outcome = co_await outcomeOf(std::move(stopping));
+    emit endedByItself(endedNotice(reason), outcome);
+}
+
+QCoro::Task<std::optional<QString>> RecSession::finish(bool keep) {
     if (!recorder_ || stopping_) co_return std::nullopt;
     stopping_ = true;
     emit changed();
@@ -124,7 +183,13 @@ QCoro::Task<std::optional<QString>> RecSession::stop() {
         if (rec) co_await rec->dispose();
         if (file) {
             const QJsonArray marks = marks_;
-            result = co_await Outbox::create(file->seconds, folderId_, file->path, marks, mode_, timeline);
+            // Judged after the waits: the account may have changed meanwhile.
+            if (keep || (!owner_.isEmpty() && owner_ != signedInUid())) {
+                qCInfo(lcSession) << "the recording's account is not signed in: its file waits in the outbox";
+                Outbox::keep(file->seconds, folderId_, file->path, marks, mode_, timeline, owner_);
+            } else {
+                result = co_await Outbox::create(file->seconds, folderId_, file->path, marks, mode_, timeline);
+            }
         }
     } catch (...) {
         failure = std::current_exception();

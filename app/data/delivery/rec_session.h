@@ -1,7 +1,8 @@
 #pragma once
 // The one application-wide recording of the desktop layout: it owns the current Recorder, the chosen mode and
 // shelf, the marks and a level for the meter, notifies twice a second while recording and hands the finished
-// file to the outbox.
+// file to the outbox. A capture that ends by itself is stopped and handed over as a stop would; at sign-out the
+// file is kept in the outbox for the account that made it.
 #include "app/data/delivery/recorder.h"
 
 #include <QJsonArray>
@@ -17,6 +18,17 @@
 #include <qcoro/qcorotask.h>
 
 namespace app {
+
+// How a stop ended, for whoever tells the user: the new recording's id, or the file kept in the outbox, or the
+// failure's text; all empty when there was nothing to send.
+struct StopOutcome {
+    std::optional<QString> id;
+    std::optional<QString> queuedPath;
+    std::optional<QString> failure;
+};
+
+// Runs a stop to its end and sorts its result; never throws.
+QCoro::Task<StopOutcome> outcomeOf(QCoro::Task<std::optional<QString>> stopping);
 
 class RecSession : public QObject {
     Q_OBJECT
@@ -47,6 +59,12 @@ public:
     [[nodiscard]] double level() const { return level_; }
     [[nodiscard]] bool stopping() const { return stopping_; }
     [[nodiscard]] bool starting() const { return starting_; }
+    // From a start's beginning until the recording has been handed over (its row created and its upload begun,
+    // or its entry queued): ending the program before then would lose or cut it.
+    [[nodiscard]] bool busy() const { return recorder_ != nullptr || starting_ || stopping_; }
+
+    // The user's words for a capture that ended by itself ("disk", "device" or another reason of the host).
+    static QString endedNotice(const QString& reason);
 
     // The meter's level for a host level in dBFS: (L + 55) / 55 within [0.05, 1].
     static double levelFor(double dBFS);
@@ -66,16 +84,24 @@ public:
 signals:
     void changed();
     void startSettled(bool ok);
+    // The capture ended by itself and the session stopped it: the notice for the user and how the stop ended.
+    void endedByItself(const QString& notice, const app::StopOutcome& outcome);
 
 private:
-    RecSession() = default;
+    RecSession();
     void clear();
     QCoro::Task<std::optional<QJsonObject>> stopWatch();
+    // Stops the recording; with keep (or when another account than the one that started it is signed in now)
+    // the file goes into the outbox for that account without a call to the backend.
+    QCoro::Task<std::optional<QString>> finish(bool keep);
+    QCoro::Task<> endByItself(QString reason);
 
     QPointer<Recorder> recorder_;
     std::unique_ptr<QTimer> tick_;
     QMetaObject::Connection levelSub_;
     QString mode_ = QStringLiteral("auto");
+    // The account signed in when the recording started: its file is theirs, whoever is signed in at the stop.
+    QString owner_;
     std::optional<QString> folderId_;
     QJsonArray marks_;
     double level_ = 0.0;

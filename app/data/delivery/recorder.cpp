@@ -1,5 +1,6 @@
 #include "app/data/delivery/recorder.h"
 
+#include "app/data/delivery/audio_length.h"
 #include "app/data/log.h"
 #include "app/data/storage/local_files.h"
 #include "core/clock.h"
@@ -85,6 +86,7 @@ QCoro::Task<bool> Recorder::start() {
     if (!self) co_return true;
     stopwatch.reset();
     stopwatch.start();
+    ended_ = false;
     setRunning(true);
     co_return true;
 }
@@ -96,8 +98,11 @@ QCoro::Task<std::optional<RecordedFile>> Recorder::stop() {
     if (!self) co_return std::nullopt;
     setRunning(false);
     if (!path || !QFile::exists(*path)) co_return std::nullopt;
-    const auto us = stopwatch.elapsed().count();
-    co_return RecordedFile{*path, static_cast<int>(us / 1000000)};
+    // The file, not the clock: a capture that ended early (a full disk, a lost sound server) holds less.
+    const QString file = *path;
+    const std::optional<qint64> seconds = co_await audioWholeSeconds(file);
+    if (!seconds) qCWarning(lcRecorder) << "the recording's length could not be read from its file";
+    co_return RecordedFile{file, seconds};
 }
 
 QCoro::Task<> Recorder::cancel() {
@@ -171,6 +176,13 @@ void Recorder::tick() {
         self->levelInFlight_ = false;
         if (r.kind == engine::MethodReply::Kind::Success) {
             emit self->level(r.value.isDouble() || r.value.isInteger() ? r.value.toDouble() : -160.0);
+        } else if (r.kind == engine::MethodReply::Kind::Error && r.code == QLatin1String("audio")) {
+            if (self->ended_) return;
+            self->ended_ = true;
+            qCWarning(lcRecorder) << "the capture ended by itself:" << r.message;
+            // Nothing more is recorded: the time shown stops where the file does.
+            self->stopwatch.stop();
+            emit self->captureEnded(r.message);
         } else {
             emit self->levelFailed(r.kind == engine::MethodReply::Kind::Error ? r.message : QStringLiteral("level"));
         }

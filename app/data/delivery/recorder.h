@@ -34,7 +34,8 @@ private:
 
 struct RecordedFile {
     QString path;
-    int seconds = 0;
+    // The sound the file holds, in whole seconds; none when its length cannot be read.
+    std::optional<qint64> seconds;
 };
 
 class Recorder : public QObject {
@@ -54,7 +55,7 @@ public:
     // True once the host records; false (and no file left behind) when it answers with an error. Other failures
     // (no host on the channel) are thrown.
     QCoro::Task<bool> start();
-    // The file and its recorded whole seconds, or none when there is no file.
+    // The file and the whole seconds of sound in it, or none when there is no file.
     QCoro::Task<std::optional<RecordedFile>> stop();
     // Stops, waits until the host has closed the file, then deletes it.
     QCoro::Task<> cancel();
@@ -78,6 +79,9 @@ signals:
     void level(double dBFS);
     // A "level" call failed; the message is the host's.
     void levelFailed(const QString& message);
+    // The host's capture ended by itself and its file is complete: "disk" (a write failed) or "device" (the
+    // sound system went away). Once per recording; "stop" still has to be sent.
+    void captureEnded(const QString& reason);
 
 protected:
     void connectNotify(const QMetaMethod& signal) override;
@@ -94,6 +98,7 @@ private:
     bool explicitAmplitude_ = false;
     int listeners_ = 0;
     bool running_ = false;
+    bool ended_ = false;
     static int runningCount_;
 };
 

@@ -2,6 +2,7 @@
 
 #include "app/data/log.h"
 #include "app/data/repo/repo.h"
+#include "app/data/storage/local_files.h"
 #include "backend/errors.h"
 #include "backend/upload_channel.h"
 #include "core/clock.h"
@@ -293,6 +294,13 @@ bool Uploader::isRunning(const QString& recordingId) { return running().contains
 QCoro::Task<> Uploader::start(QString recordingId, QString path) {
     if (running().contains(recordingId)) co_return;
     running().insert(recordingId);
+    // The path comes from a row or a stored entry, which anyone with the account or the preferences can edit.
+    const QStringList own = co_await LocalFiles::ownFolders();
+    if (!LocalFiles::isOwnFile(path, own)) {
+        qCWarning(lcUpload) << "not uploading a file that is not the application's own:" << path;
+        running().remove(recordingId);
+        co_return;
+    }
     // The account the upload was started for; a sign-in as someone else ends the run.
     const QString owner = signedInUid();
     for (int attempt = 1; attempt <= kAttempts; ++attempt) {

@@ -3,6 +3,7 @@
 #include "app/data/log.h"
 #include "app/data/repo/repo.h"
 #include "app/data/repo/rows.h"
+#include "app/data/storage/local_files.h"
 
 #include "core/clock.h"
 #include "core/error.h"
@@ -80,6 +81,7 @@ QCoro::Task<> Repo::uploadPhotos(QString recordingId) {
     if (marks.isEmpty()) co_return;
 
     const QString user = uid();
+    const QStringList own = co_await LocalFiles::ownFolders();
     bool changed = false;
     std::exception_ptr failure;
     int n = 0;
@@ -92,7 +94,10 @@ QCoro::Task<> Repo::uploadPhotos(QString recordingId) {
         const QJsonValue pathValue = mark.value(QStringLiteral("path"));
         if (!pathValue.isString() || pathValue.toString().isEmpty()) continue;
         const QString path = pathValue.toString();
-        if (!QFileInfo(path).isFile()) continue;
+        if (!LocalFiles::isOwnFile(path, own)) {
+            if (QFileInfo::exists(path)) qCWarning(lcRepoRec) << "not uploading a photo that is not the application's own:" << path;
+            continue;
+        }
         try {
             QFile file(path);
             if (!file.open(QIODevice::ReadOnly))

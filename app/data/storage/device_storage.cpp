@@ -23,35 +23,6 @@ constexpr int kDefaultKeepDays = 30;
 constexpr qint64 kMiB = 1024 * 1024;
 constexpr qint64 kGiB = kMiB * 1024;
 
-#ifdef Q_OS_WIN
-constexpr auto kPathCase = Qt::CaseInsensitive;
-#else
-constexpr auto kPathCase = Qt::CaseSensitive;
-#endif
-
-// The recordings folder as a canonical path, or empty when it cannot be found or made.
-QCoro::Task<QString> canonicalFolder() {
-    QString folder;
-    try {
-        folder = co_await LocalFiles::dir();
-    } catch (...) {
-        qCWarning(lcStorage) << "recordings folder not found:" << core::errorText(std::current_exception());
-        co_return QString();
-    }
-    co_return QFileInfo(folder).canonicalFilePath();
-}
-
-// A plain file (not a link) whose real location lies below the folder: only those may be deleted.
-bool deletable(const QString& path, const QString& folder, QFileInfo* info) {
-    if (folder.isEmpty() || path.isEmpty()) return false;
-    QFileInfo fi(path);
-    if (fi.isSymLink() || !fi.isFile()) return false;
-    const QString canonical = fi.canonicalFilePath();
-    if (canonical.isEmpty() || !canonical.startsWith(folder + QLatin1Char('/'), kPathCase)) return false;
-    *info = fi;
-    return true;
-}
-
 }  // namespace
 
 core::Observable<int>& DeviceStorage::keepDays() {
@@ -129,15 +100,15 @@ QCoro::Task<qint64> DeviceStorage::cleanup(QList<Recording> recordings, std::opt
     }
     if (paths.isEmpty()) co_return 0;
 
-    const QString folder = co_await canonicalFolder();
-    if (folder.isEmpty()) co_return 0;
+    const QStringList folders = co_await LocalFiles::ownFolders();
+    if (folders.isEmpty()) co_return 0;
     qint64 freed = 0;
     for (const QString& path : paths) {
-        QFileInfo fi;
-        if (!deletable(path, folder, &fi)) {
+        if (!LocalFiles::isOwnFile(path, folders)) {
             if (QFileInfo::exists(path)) qCWarning(lcStorage) << "not deleting a file outside the recordings folder";
             continue;
         }
+        const QFileInfo fi(path);
         freed += fi.size();
         if (!QFile::remove(fi.absoluteFilePath())) qCWarning(lcStorage) << "could not delete an old recording file";
     }

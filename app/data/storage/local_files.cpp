@@ -1,5 +1,6 @@
 #include "app/data/storage/local_files.h"
 
+#include "app/data/log.h"
 #include "core/clock.h"
 #include "core/error.h"
 
@@ -42,19 +43,23 @@ QString pickerTempPath() {
     return cache.isEmpty() ? QString() : QDir(cache).filePath(QStringLiteral("photo-picker"));
 }
 
-// Whether the file lies strictly below the picker's folder, judged on canonical paths so that "..", links and a
-// sibling such as "photo-picker2" cannot pass.
+#ifdef Q_OS_WIN
+constexpr auto kPathCase = Qt::CaseInsensitive;
+#else
+constexpr auto kPathCase = Qt::CaseSensitive;
+#endif
+
+// Judged on canonical paths, so that "..", links and a sibling such as "recordings2" cannot pass.
+bool isBelow(const QString& canonicalPath, const QString& canonicalFolder) {
+    if (canonicalPath.isEmpty() || canonicalFolder.isEmpty()) return false;
+    return canonicalPath.startsWith(canonicalFolder + QLatin1Char('/'), kPathCase);
+}
+
+// Whether the file lies strictly below the picker's folder.
 bool isPickerCopy(const QString& canonicalSource) {
     const QString folder = pickerTempPath();
-    if (folder.isEmpty() || canonicalSource.isEmpty()) return false;
-    const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
-    if (canonicalFolder.isEmpty()) return false;
-#ifdef Q_OS_WIN
-    constexpr auto cs = Qt::CaseInsensitive;
-#else
-    constexpr auto cs = Qt::CaseSensitive;
-#endif
-    return canonicalSource.startsWith(canonicalFolder + QLatin1Char('/'), cs);
+    if (folder.isEmpty()) return false;
+    return isBelow(canonicalSource, QFileInfo(folder).canonicalFilePath());
 }
 
 }  // namespace
@@ -83,6 +88,28 @@ QCoro::Task<QString> LocalFiles::importCopy(QString source) {
 bool LocalFiles::exists(const std::optional<QString>& path) {
     if (!path || path->isEmpty()) return false;
     return QFileInfo(*path).isFile();
+}
+
+QCoro::Task<QStringList> LocalFiles::ownFolders() {
+    QString folder;
+    try {
+        folder = co_await dir();
+    } catch (...) {
+        qCWarning(lcStorage) << "recordings folder not found:" << core::errorText(std::current_exception());
+        co_return QStringList();
+    }
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    co_return canonical.isEmpty() ? QStringList() : QStringList{canonical};
+}
+
+bool LocalFiles::isOwnFile(const QString& path, const QStringList& folders) {
+    if (path.isEmpty()) return false;
+    const QFileInfo fi(path);
+    if (fi.isSymLink() || !fi.isFile()) return false;
+    const QString canonical = fi.canonicalFilePath();
+    for (const QString& folder : folders)
+        if (isBelow(canonical, folder)) return true;
+    return false;
 }
 
 QString LocalPhotos::pickerTempDir() {

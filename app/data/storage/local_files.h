@@ -2,6 +2,7 @@
 // The recordings folder and the files the application keeps in it: new recordings, imported audio copies and
 // board photos. Every path is a plain text; a file created here belongs to the application.
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -22,6 +23,14 @@ public:
     static QCoro::Task<QString> importCopy(QString source);
     // Whether a file is at the path; no path is false without touching the disk.
     static bool exists(const std::optional<QString>& path);
+
+    // The folders whose files belong to the application, as canonical paths: the recordings folder, which also
+    // holds the imported copies and the board photos. Empty when it cannot be found or made.
+    static QCoro::Task<QStringList> ownFolders();
+    // Whether the path names a plain file, not a symbolic link, whose canonical path lies strictly below one of
+    // the folders ownFolders gave. Paths in rows come from the backend and are shared by every device of the
+    // account, and stored entries can be edited: a file is sent or deleted on their word only when this holds.
+    static bool isOwnFile(const QString& path, const QStringList& folders);
 };
 
 class LocalPhotos {

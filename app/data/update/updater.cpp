@@ -1,5 +1,6 @@
 #include "app/data/update/updater.h"
 
+#include "app/data/delivery/rec_session.h"
 #include "app/data/delivery/recorder.h"
 #include "app/data/log.h"
 #include "backend/transport.h"
@@ -23,7 +24,9 @@ namespace app {
 const QStringList Updater::kInstallerArgs{QStringLiteral("/SILENT"), QStringLiteral("/SUPPRESSMSGBOXES"),
                                           QStringLiteral("/NORESTART"), QStringLiteral("/CLOSEAPPLICATIONS")};
 bool Updater::_checked = false;
-std::function<bool()> Updater::recordingActive = [] { return Recorder::running() > 0; };
+// The recorder's end is not enough: the stopped recording still has to become a row whose upload has begun (or a
+// queued entry), which the session does after the host has closed the file.
+std::function<bool()> Updater::recordingActive = [] { return Recorder::running() > 0 || RecSession::i().busy(); };
 std::function<void()> Updater::exitProcess = [] { QCoreApplication::exit(0); };
 
 namespace {

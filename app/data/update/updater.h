@@ -34,7 +34,7 @@ public:
     static QCoro::Task<> install(UpdateOffer offer);
 
     // Whether a recording is running: the installer is not started, and the program does not end, until it has
-    // stopped and its file is complete. Any running recorder counts.
+    // stopped, its file is complete and the session has handed it over. Any running recorder counts.
     static std::function<bool()> recordingActive;
     // Ends the process with exit code 0 once the installer runs; tests replace it to stay alive.
     static std::function<void()> exitProcess;

@@ -4,8 +4,7 @@
 #include "core/launch.h"
 #include "core/lifecycle.h"
 #include "data/delivery/delivery_rig.h"
-#include "engine/plugin_registry.h"
-#include "plugins/url_launcher.h"
+#include "data/delivery/m4a_file.h"
 
 #include <QJsonDocument>
 #include <QtTest>
@@ -51,13 +50,6 @@ void setAge(const QString& path, qint64 secs) {
     f.setFileTime(core::now().addSecs(-secs), QFileDevice::FileModificationTime);
 }
 
-struct FakeLauncher : plugins::UrlLauncher {
-    bool launch(const QUrl& url) override {
-        opened << url;
-        return true;
-    }
-    QList<QUrl> opened;
-};
 
 }  // namespace
 
@@ -149,6 +141,7 @@ private slots:
         const QString c = testing::writeFile(docs(), QStringLiteral("rec_122.m4a"), "c");
         QVERIFY_THROWS_EXCEPTION(app::OutboxQueued, testing::run(app::Outbox::create(1, std::nullopt, c, {}, QStringLiteral("auto"))));
         QCOMPARE(storedQueue().size(), 3);
+        QVERIFY(testing::waitUntil([] { return !app::Outbox::isFlushing(); }));  // the start's flush has failed
         rig.backend->clearFaults();
         // Back in front: the queue goes.
         core::Lifecycle::instance().setInFront(false);
@@ -280,18 +273,102 @@ private slots:
         Q_UNUSED(notRec);
     }
 
-    void revealFallsBackToOpeningTheFolderWithoutAFileManager() {
-        auto launcher = std::make_shared<FakeLauncher>();
-        engine::PluginRegistry::instance().set<plugins::UrlLauncher>(launcher);
-        const QString path = testing::writeFile(docs(), QStringLiteral("rec_160.m4a"), "x");
-        testing::run(app::Outbox::reveal(path));
-        QCOMPARE(launcher->opened, QList<QUrl>{QUrl::fromLocalFile(docs())});
-        engine::PluginRegistry::instance().remove(QString::fromLatin1(plugins::UrlLauncher::kName));
+    // Stored entries are read back from a file anyone can edit: what they say is checked against the recording.
+    void storedValuesAreCheckedAgainstTheFile_data() {
+        QTest::addColumn<QByteArray>("dur");
+        QTest::addColumn<QString>("at");
+        QTest::addColumn<bool>("audio");        // a real recording of 3.4 s, else a few bytes of something
+        QTest::addColumn<QJsonValue>("seconds");  // what is sent
+        QTest::addColumn<bool>("atIsFiles");    // the created time sent is the file's modification time
+        const QString at = QStringLiteral("2025-03-01T09:00:00.000Z");
+        QTest::newRow("a plausible value") << QByteArray("2") << at << true << QJsonValue(2) << false;
+        QTest::newRow("a fraction rounds down") << QByteArray("2.7") << at << true << QJsonValue(2) << false;
+        QTest::newRow("the file's length itself") << QByteArray("3") << at << true << QJsonValue(3) << false;
+        QTest::newRow("far too large") << QByteArray("1e300") << at << true << QJsonValue(3) << false;
+        QTest::newRow("longer than the file") << QByteArray("29") << at << true << QJsonValue(3) << false;
+        QTest::newRow("negative") << QByteArray("-4") << at << true << QJsonValue(3) << false;
+        QTest::newRow("not a number") << QByteArray("\"ten\"") << at << true << QJsonValue(3) << false;
+        QTest::newRow("none") << QByteArray("null") << at << true << QJsonValue(3) << false;
+        QTest::newRow("an unreadable time") << QByteArray("2") << QStringLiteral("yesterday") << true << QJsonValue(2) << true;
+        QTest::newRow("far too large, no length to take") << QByteArray("1e300") << at << false << QJsonValue() << false;
+        QTest::newRow("a plausible value, no length to check") << QByteArray("42") << at << false << QJsonValue(42) << false;
+    }
+    void storedValuesAreCheckedAgainstTheFile() {
+        QFETCH(QByteArray, dur);
+        QFETCH(QString, at);
+        QFETCH(bool, audio);
+        QFETCH(QJsonValue, seconds);
+        QFETCH(bool, atIsFiles);
+        DeliveryRig rig;
+        const QString path = audio ? testing::writeM4a(docs() + QStringLiteral("/rec_170.m4a"), 3.4)
+                                   : testing::writeFile(docs(), QStringLiteral("rec_170.m4a"), "x");
+        QJsonObject e = entry(path);
+        e.insert(QStringLiteral("dur"), QJsonDocument::fromJson("[" + dur + "]").array().first());
+        e.insert(QStringLiteral("at"), at);
+        storeQueue(QJsonArray{e});
+        testing::run(app::Outbox::start());
+        QVERIFY(testing::waitUntil([&] { return rig.backend->rows(QStringLiteral("recordings")).size() == 1; }));
+        const QJsonObject row = rig.backend->rows(QStringLiteral("recordings"))[0].toObject();
+        QCOMPARE(row.value("duration_sec"), seconds);
+        QCOMPARE(row.value("created_at").toString(), atIsFiles ? core::json::isoUtc(QFileInfo(path).lastModified()) : at);
+        QVERIFY(testing::waitUntil([&] { return rig.row(row.value("id").toString()).value("status") == QLatin1String("queued"); }, 20000));
+    }
+
+    // Only the application's own files are ever sent: a link in the recordings folder is no recording, and a
+    // queued entry naming a file elsewhere is dropped without a row.
+    void onlyPlainFilesOfTheFolderAreRescuedOrSent() {
+        DeliveryRig rig;
+        const QString secret = testing::writeFile(QDir::homePath() + QStringLiteral("/.ssh"), QStringLiteral("id_ed25519"), "KEY");
+        QDir().mkpath(docs());
+        QVERIFY(QFile::link(secret, docs() + QStringLiteral("/rec_180.m4a")));
+        setAge(secret, 3600);
+        const QString plain = testing::writeFile(docs(), QStringLiteral("rec_181.m4a"), "orphan");
+        setAge(plain, 3600);
+        storeQueue(QJsonArray{entry(secret), entry(docs() + QStringLiteral("/rec_180.m4a"))});
+        testing::run(app::Outbox::start());
+        QVERIFY(testing::waitUntil([&] { return app::Outbox::items().value().isEmpty() && !app::Outbox::isFlushing(); }));
+        QCOMPARE(localAudios(*rig.backend), QStringList{plain});
+        const QString id = rig.backend->rows(QStringLiteral("recordings"))[0].toObject().value("id").toString();
+        QVERIFY(testing::waitUntil([&] { return rig.row(id).value("status") == QLatin1String("queued"); }, 20000));
+        QCOMPARE(rig.count("POST", QStringLiteral("/storage/v1/upload/resumable")), 1);
+        QFile::remove(secret);
+    }
+
+    // With no file manager the folder opener is the last way, and its failure is reported rather than swallowed.
+    void revealChecksTheFolderOpener_data() {
+        QTest::addColumn<QString>("opener");  // the fake xdg-open's script, none for no opener at all
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("opens") << QStringLiteral("exit 0") << true;
+        QTest::newRow("no method available") << QStringLiteral("echo 'xdg-open: no method available' >&2; exit 3") << false;
+        QTest::newRow("no opener on the machine") << QString() << false;
+    }
+    void revealChecksTheFolderOpener() {
+        QFETCH(QString, opener);
+        QFETCH(bool, shown);
+        QTemporaryDir bin;
+        if (!opener.isEmpty()) {
+            testing::writeFile(bin.path(), QStringLiteral("xdg-open"),
+                               ("#!/bin/sh\necho \"$@\" > \"" + bin.filePath(QStringLiteral("args")) + "\"\n" + opener + "\n").toUtf8());
+            QFile::setPermissions(bin.filePath(QStringLiteral("xdg-open")), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        }
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", bin.path().toUtf8());
+        const QString file = testing::writeFile(docs(), QStringLiteral("rec_160.m4a"), "x");
+        const bool result = testing::run(app::Outbox::reveal(file));
+        qputenv("PATH", path);
+        QCOMPARE(result, shown);
+        if (!opener.isEmpty()) {
+            QFile args(bin.filePath(QStringLiteral("args")));
+            QVERIFY(args.open(QIODevice::ReadOnly));
+            QCOMPARE(QString::fromUtf8(args.readAll()).trimmed(), docs());
+        }
     }
 };
 
 int main(int argc, char** argv) {
     testing::isolateHome();
+    // No file manager to ask: revealing falls back to the folder opener.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
     QCoreApplication a(argc, argv);
     OutboxTest t;
     return QTest::qExec(&t, argc, argv);

@@ -1,5 +1,6 @@
 // The desktop recording session end to end: the real channel handler of the host over the fake sound system
 // (real files), the real outbox and uploader against the fake backend over loopback.
+#include "app/data/delivery/audio_length.h"
 #include "app/data/delivery/rec_session.h"
 #include "core/launch.h"
 #include "data/delivery/delivery_rig.h"
@@ -7,6 +8,7 @@
 #include "recorder/fake_capture.h"
 
 #include <QSignalSpy>
+#include <cmath>
 #include <QtTest>
 
 using testing::DeliveryRig;
@@ -79,7 +81,10 @@ private slots:
         const auto row = rig.row(*id);
         QCOMPARE(row.value("marks").toArray(),
                  (QJsonArray{QJsonObject{{"type", "important"}, {"t", 65}}, QJsonObject{{"type", "unclear"}, {"t", 70}}}));
-        QCOMPARE(row.value("duration_sec").toInt(), 70);
+        // The clock counted 70 s; the duration is what the file holds.
+        const QString recorded = row.value("local_audio").toString();
+        QCOMPARE(row.value("duration_sec").toInteger(-1), qint64(std::floor(app::audioSeconds(recorded).value_or(-1))));
+        QVERIFY(row.value("duration_sec").toInteger() < 70);
         QCOMPARE(row.value("folder_id").toString(), QStringLiteral("shelf-1"));
         QCOMPARE(row.value("mode").toString(), QStringLiteral("lecture"));
         QVERIFY(testing::waitUntil([&] { return rig.row(*id).value("status").toString() == QLatin1String("queued"); }, 20000));
@@ -192,6 +197,79 @@ private slots:
         QCOMPARE(row.value("marks").toArray(), (QJsonArray{QJsonObject{{"type", "important"}, {"t", 8}}}));
         QVERIFY(app::Outbox::items().value().isEmpty());
         app::Outbox::setFlushInterval(std::chrono::seconds(120));
+    }
+
+    // A full disk or a lost sound server ends the host's capture; the next level poll learns it, the session
+    // stops and hands the file over with the length it really has, and says why.
+    void aCaptureThatEndsByItselfIsStoppedAndHandedOver_data() {
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("full disk") << QStringLiteral("disk") << QStringLiteral("Запись остановлена: нет места на диске");
+        QTest::newRow("sound server gone") << QStringLiteral("device") << QStringLiteral("Запись остановлена: звук пропал");
+    }
+    void aCaptureThatEndsByItselfIsStoppedAndHandedOver() {
+        QFETCH(QString, reason);
+        QFETCH(QString, notice);
+        DeliveryRig rig;
+        // The host as it answers once its capture has ended: "level" fails with the reason, the rest as before.
+        bool ended = false;
+        host_->host.setMethodCallHandler([&](const engine::MethodCall& call, std::shared_ptr<engine::MethodResult> r) {
+            if (ended && call.method == QLatin1String("level")) return r->error(QStringLiteral("audio"), reason);
+            kelvora::handleDesktopAudioCall(*host_->recorder, call, std::move(r));
+        });
+        QSignalSpy endings(&s, &app::RecSession::endedByItself);
+        QVERIFY(testing::run(s.start(QStringLiteral("lecture"))));
+        const QString file = *s.recorder()->path;
+        QVERIFY(testing::waitUntil([&] { return app::audioSeconds(file).value_or(0) >= 1.0; }, 20000));
+        rig.clock.advance(std::chrono::seconds(29));
+        host_->recorder->stop();  // the capture thread finishes the file
+        ended = true;
+        QVERIFY(testing::waitUntil([&] { return endings.size() == 1; }, 20000));
+        QCOMPARE(endings[0][0].toString(), notice);
+        const auto outcome = endings[0][1].value<app::StopOutcome>();
+        QVERIFY(outcome.id);
+        QVERIFY(!s.recorder());
+        const QJsonObject row = rig.row(*outcome.id);
+        QCOMPARE(row.value("local_audio").toString(), file);
+        QCOMPARE(row.value("duration_sec").toInteger(-1), qint64(std::floor(app::audioSeconds(file).value_or(-1))));
+        QVERIFY(row.value("duration_sec").toInteger() < 29);
+        QVERIFY(testing::waitUntil([&] { return rig.row(*outcome.id).value("status") == QLatin1String("queued"); }, 20000));
+    }
+
+    // Signing out does not wait for a recording: it stops at once, and its file waits in the outbox for the
+    // account that made it, sent neither under the old session nor into the account that signs in next.
+    void signingOutStopsTheRecordingAndKeepsItForItsAccount() {
+        DeliveryRig rig;
+        const QString ann = rig.uid;
+        QVERIFY(testing::run(s.start(QStringLiteral("meeting"), QStringLiteral("shelf-3"))));
+        const QString file = *s.recorder()->path;
+        QVERIFY(testing::waitUntil([&] { return app::audioSeconds(file).value_or(0) >= 1.0; }, 20000));
+        rig.backend->clearLog();
+        testing::run(rig.client->auth().signOut());
+        QVERIFY(testing::waitUntil([&] { return !s.busy(); }, 20000));
+        QCOMPARE(app::Recorder::running(), 0);
+        QCOMPARE(rig.count("POST", QStringLiteral("/rest/v1/recordings")), 0);
+        QCOMPARE(app::Outbox::items().value().size(), 1);
+        const QJsonObject kept = app::Outbox::items().value().first();
+        QCOMPARE(kept.value("path").toString(), file);
+        QCOMPARE(kept.value("uid").toString(), ann);
+        QCOMPARE(kept.value("folderId").toString(), QStringLiteral("shelf-3"));
+        QVERIFY(QFile::exists(file));
+
+        rig.signIn(QStringLiteral("bob@example.com"));
+        QCOMPARE(testing::run(app::Outbox::flush()), 0);
+        QVERIFY(rig.backend->rows(QStringLiteral("recordings")).isEmpty());
+
+        testing::run(rig.client->auth().signOut());
+        QCOMPARE(rig.signIn(QStringLiteral("ann@example.com")), ann);
+        QCOMPARE(testing::run(app::Outbox::flush()), 1);
+        const auto rows = rig.backend->rows(QStringLiteral("recordings"));
+        QCOMPARE(rows.size(), 1);
+        const QJsonObject row = rows[0].toObject();
+        QCOMPARE(row.value("user_id").toString(), ann);
+        QCOMPARE(row.value("local_audio").toString(), file);
+        QCOMPARE(row.value("mode").toString(), QStringLiteral("meeting"));
+        QVERIFY(testing::waitUntil([&] { return rig.row(row.value("id").toString()).value("status") == QLatin1String("queued"); }, 20000));
     }
 };
 

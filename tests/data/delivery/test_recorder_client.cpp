@@ -1,5 +1,6 @@
 // The application's Recorder over the real channel handler of the host, on an in-process messenger, over the
 // fake sound system (real files through the FFmpeg writer).
+#include "app/data/delivery/audio_length.h"
 #include "app/data/delivery/recorder.h"
 #include "core/clock.h"
 #include "recorder/channel_rig.h"
@@ -7,6 +8,7 @@
 #include "support/coro_test.h"
 
 #include <QFile>
+#include <cmath>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -23,19 +25,9 @@ private slots:
         qputenv("XDG_CONFIG_HOME", home_.filePath(QStringLiteral(".config")).toUtf8());
     }
 
-    void recordedSecondsLeaveThePausesOut_data() {
-        QTest::addColumn<int>("beforePauseMs");
-        QTest::addColumn<int>("pausedMs");
-        QTest::addColumn<int>("afterResumeMs");
-        QTest::addColumn<int>("seconds");
-        QTest::newRow("20 s paused within 60 s") << 20000 << 20000 << 20000 << 40;
-        QTest::newRow("59.9 s rounds down") << 59900 << 0 << 0 << 59;
-    }
-    void recordedSecondsLeaveThePausesOut() {
-        QFETCH(int, beforePauseMs);
-        QFETCH(int, pausedMs);
-        QFETCH(int, afterResumeMs);
-        QFETCH(int, seconds);
+    // The clock counts 40 s of recording (60 s with 20 paused), the host wrote a second or two: the recorded time
+    // shown leaves the pause out, and the stop gives the file's length, which is what gets processed.
+    void theStopGivesTheFilesLengthNotTheClocks() {
         core::ManualClock clock(QDateTime::currentDateTime());
         core::setClock(&clock);
         ChannelRig rig(fake::platform(fake::Setup{}));
@@ -44,22 +36,60 @@ private slots:
         QVERIFY(testing::run(rec.start()));
         QCOMPARE(app::Recorder::running(), 1);
         QVERIFY(rec.path && rec.path->contains(QStringLiteral("/Documents/Kelvora/recordings/rec_")));
-        clock.advance(std::chrono::milliseconds(beforePauseMs));
+        clock.advance(20s);
         testing::run(rec.pause());
         QVERIFY(rec.isPaused());
-        clock.advance(std::chrono::milliseconds(pausedMs));
+        clock.advance(20s);
         testing::run(rec.resume());
         QVERIFY(!rec.isPaused());
-        clock.advance(std::chrono::milliseconds(afterResumeMs));
-        QTest::qWait(300);  // some real sound in the file
+        clock.advance(20s);
+        QCOMPARE(rec.elapsed(), std::chrono::microseconds(40s));
+        // The first fragment, a second of sound, is on disk.
+        QVERIFY(testing::waitUntil([&] { return app::audioSeconds(*rec.path).value_or(0) >= 1.0; }, 20000));
         const auto done = testing::run(rec.stop());
         core::setClock(nullptr);
         QVERIFY(done);
         QCOMPARE(done->path, *rec.path);
-        QCOMPARE(done->seconds, seconds);
-        QVERIFY(QFile::exists(done->path));
+        const auto length = app::audioSeconds(done->path);
+        QVERIFY(length);
+        QCOMPARE(done->seconds.value_or(-1), qint64(std::floor(*length)));
+        QVERIFY(*done->seconds >= 1 && *done->seconds < 40);
         QCOMPARE(app::Recorder::running(), 0);
         QFile::remove(done->path);
+    }
+
+    // The host answers "level" with the error "audio" once its capture has ended by itself; other failures of a
+    // level call are only failures.
+    void anAudioErrorOnLevelEndsTheCaptureOnce() {
+        engine::Messenger messenger;
+        engine::MethodChannel host(&messenger, QStringLiteral("kelvora/desktop_audio"));
+        int levels = 0;
+        host.setMethodCallHandler([&](const engine::MethodCall& call, std::shared_ptr<engine::MethodResult> r) {
+            if (call.method != QLatin1String("level")) return r->success(QCborValue(QCborValue::Null));
+            if (++levels == 1) return r->error(QStringLiteral("busy"), QStringLiteral("later"));
+            r->error(QStringLiteral("audio"), QStringLiteral("disk"));
+        });
+        core::ManualClock clock(QDateTime::currentDateTime());
+        core::setClock(&clock);
+        app::Recorder rec(&messenger);
+        // Recording, as far as the time shown is concerned.
+        rec.path = QStringLiteral("/nowhere/rec_1.m4a");
+        rec.stopwatch.start();
+        QStringList failed;
+        QStringList ended;
+        connect(&rec, &app::Recorder::levelFailed, this, [&](const QString& m) { failed << m; });
+        connect(&rec, &app::Recorder::captureEnded, this, [&](const QString& m) {
+            ended << m;
+            clock.advance(5s);  // the time shown stands still from here
+        });
+        rec.startAmplitude();
+        QVERIFY(testing::waitUntil([&] { return levels >= 4; }));
+        rec.stopAmplitude();
+        core::setClock(nullptr);
+        QCOMPARE(failed, QStringList{QStringLiteral("later")});
+        QCOMPARE(ended, QStringList{QStringLiteral("disk")});
+        QCOMPARE(rec.elapsed(), std::chrono::microseconds(0));
+        host.setMethodCallHandler({});
     }
 
     void failedStartLeavesNoPathAndNoFile() {

@@ -438,6 +438,31 @@ private slots:
         QCOMPARE(app::Uploader::state().value().value(id).error.value_or(QString()),
                  QStringLiteral("Не удалось загрузить: Не выполнен вход"));
     }
+
+    // Rows come from the backend and name any path: at start only plain files of the recordings folder are
+    // resumed, never a file elsewhere, a link out of the folder, or a sibling folder that merely looks alike.
+    void onlyTheApplicationsOwnFilesAreResumed() {
+        DeliveryRig rig;
+        const QString secret = testing::writeFile(QDir::homePath() + QStringLiteral("/.ssh"), QStringLiteral("id_ed25519"), "KEY");
+        const QString sibling = testing::writeFile(docs() + QStringLiteral("2"), QStringLiteral("rec_1.m4a"), "alike");
+        const QString own = testing::writeFile(docs(), QStringLiteral("rec_2.m4a"), QByteArray(100, 'x'));
+        const QString link = docs() + QStringLiteral("/rec_3.m4a");
+        QVERIFY(QFile::link(secret, link));
+        QList<app::Recording> rows;
+        for (const QString& path : {secret, sibling, link, docs() + QStringLiteral("/../../../.ssh/id_ed25519"), own}) {
+            app::Recording r;
+            r.id = rig.newRecording(path);
+            r.status = QStringLiteral("uploading");
+            r.localAudio = path;
+            rows << r;
+        }
+        app::Uploader::resumePending(rows);
+        QVERIFY(testing::waitUntil([&] { return rig.row(rows.last().id).value("status") == QLatin1String("queued"); }, 20000));
+        QCOMPARE(rig.count("POST", QStringLiteral("/storage/v1/upload/resumable")), 1);
+        for (const auto& r : rows.mid(0, 4)) QCOMPARE(rig.row(r.id).value("status").toString(), QStringLiteral("uploading"));
+        QFile::remove(secret);
+        QDir(docs() + QStringLiteral("2")).removeRecursively();
+    }
 };
 
 int main(int argc, char** argv) {

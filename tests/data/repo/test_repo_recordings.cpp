@@ -16,8 +16,9 @@ using testing::failureOf;
 
 testing::IsolatedHome* gHome = nullptr;
 
-QString writePhoto(const QString& name, const QByteArray& bytes) {
-    const QString path = gHome->root() + QStringLiteral("/photos/") + name;
+// A board photo where the application keeps them, or (outside) anywhere else.
+QString writePhoto(const QString& name, const QByteArray& bytes, bool outside = false) {
+    const QString path = (outside ? gHome->root() + QStringLiteral("/photos") : gHome->recordings()) + QLatin1Char('/') + name;
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) qFatal("cannot write photo");
@@ -93,8 +94,12 @@ private slots:
             QJsonObject{{"type", "photo"}, {"t", 1}, {"path", writePhoto("photo_1.jpg", "one")}, {"key", "earlier/1.jpg"}},
             QJsonObject{{"type", "photo"}, {"t", 2}, {"path", png}},
             QJsonObject{{"type", "important"}, {"t", 3}},
-            QJsonObject{{"type", "photo"}, {"t", 4}, {"path", gHome->root() + "/photos/gone.jpg"}},
+            QJsonObject{{"type", "photo"}, {"t", 4}, {"path", gHome->recordings() + "/gone.jpg"}},
+            // A row's path may name any file: only plain files of the recordings folder are sent.
+            QJsonObject{{"type", "photo"}, {"t", 5}, {"path", writePhoto("private.jpg", "private", true)}},
+            QJsonObject{{"type", "photo"}, {"t", 6}, {"path", gHome->recordings() + "/photo_link.jpg"}},
         };
+        QVERIFY(QFile::link(gHome->root() + "/photos/private.jpg", gHome->recordings() + "/photo_link.jpg"));
         const QString rid = rig_->recording({{"marks", marks}}).value("id").toString();
         testing::run(Repo::uploadPhotos(rid));
         QCOMPARE(rig_->backend->count("POST", "/storage/v1/object/photos/"), 1);
