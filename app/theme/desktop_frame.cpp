@@ -3,8 +3,8 @@
 #include "app/theme/theme.h"
 #include "kit/overlay.h"
 
+#include <QPaintEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QRadialGradient>
 
 namespace app {
@@ -37,11 +37,23 @@ void DesktopFrame::relayout() {
 
 void DesktopFrame::resizeEvent(QResizeEvent*) { relayout(); }
 
-void DesktopFrame::paintEvent(QPaintEvent*) {
-    using namespace frame_style;
+void DesktopFrame::paintEvent(QPaintEvent* e) {
     if (!framed()) return;
-    const bool dark = ThemeController::isDark();
     QPainter p(this);
+    // Inside the column everything below ends in the opaque scaffold fill, so a repaint that stays there (the orb
+    // breathing in the column asks for one many times a second) is that fill alone. The glows and the shadow are
+    // drawn only when the repaint reaches the backdrop, which after the first frame is on a resize or a change of
+    // theme.
+    const QRect col = childRect();
+    if (col.contains(e->region().boundingRect())) {
+        for (const QRect& r : e->region()) p.fillRect(r, ThemeController::scaffoldColor());
+        return;
+    }
+    paintBackdrop(p, ThemeController::isDark());
+}
+
+void DesktopFrame::paintBackdrop(QPainter& p, bool dark) const {
+    using namespace frame_style;
     p.setRenderHint(QPainter::Antialiasing);
     p.fillRect(rect(), QColor(dark ? kBackdropDark : kBackdropLight));
 

@@ -31,6 +31,7 @@ protected:
 
 private:
     void relayout();
+    void paintBackdrop(QPainter& p, bool dark) const;
     QPointer<QWidget> child_;
 };
 

@@ -1,10 +1,12 @@
 #pragma once
+#include <QElapsedTimer>
 #include <QPixmap>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <optional>
 
-class QVariantAnimation;
+class QPainter;
 
 namespace app {
 
@@ -14,11 +16,16 @@ double orbScale(double p, std::optional<double> level);
 // The glow's opacity in a theme.
 double orbGlowOpacity(bool dark);
 
-// The assistant's animated sphere. Its clock (4 s, repeating) runs while it is shown. The widget is larger than
-// the orb's diameter by a margin that holds the swell and the glow, so layouts place it by its centre.
+// The assistant's animated sphere. Its clock (4 s, repeating) runs while it is shown in a window that is not
+// minimised, and ticks kTickMs apart: a breath this slow looks no smoother at the screen's rate. The widget is
+// larger than the orb's diameter by a margin that holds the swell and the glow, so layouts place it by its centre.
 class OrviOrb : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int kTickMs = 50;
+    // The glow is drawn for scales this far apart (see glowPixmap).
+    static constexpr double kGlowScaleStep = 0.005;
+
     explicit OrviOrb(int size, std::optional<double> level = std::nullopt, bool glow = false, QString icon = {},
                      QWidget* parent = nullptr);
     ~OrviOrb() override;
@@ -42,16 +49,29 @@ protected:
     void paintEvent(QPaintEvent*) override;
     void showEvent(QShowEvent*) override;
     void hideEvent(QHideEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     const QPixmap& iconPixmap(qreal dpr);
+    [[nodiscard]] QPixmap glowPixmap(double s, bool dark, qreal dpr) const;
+    void paintGlow(QPainter& p, double s, bool dark) const;
+    // Starts or stops the clock as the orb's showing and its window's state say.
+    void syncClock();
+    friend class OrbClock;
+    void tick();
 
     int size_;
     std::optional<double> level_;
     bool glow_;
     QString icon_;
-    QVariantAnimation* clock_;
+    // The phase follows the monotonic time from where the clock last started, so a late tick does not slow the
+    // breath.
+    QElapsedTimer since_;
+    double phaseAtStart_ = 0;
     double phase_ = 0;
+    bool shown_ = false;
+    // The window whose minimising stops the clock.
+    QPointer<QWidget> watched_;
     QPixmap iconCache_;
 };
 
