@@ -52,8 +52,9 @@ void DesktopFrame::paintEvent(QPaintEvent* e) {
     paintBackdrop(p, ThemeController::isDark());
 }
 
-void DesktopFrame::paintBackdrop(QPainter& p, bool dark) const {
+void DesktopFrame::paintBackdrop(QPainter& p, bool dark) {
     using namespace frame_style;
+    ++backdropDraws_;
     p.setRenderHint(QPainter::Antialiasing);
     p.fillRect(rect(), QColor(dark ? kBackdropDark : kBackdropLight));
 

@@ -4,7 +4,6 @@
 #include "app/ui/ui_style.h"
 #include "kit/icon.h"
 
-#include <QEvent>
 #include <QPainter>
 #include <QPixmapCache>
 #include <QRadialGradient>
@@ -105,8 +104,7 @@ void OrviOrb::setPhase(double p) {
 bool OrviOrb::running() const { return OrbClock::instance().has(this); }
 
 void OrviOrb::syncClock() {
-    const bool minimised = watched_ && (watched_->windowState() & Qt::WindowMinimized);
-    const bool want = shown_ && !minimised && kit::motion().scale > 0;
+    const bool want = shown_ && kit::motion().scale > 0;
     if (want == running()) return;
     if (!want) {
         OrbClock::instance().remove(this);
@@ -119,25 +117,14 @@ void OrviOrb::syncClock() {
 }
 
 void OrviOrb::showEvent(QShowEvent*) {
-    // Shown in another window than before (the orb moved): follow that one's state from now on.
-    if (watched_ != window()) {
-        if (watched_) watched_->removeEventFilter(this);
-        watched_ = window();
-        watched_->installEventFilter(this);
-    }
     shown_ = true;
     syncClock();
 }
 
-// Also spontaneous: the window system unmapped the window (minimised on X11) while isVisible() stays true.
+// Also when the window is minimised: Qt then hides its widgets spontaneously (isVisible() stays true).
 void OrviOrb::hideEvent(QHideEvent*) {
     shown_ = false;
     syncClock();
-}
-
-bool OrviOrb::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == watched_ && event->type() == QEvent::WindowStateChange) syncClock();
-    return QWidget::eventFilter(watched, event);
 }
 
 const QPixmap& OrviOrb::iconPixmap(qreal dpr) {

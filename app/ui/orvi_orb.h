@@ -1,7 +1,6 @@
 #pragma once
 #include <QElapsedTimer>
 #include <QPixmap>
-#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <optional>
@@ -17,8 +16,9 @@ double orbScale(double p, std::optional<double> level);
 double orbGlowOpacity(bool dark);
 
 // The assistant's animated sphere. Its clock (4 s, repeating) runs while it is shown in a window that is not
-// minimised, and ticks kTickMs apart: a breath this slow looks no smoother at the screen's rate. The widget is
-// larger than the orb's diameter by a margin that holds the swell and the glow, so layouts place it by its centre.
+// minimised; the running orbs share one timer ticking kTickMs apart, as a breath this slow looks no smoother at
+// the screen's rate. The widget is larger than the orb's diameter by a margin that holds the swell and the glow,
+// so layouts place it by its centre.
 class OrviOrb : public QWidget {
     Q_OBJECT
 public:
@@ -49,13 +49,12 @@ protected:
     void paintEvent(QPaintEvent*) override;
     void showEvent(QShowEvent*) override;
     void hideEvent(QHideEvent*) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     const QPixmap& iconPixmap(qreal dpr);
     [[nodiscard]] QPixmap glowPixmap(double s, bool dark, qreal dpr) const;
     void paintGlow(QPainter& p, double s, bool dark) const;
-    // Starts or stops the clock as the orb's showing and its window's state say.
+    // Starts or stops the clock as the orb's showing says.
     void syncClock();
     friend class OrbClock;
     void tick();
@@ -70,8 +69,6 @@ private:
     double phaseAtStart_ = 0;
     double phase_ = 0;
     bool shown_ = false;
-    // The window whose minimising stops the clock.
-    QPointer<QWidget> watched_;
     QPixmap iconCache_;
 };
 
