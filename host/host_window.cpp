@@ -23,7 +23,6 @@ HostWindow::~HostWindow() { shutdown(); }
 
 bool HostWindow::create(const QString& title, QPoint origin, QSize size, QString* error) {
     setWindowTitle(title);
-    setWindowIcon(QIcon(QStringLiteral(":/kelvora/icon.png")));
     // Logical pixels: Qt applies the screen's scale factor.
     move(origin);
     resize(size);
@@ -39,7 +38,13 @@ bool HostWindow::create(const QString& title, QPoint origin, QSize size, QString
 #ifdef _WIN32
     kelvora::win::applyTitleBarTheme(reinterpret_cast<void*>(winId()));
 #endif
-    eng->onNextFrame([this] { show(); });
+    eng->onNextFrame([this] {
+        show();
+        // After the first frame: reading the icon wakes Qt's image and icon plugins, and the SVG library with
+        // them, which nothing on the first screen needs.
+        QMetaObject::invokeMethod(this, [this] { setWindowIcon(QIcon(QStringLiteral(":/kelvora/icon.png"))); },
+                                  Qt::QueuedConnection);
+    });
     controller_->forceRedraw();
     return true;
 }
