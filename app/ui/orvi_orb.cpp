@@ -18,6 +18,8 @@ using namespace orb_style;
 namespace {
 // The height, in device pixels, of the rows in which the body is filled (see paintEvent).
 constexpr int kBandDeviceRows = 8;
+// How far, in pixels, the orb's picture moves at least between two repaints.
+constexpr double kMinStepPx = 0.5;
 }  // namespace
 
 // One timer for every running orb: their ticks fall in the same pass of the event loop, so Qt paints all of them
@@ -52,7 +54,6 @@ private:
     QList<OrviOrb*> orbs_;
 };
 
-
 double orbScale(double p, std::optional<double> level) {
     if (level) return kLevelScale + kLevelSwing * std::clamp(*level, 0.0, 1.0);
     const double a = 2 * std::numbers::pi * p;
@@ -66,11 +67,17 @@ OrviOrb::OrviOrb(int size, std::optional<double> level, bool glow, QString icon,
     setAttribute(Qt::WA_TranslucentBackground);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFixedSize(sizeHint());
+    // The fastest part is the gradient's centre, once round a circle of kFocusOrbit radii a breath: repaint when
+    // it has moved about half a pixel.
+    const double pxPerTick = 2 * std::numbers::pi * kFocusOrbit * size_ / 2.0 * kTickMs / kBreathMs;
+    ticksPerRepaint_ = std::max(1, int(kMinStepPx / pxPerTick));
 }
 
 OrviOrb::~OrviOrb() { OrbClock::instance().remove(this); }
 
 void OrviOrb::tick() {
+    // A small orb moves less than the eye sees in one tick: it repaints on every few only.
+    if (++ticks_ % ticksPerRepaint_ != 0) return;
     const double p = phaseAtStart_ + double(since_.elapsed()) / kBreathMs;
     phase_ = p - std::floor(p);
     update();  // only the orb's rectangle repaints on a tick

@@ -69,6 +69,8 @@ private:
     double phaseAtStart_ = 0;
     double phase_ = 0;
     bool shown_ = false;
+    int ticks_ = 0;
+    int ticksPerRepaint_ = 1;
     QPixmap iconCache_;
 };
 

@@ -34,17 +34,10 @@ int main(int argc, char** argv) {
     const int rounds = bench::rounds(3);
     bench::Displays displays;
     bench::SignedInStack stack;
-    if (!stack.ok()) {
-        std::fprintf(stderr, "the dev stack did not start or sign in\n");
-        return 1;
-    }
+    if (!stack.ok()) return 1;
     bench::printLoad();
     for (const bench::Display& display : displays.list()) {
-        bench::Program login = bench::kelvora();
-        bench::Program home = bench::kelvora();
-        home.env = stack.env({});
-        home.awaitWidget = QStringLiteral("homeScreen");
-        bench::Program bare = bench::bareWindow();
+        auto [login, home, bare] = bench::screens(stack);
         QList<double> l, h, b;
         for (int i = 0; i < rounds; ++i) {
             for (auto [program, into] : {std::pair{&login, &l}, std::pair{&bare, &b}, std::pair{&home, &h}}) {

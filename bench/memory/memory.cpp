@@ -29,15 +29,10 @@ int main(int argc, char** argv) {
     const int rounds = bench::rounds(3);
     bench::Displays displays(false);
     bench::SignedInStack stack(recordings);
-    if (!stack.ok()) {
-        std::fprintf(stderr, "the dev stack did not start or sign in\n");
-        return 1;
-    }
+    if (!stack.ok()) return 1;
     bench::printLoad();
     const bench::Display& display = displays.list().front();
-    bench::Program home = bench::kelvora();
-    home.env = stack.env({});
-    home.awaitWidget = QStringLiteral("homeScreen");
+    const bench::Program home = bench::screens(stack).home;
     QList<double> h, b;
     for (int i = 0; i < rounds; ++i) {
         const double ours = residentAfter(home, display);

@@ -88,6 +88,13 @@ Displays::~Displays() {
 Program kelvora() { return {besideBench(QStringLiteral("kelvora")), {}, {}, {}}; }
 Program bareWindow() { return {besideBench(QStringLiteral("bench_bare_window")), {}, {}, {}}; }
 
+Screens screens(const SignedInStack& stack) {
+    Screens s{kelvora(), kelvora(), bareWindow()};
+    s.home.env = stack.env({});
+    s.home.awaitWidget = QStringLiteral("homeScreen");
+    return s;
+}
+
 Run::Run(const Program& program, const Display& display, bool exitAtFrame, int timeoutMs) {
     const QString report = dir_.filePath(QStringLiteral("frame"));
     QProcessEnvironment env = display.env;
@@ -159,7 +166,10 @@ SignedInStack::SignedInStack(int recordings) {
     devstack_.setArguments({QStringLiteral("--port"), QString::number(freePort()), QStringLiteral("--anon-key"), kAnonKey,
                             QStringLiteral("--step-ms"), QStringLiteral("600000")});
     devstack_.start();
-    if (!devstack_.waitForStarted(5000)) return;
+    if (!devstack_.waitForStarted(5000)) {
+        std::fprintf(stderr, "kelvora-devstack did not start\n");
+        return;
+    }
     QString printed;
     auto awaitLine = [&](const QRegularExpression& re) {
         for (int i = 0; i < 400; ++i) {
@@ -172,7 +182,10 @@ SignedInStack::SignedInStack(int recordings) {
     };
     backendUrl_ = awaitLine(QRegularExpression(QStringLiteral("backend\\s+(\\S+)")));
     apiUrl_ = awaitLine(QRegularExpression(QStringLiteral("api\\s+(\\S+)")));
-    if (backendUrl_.isEmpty()) return;
+    if (backendUrl_.isEmpty()) {
+        std::fprintf(stderr, "kelvora-devstack printed no address\n");
+        return;
+    }
 
     // The session goes to the file the application's client reads where no keychain answers.
     const QString prefs = dir_.filePath(QStringLiteral("prefs"));
@@ -187,7 +200,10 @@ SignedInStack::SignedInStack(int recordings) {
     const QString email = QStringLiteral("bench@example.com");
     testing::run(client.auth().signInWithOtp(email));
     const QString code = awaitLine(QRegularExpression(QStringLiteral("code for bench@example\\.com: (\\S+)")));
-    if (code.isEmpty()) return;
+    if (code.isEmpty()) {
+        std::fprintf(stderr, "the dev stack sent no sign-in code\n");
+        return;
+    }
     testing::run(client.auth().verifyOtp(email, code));
     const QString uid = client.auth().currentSession()->userId();
     testing::run(client.from(QStringLiteral("profiles"))

@@ -73,7 +73,7 @@ private:
 };
 
 // The dev stack with one user signed in: the session is stored where the application looks for it (environment
-// below), the profile is onboarded and `recordings` finished recordings exist.
+// below), the profile is onboarded and `recordings` finished recordings exist. What failed goes to stderr.
 class SignedInStack {
 public:
     explicit SignedInStack(int recordings = 0);
@@ -91,6 +91,15 @@ private:
     QString apiUrl_;
     bool ok_ = false;
 };
+
+// What the start-up and idle benchmarks compare: the login screen, the home screen signed in on stack, and the
+// bare window.
+struct Screens {
+    Program login;
+    Program home;
+    Program bare;
+};
+Screens screens(const SignedInStack& stack);
 
 // Lets the event loop run for ms (the dev stack keeps answering meanwhile).
 void wait(int ms);

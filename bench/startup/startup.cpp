@@ -33,17 +33,10 @@ int main(int argc, char** argv) {
     const int rounds = bench::rounds(7);
     bench::Displays displays;
     bench::SignedInStack stack;
-    if (!stack.ok()) {
-        std::fprintf(stderr, "the dev stack did not start or sign in\n");
-        return 1;
-    }
+    if (!stack.ok()) return 1;
     bench::printLoad();
     for (const bench::Display& display : displays.list()) {
-        bench::Program login = bench::kelvora();
-        bench::Program home = bench::kelvora();
-        home.env = stack.env({});
-        home.awaitWidget = QStringLiteral("homeScreen");
-        bench::Program bare = bench::bareWindow();
+        auto [login, home, bare] = bench::screens(stack);
         Figures l, h, b;
         // One unmeasured start of each warms the file cache for both.
         for (const bench::Program* p : {&login, &home, &bare}) bench::Run(*p, display, true);
