@@ -73,14 +73,16 @@ void DesktopFrame::paintBackdrop(QPainter& p, bool dark) {
     glow(kVioletGlowX, kVioletGlowY, QColor(kOrviViolet));
     glow(kTealGlowX, kTealGlowY, QColor(kGlowTeal));
 
-    // The shadow around the column, drawn as layered translucent strokes.
+    // The shadow around the column, drawn as layered translucent strokes. Each layer is filled only outside the
+    // column, where it shows: inside, the scaffold covers it, and twenty column-sized blends were most of the
+    // first frame's painting.
     const QRect col = childRect();
     const double opacity = dark ? kShadowOpacityDark : kShadowOpacityLight;
     for (int i = kShadowBlur; i > 0; i -= kShadowStep) {
         QColor s(0, 0, 0);
         const double t = 1.0 - double(i) / kShadowBlur;
         s.setAlphaF(opacity * t * t / (kShadowBlur / 2.0) * 2.0);
-        p.fillRect(col.adjusted(-i, -i, i, i), s);
+        for (const QRect& r : QRegion(col.adjusted(-i, -i, i, i)).subtracted(col)) p.fillRect(r, s);
     }
     p.fillRect(col, ThemeController::scaffoldColor());
     const QColor edge(dark ? kEdgeDark : kEdgeLight);
