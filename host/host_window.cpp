@@ -5,6 +5,7 @@
 
 #include <QCloseEvent>
 #include <QIcon>
+#include <QLoggingCategory>
 
 #ifdef _WIN32
 #include "host/windows/host_platform_win.h"
@@ -13,13 +14,15 @@
 
 namespace kelvora {
 
+// Silent unless switched on with QT_LOGGING_RULES: the host writes no log of its own.
+Q_LOGGING_CATEGORY(lcHost, "kelvora.host", QtCriticalMsg)
+
 HostWindow::HostWindow(engine::Project project) : project_(std::move(project)) {}
 
 HostWindow::~HostWindow() { shutdown(); }
 
 bool HostWindow::create(const QString& title, QPoint origin, QSize size, QString* error) {
     setWindowTitle(title);
-    setWindowIcon(QIcon(QStringLiteral(":/kelvora/icon.png")));
     // Logical pixels: Qt applies the screen's scale factor.
     move(origin);
     resize(size);
@@ -29,21 +32,41 @@ bool HostWindow::create(const QString& title, QPoint origin, QSize size, QString
     plugins::registerPlugins(eng);
     channel_ = std::make_unique<engine::MethodChannel>(eng->messenger(), QString::fromLatin1(kDesktopAudioChannel));
     channel_->setMethodCallHandler([this](const engine::MethodCall& call, std::shared_ptr<engine::MethodResult> result) {
-        handleDesktopAudioCall(recorder_, call, std::move(result));
+        handleAudioCall(call, std::move(result));
     });
     setCentralWidget(controller_->view());
 #ifdef _WIN32
     kelvora::win::applyTitleBarTheme(reinterpret_cast<void*>(winId()));
 #endif
-    eng->onNextFrame([this] { show(); });
+    eng->onNextFrame([this] {
+        show();
+        // After the first frame: reading the icon wakes Qt's image and icon plugins, and the SVG library with
+        // them, which nothing on the first screen needs.
+        QMetaObject::invokeMethod(this, [this] { setWindowIcon(QIcon(QStringLiteral(":/kelvora/icon.png"))); },
+                                  Qt::QueuedConnection);
+    });
     controller_->forceRedraw();
     return true;
+}
+
+void HostWindow::handleAudioCall(const engine::MethodCall& call, std::shared_ptr<engine::MethodResult> result) {
+    if (!recorder_) {
+        QString why;
+        recorder_ = loadRecorder(recorderLibraryBeside(project_.appLibraryPath), &why);
+        if (!recorder_) {
+            qCWarning(lcHost) << "the recorder library did not load:" << why;
+            // The application shows a failed start as it shows one of the devices.
+            result->error(QStringLiteral("audio"), QStringLiteral("start"));
+            return;
+        }
+    }
+    recorder_->handle(call, std::move(result));
 }
 
 void HostWindow::shutdown() {
     if (shutDown_) return;
     shutDown_ = true;
-    recorder_.stop();
+    if (recorder_) recorder_->stop();
     if (channel_) channel_->setMethodCallHandler({});
     channel_.reset();
     // The view is the central widget: take it back so the controller's engine and the window do not both

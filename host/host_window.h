@@ -1,7 +1,7 @@
 #pragma once
 #include "engine/engine.h"
 #include "engine/method_channel.h"
-#include "host/recorder-core/desktop_audio_recorder.h"
+#include "host/recorder_library.h"
 
 #include <QMainWindow>
 #include <memory>
@@ -9,8 +9,9 @@
 namespace kelvora {
 
 // The one main window: it embeds the engine's view, registers the platform plugins, opens the desktop audio
-// channel and owns the recorder. Teardown order matters: the recorder stops (its file is finished) before the
-// channel goes, and the channel before the application's controller.
+// channel and owns the recorder, loaded from its library at the channel's first call. Teardown order matters: the
+// recorder stops (its file is finished) before the channel goes, and the channel before the application's
+// controller.
 class HostWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -24,7 +25,6 @@ public:
     void shutdown();
 
     [[nodiscard]] engine::ViewController* controller() const { return controller_.get(); }
-    [[nodiscard]] DesktopAudioRecorder& recorder() { return recorder_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -33,9 +33,11 @@ protected:
 #endif
 
 private:
+    void handleAudioCall(const engine::MethodCall& call, std::shared_ptr<engine::MethodResult> result);
+
     engine::Project project_;
     std::unique_ptr<engine::ViewController> controller_;
-    DesktopAudioRecorder recorder_;
+    std::unique_ptr<RecorderModule> recorder_;
     std::unique_ptr<engine::MethodChannel> channel_;
     bool shutDown_ = false;
 };

@@ -1,5 +1,5 @@
 #include "host/host_window.h"
-#include "host/recorder-core/desktop_audio_recorder.h"
+#include "host/recorder_library.h"
 #include "core/signal_bridge.h"
 
 #include <QApplication>
@@ -36,7 +36,8 @@ int main(int argc, char** argv) {
 #endif
     const auto args = commandLineArguments(argc, argv);
     // Decided before anything touches a display: the self-test runs without one.
-    if (args.size() >= 3 && args[0] == "--audio-selftest") return kelvora::runAudioSelfTest(args[1], args[2]);
+    if (args.size() >= 3 && args[0] == "--audio-selftest")
+        return kelvora::runAudioSelfTestBeside(argv[0], args[1], args[2]);
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kelvora"));

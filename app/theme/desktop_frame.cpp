@@ -3,8 +3,8 @@
 #include "app/theme/theme.h"
 #include "kit/overlay.h"
 
+#include <QPaintEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QRadialGradient>
 
 namespace app {
@@ -37,11 +37,24 @@ void DesktopFrame::relayout() {
 
 void DesktopFrame::resizeEvent(QResizeEvent*) { relayout(); }
 
-void DesktopFrame::paintEvent(QPaintEvent*) {
-    using namespace frame_style;
+void DesktopFrame::paintEvent(QPaintEvent* e) {
     if (!framed()) return;
-    const bool dark = ThemeController::isDark();
     QPainter p(this);
+    // Inside the column everything below ends in the opaque scaffold fill, so a repaint that stays there (the orb
+    // breathing in the column asks for one many times a second) is that fill alone. The glows and the shadow are
+    // drawn only when the repaint reaches the backdrop, which after the first frame is on a resize or a change of
+    // theme.
+    const QRect col = childRect();
+    if (col.contains(e->region().boundingRect())) {
+        for (const QRect& r : e->region()) p.fillRect(r, ThemeController::scaffoldColor());
+        return;
+    }
+    paintBackdrop(p, ThemeController::isDark());
+}
+
+void DesktopFrame::paintBackdrop(QPainter& p, bool dark) {
+    using namespace frame_style;
+    ++backdropDraws_;
     p.setRenderHint(QPainter::Antialiasing);
     p.fillRect(rect(), QColor(dark ? kBackdropDark : kBackdropLight));
 
@@ -60,14 +73,16 @@ void DesktopFrame::paintEvent(QPaintEvent*) {
     glow(kVioletGlowX, kVioletGlowY, QColor(kOrviViolet));
     glow(kTealGlowX, kTealGlowY, QColor(kGlowTeal));
 
-    // The shadow around the column, drawn as layered translucent strokes.
+    // The shadow around the column, drawn as layered translucent strokes. Each layer is filled only outside the
+    // column, where it shows: inside, the scaffold covers it, and twenty column-sized blends were most of the
+    // first frame's painting.
     const QRect col = childRect();
     const double opacity = dark ? kShadowOpacityDark : kShadowOpacityLight;
     for (int i = kShadowBlur; i > 0; i -= kShadowStep) {
         QColor s(0, 0, 0);
         const double t = 1.0 - double(i) / kShadowBlur;
         s.setAlphaF(opacity * t * t / (kShadowBlur / 2.0) * 2.0);
-        p.fillRect(col.adjusted(-i, -i, i, i), s);
+        for (const QRect& r : QRegion(col.adjusted(-i, -i, i, i)).subtracted(col)) p.fillRect(r, s);
     }
     p.fillRect(col, ThemeController::scaffoldColor());
     const QColor edge(dark ? kEdgeDark : kEdgeLight);

@@ -24,6 +24,9 @@ public:
     [[nodiscard]] bool framed() const;
     // The child's geometry for the current size and flag.
     [[nodiscard]] QRect childRect() const;
+    // How often the backdrop (glows, shadow, edges) has been drawn; tests see that repaints inside the column
+    // leave it alone.
+    [[nodiscard]] int backdropDraws() const { return backdropDraws_; }
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
@@ -31,7 +34,9 @@ protected:
 
 private:
     void relayout();
+    void paintBackdrop(QPainter& p, bool dark);
     QPointer<QWidget> child_;
+    int backdropDraws_ = 0;
 };
 
 }  // namespace app

@@ -5,14 +5,54 @@
 #include "kit/icon.h"
 
 #include <QPainter>
+#include <QPixmapCache>
 #include <QRadialGradient>
-#include <QVariantAnimation>
+#include <QTimer>
 #include <cmath>
 #include <numbers>
 
 namespace app {
 
 using namespace orb_style;
+
+namespace {
+// The height, in device pixels, of the rows in which the body is filled (see paintEvent).
+constexpr int kBandDeviceRows = 8;
+// How far, in pixels, the orb's picture moves at least between two repaints.
+constexpr double kMinStepPx = 0.5;
+}  // namespace
+
+// One timer for every running orb: their ticks fall in the same pass of the event loop, so Qt paints all of them
+// in one repaint and one flush instead of one each.
+class OrbClock : public QObject {
+public:
+    static OrbClock& instance() {
+        static OrbClock clock;
+        return clock;
+    }
+    void add(OrviOrb* orb) {
+        if (orbs_.contains(orb)) return;
+        orbs_.append(orb);
+        if (!timer_.isActive()) timer_.start();
+    }
+    void remove(OrviOrb* orb) {
+        orbs_.removeOne(orb);
+        if (orbs_.isEmpty()) timer_.stop();
+    }
+    [[nodiscard]] bool has(const OrviOrb* orb) const { return orbs_.contains(orb); }
+
+private:
+    OrbClock() {
+        timer_.setInterval(OrviOrb::kTickMs);
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            // A tick only marks the orbs dirty, so none leaves the list meanwhile; a copy still guards it.
+            const auto orbs = orbs_;
+            for (OrviOrb* orb : orbs) orb->tick();
+        });
+    }
+    QTimer timer_;
+    QList<OrviOrb*> orbs_;
+};
 
 double orbScale(double p, std::optional<double> level) {
     if (level) return kLevelScale + kLevelSwing * std::clamp(*level, 0.0, 1.0);
@@ -23,21 +63,25 @@ double orbScale(double p, std::optional<double> level) {
 double orbGlowOpacity(bool dark) { return dark ? kGlowOpacityDark : kGlowOpacityLight; }
 
 OrviOrb::OrviOrb(int size, std::optional<double> level, bool glow, QString icon, QWidget* parent)
-    : QWidget(parent), size_(size), level_(level), glow_(glow), icon_(std::move(icon)), clock_(new QVariantAnimation(this)) {
+    : QWidget(parent), size_(size), level_(level), glow_(glow), icon_(std::move(icon)) {
     setAttribute(Qt::WA_TranslucentBackground);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFixedSize(sizeHint());
-    clock_->setStartValue(0.0);
-    clock_->setEndValue(1.0);
-    clock_->setDuration(kBreathMs);
-    clock_->setLoopCount(-1);
-    connect(clock_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        phase_ = v.toDouble();
-        update();  // only the orb repaints on a tick
-    });
+    // The fastest part is the gradient's centre, once round a circle of kFocusOrbit radii a breath: repaint when
+    // it has moved about half a pixel.
+    const double pxPerTick = 2 * std::numbers::pi * kFocusOrbit * size_ / 2.0 * kTickMs / kBreathMs;
+    ticksPerRepaint_ = std::max(1, int(kMinStepPx / pxPerTick));
 }
 
-OrviOrb::~OrviOrb() { clock_->stop(); }
+OrviOrb::~OrviOrb() { OrbClock::instance().remove(this); }
+
+void OrviOrb::tick() {
+    // A small orb moves less than the eye sees in one tick: it repaints on every few only.
+    if (++ticks_ % ticksPerRepaint_ != 0) return;
+    const double p = phaseAtStart_ + double(since_.elapsed()) / kBreathMs;
+    phase_ = p - std::floor(p);
+    update();  // only the orb's rectangle repaints on a tick
+}
 
 int OrviOrb::margin() const {
     // Room for the swell to 1.08 and, with a glow, for the shadow's blur of half the size.
@@ -65,18 +109,36 @@ double OrviOrb::phase() const { return phase_; }
 
 void OrviOrb::setPhase(double p) {
     phase_ = p - std::floor(p);
+    phaseAtStart_ = phase_;
+    since_.restart();
     update();
 }
 
-bool OrviOrb::running() const { return clock_->state() == QAbstractAnimation::Running; }
+bool OrviOrb::running() const { return OrbClock::instance().has(this); }
 
-void OrviOrb::showEvent(QShowEvent*) {
-    if (kit::motion().scale <= 0 || running()) return;
-    clock_->start();
-    clock_->setCurrentTime(int(phase_ * kBreathMs));
+void OrviOrb::syncClock() {
+    const bool want = shown_ && kit::motion().scale > 0;
+    if (want == running()) return;
+    if (!want) {
+        OrbClock::instance().remove(this);
+        return;
+    }
+    // The breath carries on from the phase it had when it stopped.
+    phaseAtStart_ = phase_;
+    since_.start();
+    OrbClock::instance().add(this);
 }
 
-void OrviOrb::hideEvent(QHideEvent*) { clock_->stop(); }
+void OrviOrb::showEvent(QShowEvent*) {
+    shown_ = true;
+    syncClock();
+}
+
+// Also when the window is minimised: Qt then hides its widgets spontaneously (isVisible() stays true).
+void OrviOrb::hideEvent(QHideEvent*) {
+    shown_ = false;
+    syncClock();
+}
 
 const QPixmap& OrviOrb::iconPixmap(qreal dpr) {
     // Built once per setting; the colour is the body's light core, the same in both themes.
@@ -87,39 +149,67 @@ const QPixmap& OrviOrb::iconPixmap(qreal dpr) {
     return iconCache_;
 }
 
+QPixmap OrviOrb::glowPixmap(double s, bool dark, qreal dpr) const {
+    // The glow is most of the orb's pixels and changes only with the scale, so each step of kGlowScaleStep is
+    // drawn once into a picture of the whole widget and then copied as it is, the cheapest thing a painter does;
+    // the shared cache bounds what all orbs keep. A step moves the glow's rim by a fraction of a pixel.
+    const int step = int(std::lround(s / kGlowScaleStep));
+    const QString key = QStringLiteral("kelvora-orb-glow/%1/%2/%3/%4/%5")
+                            .arg(size_)
+                            .arg(width())
+                            .arg(int(dark))
+                            .arg(step)
+                            .arg(dpr);
+    QPixmap pm;
+    if (QPixmapCache::find(key, &pm)) return pm;
+    pm = QPixmap((QSizeF(QWidget::size()) * dpr).toSize());
+    pm.setDevicePixelRatio(dpr);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    paintGlow(p, step * kGlowScaleStep, dark);
+    p.end();
+    QPixmapCache::insert(key, pm);
+    return pm;
+}
+
+void OrviOrb::paintGlow(QPainter& p, double s, bool dark) const {
+    // A soft falloff in place of a blurred shadow: opaque at the rim, gone at half the size beyond it.
+    const QPointF centre(width() / 2.0, height() / 2.0);
+    const double r = size_ * s / 2;
+    QColor c = QColor::fromRgba(kGlow);
+    const double opacity = orbGlowOpacity(dark);
+    // The blur reaches half the size beyond the rim; the widget's margin holds its visible part, and the falloff
+    // ends inside the widget so no edge of it shows.
+    const double outer = std::min(r + size_ / 2.0 * s, std::min(width(), height()) / 2.0);
+    QRadialGradient g(centre, outer);
+    const double rim = r / outer;
+    for (int i = 0; i <= kGlowSteps; ++i) {
+        const double t = i / double(kGlowSteps);
+        QColor ci = c;
+        // A Gaussian-like fall from the rim outwards.
+        ci.setAlphaF(float(opacity * std::exp(-kGlowFalloff * t * t)));
+        g.setColorAt(rim * kGlowInner + (1 - rim * kGlowInner) * t, ci);
+    }
+    QColor core = c;
+    core.setAlphaF(float(opacity));
+    g.setColorAt(0, core);
+    p.setPen(Qt::NoPen);
+    p.setBrush(g);
+    p.drawEllipse(centre, outer, outer);
+}
+
 void OrviOrb::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     const QPointF centre(width() / 2.0, height() / 2.0);
     const double s = orbScale(phase_, level_);
     const double d = size_ * s;
     const double r = d / 2;
 
-    if (glow_) {
-        // A soft falloff in place of a blurred shadow: opaque at the rim, gone at half the size beyond it.
-        QColor c = QColor::fromRgba(kGlow);
-        const double opacity = orbGlowOpacity(isDark(this));
-        // The blur reaches half the size beyond the rim; the widget's margin holds its visible part, and the
-        // falloff ends inside the widget so no edge of it shows.
-        const double outer = std::min(r + size_ / 2.0 * s, std::min(width(), height()) / 2.0);
-        QRadialGradient g(centre, outer);
-        const double rim = r / outer;
-        for (int i = 0; i <= kGlowSteps; ++i) {
-            const double t = i / double(kGlowSteps);
-            QColor ci = c;
-            // A Gaussian-like fall from the rim outwards.
-            ci.setAlphaF(float(opacity * std::exp(-kGlowFalloff * t * t)));
-            g.setColorAt(rim * kGlowInner + (1 - rim * kGlowInner) * t, ci);
-        }
-        QColor core = c;
-        core.setAlphaF(float(opacity));
-        g.setColorAt(0, core);
-        p.setPen(Qt::NoPen);
-        p.setBrush(g);
-        p.drawEllipse(centre, outer, outer);
-    }
+    if (glow_) p.drawPixmap(0, 0, glowPixmap(s, isDark(this), devicePixelRatioF()));
 
     // The gradient's centre circles slowly, in alignment units of the body's box; its radius is the diameter.
+    p.setRenderHint(QPainter::Antialiasing);
     const double a = 2 * std::numbers::pi * phase_;
     const double ax = std::cos(a) * kFocusOrbit + kFocusX;
     const double ay = std::sin(a) * kFocusOrbit + kFocusY;
@@ -128,7 +218,22 @@ void OrviOrb::paintEvent(QPaintEvent*) {
     for (int i = 0; i < 4; ++i) body.setColorAt(kStopAt[i], QColor::fromRgba(kStops[i]));
     p.setPen(Qt::NoPen);
     p.setBrush(body);
-    p.drawEllipse(centre, r, r);
+    // Qt's raster engine hands a fill of more than about a hundred spans to its thread pool, and the anti-aliased
+    // rim of a disc this size has that many on a few rows; waking those threads costs more than the disc. Filled a
+    // few device rows at a time, the body stays on this thread. The clip only chooses rows, so the picture is the
+    // same; at a fractional pixel ratio the rows would not meet exactly, and the disc is filled at once.
+    const qreal dpr = devicePixelRatioF();
+    if (qFuzzyCompare(dpr, std::round(dpr))) {
+        const int rows = std::max(1, kBandDeviceRows / int(std::round(dpr)));
+        const int top = int(std::floor(centre.y() - r)), bottom = int(std::ceil(centre.y() + r));
+        for (int y = top; y < bottom; y += rows) {
+            p.setClipRect(QRect(0, y, width(), rows));
+            p.drawEllipse(centre, r, r);
+        }
+        p.setClipping(false);
+    } else {
+        p.drawEllipse(centre, r, r);
+    }
 
     if (!icon_.isEmpty()) {
         const QPixmap& pm = iconPixmap(devicePixelRatioF());

@@ -1,10 +1,11 @@
 #pragma once
+#include <QElapsedTimer>
 #include <QPixmap>
 #include <QString>
 #include <QWidget>
 #include <optional>
 
-class QVariantAnimation;
+class QPainter;
 
 namespace app {
 
@@ -14,11 +15,17 @@ double orbScale(double p, std::optional<double> level);
 // The glow's opacity in a theme.
 double orbGlowOpacity(bool dark);
 
-// The assistant's animated sphere. Its clock (4 s, repeating) runs while it is shown. The widget is larger than
-// the orb's diameter by a margin that holds the swell and the glow, so layouts place it by its centre.
+// The assistant's animated sphere. Its clock (4 s, repeating) runs while it is shown in a window that is not
+// minimised; the running orbs share one timer ticking kTickMs apart, as a breath this slow looks no smoother at
+// the screen's rate. The widget is larger than the orb's diameter by a margin that holds the swell and the glow,
+// so layouts place it by its centre.
 class OrviOrb : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int kTickMs = 50;
+    // The glow is drawn for scales this far apart (see glowPixmap).
+    static constexpr double kGlowScaleStep = 0.005;
+
     explicit OrviOrb(int size, std::optional<double> level = std::nullopt, bool glow = false, QString icon = {},
                      QWidget* parent = nullptr);
     ~OrviOrb() override;
@@ -47,14 +54,26 @@ protected:
 
 private:
     const QPixmap& iconPixmap(qreal dpr);
+    [[nodiscard]] QPixmap glowPixmap(double s, bool dark, qreal dpr) const;
+    void paintGlow(QPainter& p, double s, bool dark) const;
+    // Starts or stops the clock as the orb's showing says.
+    void syncClock();
+    friend class OrbClock;
+    void tick();
 
     int size_;
     std::optional<double> level_;
     bool glow_;
     QString icon_;
     int iconPx_ = 0;
-    QVariantAnimation* clock_;
+    // The phase follows the monotonic time from where the clock last started, so a late tick does not slow the
+    // breath.
+    QElapsedTimer since_;
+    double phaseAtStart_ = 0;
     double phase_ = 0;
+    bool shown_ = false;
+    int ticks_ = 0;
+    int ticksPerRepaint_ = 1;
     QPixmap iconCache_;
 };
 

@@ -1,4 +1,5 @@
 #include "app/theme/desktop_frame.h"
+#include "app/theme/theme.h"
 
 #include <QtTest>
 
@@ -41,6 +42,34 @@ private slots:
         QCOMPARE(content->width(), 1280);
         app::DesktopFrame::wide().set(false);
         QCOMPARE(content->width(), 640);
+    }
+
+    // The backdrop is drawn again only when it changes (theme, size); a repaint inside the column is the
+    // scaffold fill alone.
+    void backdropRedrawnOnlyWhenItChanges() {
+        app::ThemeController::install();
+        app::ThemeController::mode().set(QStringLiteral("dark"));
+        auto* content = new QWidget;
+        app::DesktopFrame frame(content);
+        frame.resize(1200, 820);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        QTRY_VERIFY(frame.backdropDraws() > 0);
+        const int first = frame.backdropDraws();
+        content->repaint(QRect(100, 100, 120, 120));
+        QCOMPARE(frame.backdropDraws(), first);
+        const QImage dark = frame.grab().toImage();
+
+        app::ThemeController::mode().set(QStringLiteral("light"));
+        QTRY_VERIFY(frame.backdropDraws() > first);
+        const QImage light = frame.grab().toImage();
+        QVERIFY(dark.pixel(2, 410) != light.pixel(2, 410));  // the backdrop beside the column
+        QCOMPARE(light.pixel(280 + 320, 410), app::ThemeController::scaffoldColor().rgb());
+
+        const int themed = frame.backdropDraws();
+        frame.resize(1000, 820);
+        QTRY_VERIFY(frame.backdropDraws() > themed);
+        QCOMPARE(frame.grab().toImage().pixel(180 - 1, 410), QColor(app::frame_style::kEdgeLight).rgb());
     }
 };
 

@@ -1,10 +1,33 @@
-// The orb's scale rules and its glow, drawn in the theme in force.
+// The orb's scale rules and its glow, drawn in the theme in force; its clock, which runs only while it can be
+// seen, and its ticks, which repaint nothing but the orb.
+#include "app/theme/desktop_frame.h"
 #include "app/theme/theme.h"
 #include "app/ui/orvi_orb.h"
 #include "kit/style.h"
 
 #include <QImage>
+#include <QPaintEvent>
 #include <QtTest>
+
+namespace {
+
+// The paint events a widget receives, and where.
+class PaintLog : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) rects.append(static_cast<QPaintEvent*>(e)->rect());
+        return false;
+    }
+    QList<QRect> rects;
+};
+
+// Animations on for one test.
+struct Motion {
+    Motion() { kit::motion().scale = 1; }
+    ~Motion() { kit::motion().scale = 0; }
+};
+
+}  // namespace
 
 class OrbTest : public QObject {
     Q_OBJECT
@@ -65,6 +88,54 @@ private slots:
         img.fill(Qt::transparent);
         noGlow.render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
         QCOMPARE(qAlpha(img.pixel(img.width() / 2 + int(60 * 0.94 / 2) + 3, img.height() / 2)), 0);
+    }
+
+    void clockStopsWhileTheWindowIsMinimisedOrHidden() {
+        Motion motion;
+        QWidget window;
+        auto* orb = new app::OrviOrb(40, std::nullopt, false, {}, &window);
+        window.show();
+        QTRY_VERIFY(orb->running());
+        window.showMinimized();
+        QTRY_VERIFY(!orb->running());
+        window.showNormal();
+        QTRY_VERIFY(orb->running());
+        window.hide();
+        QVERIFY(!orb->running());
+
+        // An orb that goes while the clock runs leaves it ticking for the others.
+        window.show();
+        QTRY_VERIFY(orb->running());
+        auto* other = new app::OrviOrb(40, std::nullopt, false, {}, &window);
+        other->show();
+        QVERIFY(other->running());
+        delete other;
+        const double before = orb->phase();
+        QTRY_VERIFY(orb->phase() != before);
+    }
+
+    void tickRepaintsOnlyTheOrb() {
+        app::ThemeController::install();
+        Motion motion;
+        auto* column = new QWidget;
+        auto* orb = new app::OrviOrb(110, std::nullopt, true, {}, column);
+        orb->move(200, 300);
+        app::DesktopFrame frame(column);
+        frame.resize(1200, 820);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        QTRY_VERIFY(frame.backdropDraws() > 0);
+        const int draws = frame.backdropDraws();
+        PaintLog beneath, ticks;
+        frame.installEventFilter(&beneath);
+        orb->installEventFilter(&ticks);
+        QTRY_VERIFY_WITH_TIMEOUT(ticks.rects.size() >= 3, 20000);
+        const QRect orbInFrame(orb->mapTo(&frame, QPoint()), orb->rect().size());
+        QVERIFY(!beneath.rects.isEmpty());
+        for (const QRect& r : std::as_const(beneath.rects))
+            QVERIFY2(orbInFrame.contains(r), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height())));
+        // Inside the column the frame's glows and shadow are not drawn again for a tick.
+        QCOMPARE(frame.backdropDraws(), draws);
     }
 
     void clockRunsOnlyWhileShown() {
