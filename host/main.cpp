@@ -1,16 +1,13 @@
-#include "host/host_window.h"
 #include "host/recorder-core/desktop_audio_recorder.h"
-#include "core/signal_bridge.h"
+#include "host/window_main.h"
 
-#include <QApplication>
-#include <QDir>
-#include <QGuiApplication>
-#include <QSessionManager>
 #include <string>
 #include <vector>
 
 #ifdef _WIN32
 #include "host/windows/host_platform_win.h"
+#else
+#include <dlfcn.h>
 #endif
 
 namespace {
@@ -27,6 +24,18 @@ std::vector<std::string> commandLineArguments([[maybe_unused]] int argc, [[maybe
 #endif
 }
 
+#ifndef _WIN32
+// Qt, the engine and the plugins arrive with the window's library, here and not at the program's start. It stays
+// loaded until the process ends; one that cannot be loaded is exit code 1, as a missing application is.
+int runWindow(int* argc, char** argv, const std::vector<std::string>* args) {
+    void* lib = ::dlopen(kelvora::kWindowLibrary, RTLD_NOW | RTLD_LOCAL);
+    if (!lib) return 1;
+    using Run = int (*)(int*, char**, const std::vector<std::string>*);
+    const auto run = reinterpret_cast<Run>(::dlsym(lib, "kelvoraRunWindow"));
+    return run ? run(argc, argv, args) : 1;
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -37,31 +46,11 @@ int main(int argc, char** argv) {
     const auto args = commandLineArguments(argc, argv);
     // Decided before anything touches a display: the self-test runs without one.
     if (args.size() >= 3 && args[0] == "--audio-selftest") return kelvora::runAudioSelfTest(args[1], args[2]);
-
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Kelvora"));
-    QApplication::setOrganizationName(QStringLiteral("Kelvora"));
-    QApplication::setQuitOnLastWindowClosed(true);
-
-    QStringList entryArgs;
-    for (const auto& a : args) entryArgs << QString::fromUtf8(a.data(), static_cast<qsizetype>(a.size()));
-
-    kelvora::HostWindow window(engine::Project::beside(QCoreApplication::applicationDirPath(), entryArgs));
-    // The host prints nothing of its own: a window or application that cannot be created is exit code 1.
-    if (!window.create(QStringLiteral("Келвора"), QPoint(10, 10), QSize(1200, 820))) return 1;
-
-    core::SignalBridge signals_;
-    auto closeAll = [&window] {
-        window.shutdown();
-        QCoreApplication::quit();
-    };
-    QObject::connect(&signals_, &core::SignalBridge::terminationRequested, &window, closeAll);
-    // The end of the desktop session takes the same path, so a recording is finished before the session goes.
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, &window, [closeAll](QSessionManager&) { closeAll(); });
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &window, [&window] { window.shutdown(); });
-    const int code = app.exec();
 #ifdef _WIN32
+    const int code = kelvoraRunWindow(&argc, argv, &args);
     kelvora::win::uninitCom();
-#endif
     return code;
+#else
+    return runWindow(&argc, argv, &args);
+#endif
 }
