@@ -37,9 +37,14 @@ public:
         enc_->bit_rate = channels == 2 ? 128000 : 96000;
         enc_->time_base = AVRational{1, 48000};
         if (fmt_->oformat->flags & AVFMT_GLOBALHEADER) enc_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        // The fast coder: the same AAC-LC at the same rate, for about half the encoder's CPU time.
+        // The same AAC-LC at the same rate for much less CPU: the fast coder; no joint stereo, since the two
+        // channels carry unrelated sources that it could only blur into each other; no noise substitution, which
+        // pays only at low rates.
         AVDictionary* codecOpts = nullptr;
         av_dict_set(&codecOpts, "aac_coder", "fast", 0);
+        av_dict_set(&codecOpts, "aac_is", "0", 0);
+        av_dict_set(&codecOpts, "aac_ms", "0", 0);
+        av_dict_set(&codecOpts, "aac_pns", "0", 0);
         const int opened = avcodec_open2(enc_, codec, &codecOpts);
         av_dict_free(&codecOpts);
         if (opened < 0) return abandon();
