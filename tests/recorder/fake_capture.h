@@ -118,12 +118,14 @@ struct WriteLog {
     std::vector<int16_t> samples;
     // The disk is full once this many frames were taken: the writer passes nothing more on and reports it.
     std::atomic<int64_t> diskFullAfterFrames{-1};
+    // When set, opening the file (after creating it) takes until this flag is up, however long that is.
+    std::atomic<const std::atomic<bool>*> holdOpenUntil{nullptr};
 };
 
 class LoggingWriter final : public kelvora::AacFileWriter {
 public:
-    LoggingWriter(std::shared_ptr<WriteLog> log, bool real, int openDelayMs)
-        : log_(std::move(log)), real_(real ? kelvora::makeFfmpegAacWriter() : nullptr), openDelayMs_(openDelayMs) {}
+    LoggingWriter(std::shared_ptr<WriteLog> log, bool real)
+        : log_(std::move(log)), real_(real ? kelvora::makeFfmpegAacWriter() : nullptr) {}
     bool open(const std::string& path, int channels) override {
         bool ok;
         if (real_) {
@@ -131,7 +133,9 @@ public:
         } else {
             ok = !path.empty() && std::ofstream(path).good();
         }
-        if (ok && openDelayMs_ > 0) std::this_thread::sleep_for(std::chrono::milliseconds(openDelayMs_));
+        if (const std::atomic<bool>* hold = log_->holdOpenUntil.load(); ok && hold) {
+            for (int i = 0; i < 12000 && !hold->load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         std::lock_guard lock(log_->mutex);
         log_->channels = channels;
         return ok;
@@ -159,17 +163,16 @@ public:
 private:
     std::shared_ptr<WriteLog> log_;
     std::unique_ptr<kelvora::AacFileWriter> real_;
-    int openDelayMs_;
     int64_t taken_ = 0;
 };
 
 // The fake sound system with the real FFmpeg writer (or, with a log, a logging one in front of it).
 inline kelvora::CapturePlatform platform(const Setup& setup, std::shared_ptr<WriteLog> log = nullptr,
-                                         bool realFile = true, int openDelayMs = 0) {
+                                         bool realFile = true) {
     kelvora::CapturePlatform p;
     p.backend = [setup] { return std::make_unique<Backend>(setup); };
     if (log)
-        p.writer = [log, realFile, openDelayMs] { return std::make_unique<LoggingWriter>(log, realFile, openDelayMs); };
+        p.writer = [log, realFile] { return std::make_unique<LoggingWriter>(log, realFile); };
     else
         p.writer = kelvora::makeFfmpegAacWriter;
     return p;

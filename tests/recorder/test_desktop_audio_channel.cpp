@@ -128,8 +128,9 @@ private slots:
         QTest::qWait(1500);
         const double level = rig.call(QStringLiteral("level")).value.toDouble();
         QVERIFY2(level > -20.0 && level < 0.0, qPrintable(QString::number(level)));
-        QCOMPARE(rig.call(QStringLiteral("stop")).value, QCborValue(QCborValue::Null));
+        // Read before the stop: finishing the file takes its own time, which the file does not hold.
         const double recorded = recording.elapsed() / 1000.0;
+        QCOMPARE(rig.call(QStringLiteral("stop")).value, QCborValue(QCborValue::Null));
         QCOMPARE(rig.call(QStringLiteral("level")).value.toDouble(), -160.0);  // after stop
 
         const auto p = check::probe(f);
@@ -199,9 +200,9 @@ private slots:
         auto log = std::make_shared<fake::WriteLog>();
         ChannelRig rig(fake::platform(fake::Setup{}, log));
         const QString f = file(QStringLiteral("paused.m4a"));
-        QElapsedTimer wall;
-        wall.start();
         QCOMPARE(rig.call(QStringLiteral("start"), ChannelRig::startArgs(f)).kind, Kind::Success);
+        QElapsedTimer wall;  // the file's time line runs from the start's answer
+        wall.start();
         QTest::qWait(500);
         QElapsedTimer pausedFor;
         pausedFor.start();
@@ -212,8 +213,8 @@ private slots:
         QCOMPARE(rig.call(QStringLiteral("resume")).value, QCborValue(QCborValue::Null));
         const double pausedSeconds = pausedFor.elapsed() / 1000.0;
         QTest::qWait(500);
-        rig.call(QStringLiteral("stop"));
         const double wallSeconds = wall.elapsed() / 1000.0;
+        rig.call(QStringLiteral("stop"));
         std::lock_guard lock(log->mutex);
         int64_t next = 0;
         for (const auto& [start, frames] : log->writes) {
@@ -287,13 +288,14 @@ private slots:
     }
 
     void startThatRunsOutOfTimeLeavesNoFile() {
-        // The writer creates the file and then takes longer than the whole wait.
+        // The writer creates the file and then takes longer than the whole wait: until the start gives up.
         auto log = std::make_shared<fake::WriteLog>();
-        ChannelRig rig(fake::platform(fake::Setup{}, log, true, 5600));
+        ChannelRig rig(fake::platform(fake::Setup{}, log, true));
+        log->holdOpenUntil = &rig.recorder->stopRequested;
         const QString f = file(QStringLiteral("late.m4a"));
         QElapsedTimer t;
         t.start();
-        verifyStartFailed(rig.call(QStringLiteral("start"), ChannelRig::startArgs(f), 15000), "start");
+        verifyStartFailed(rig.call(QStringLiteral("start"), ChannelRig::startArgs(f), 120000), "start");
         QVERIFY(t.elapsed() >= 4900);
         QVERIFY(!QFile::exists(f));
         QCOMPARE(rig.call(QStringLiteral("level")).value.toDouble(), -160.0);
