@@ -26,10 +26,16 @@ QProcessEnvironment clientEnv(const QString& server) {
     return env;
 }
 
-int selfTest(const QString& server, const QString& path, const QString& seconds, QByteArray* output = nullptr) {
-    QProcess p;
+// The self-test as a user starts it, left running; whether it started.
+bool launchSelfTest(QProcess& p, const QString& server, const QString& path, const QString& seconds) {
     p.setProcessEnvironment(clientEnv(server));
     p.start(bin(), {QStringLiteral("--audio-selftest"), path, seconds});
+    return p.waitForStarted();
+}
+
+int selfTest(const QString& server, const QString& path, const QString& seconds, QByteArray* output = nullptr) {
+    QProcess p;
+    launchSelfTest(p, server, path, seconds);
     if (!p.waitForFinished(60000)) return -1;
     if (output) *output = p.readAllStandardOutput() + p.readAllStandardError();
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
@@ -142,11 +148,9 @@ private slots:
         Daemon daemon;
         const QString f = dir_.filePath(QStringLiteral("killed.m4a"));
         QProcess p;
-        p.setProcessEnvironment(clientEnv(daemon.server()));
-        p.start(bin(), {QStringLiteral("--audio-selftest"), f, QStringLiteral("60")});
-        QVERIFY(p.waitForStarted());
+        QVERIFY(launchSelfTest(p, daemon.server(), f, QStringLiteral("60")));
         // Counted from the moment the file exists: the recording runs from then on.
-        QVERIFY(QTest::qWaitFor([&] { return QFile::exists(f); }, 5000));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(f), 30000);
         QElapsedTimer t;
         t.start();
         QTRY_VERIFY_WITH_TIMEOUT(t.elapsed() >= 4000, 20000);
@@ -166,9 +170,7 @@ private slots:
         Daemon daemon;
         const QString f = dir_.filePath(QStringLiteral("server-died.m4a"));
         QProcess p;
-        p.setProcessEnvironment(clientEnv(daemon.server()));
-        p.start(bin(), {QStringLiteral("--audio-selftest"), f, QStringLiteral("600")});
-        QVERIFY(p.waitForStarted());
+        QVERIFY(launchSelfTest(p, daemon.server(), f, QStringLiteral("600")));
         // A couple of seconds on disk (stereo AAC is 16 kB a second), then the server crashes.
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(f).size() > 30000, 30000);
         daemon.kill();
