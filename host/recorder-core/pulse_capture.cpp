@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -132,8 +133,6 @@ public:
     PulseDevice(pa_stream* s, DeviceFormat f, std::size_t frameBytes) : stream_(s), format_(f), frameBytes_(frameBytes) {
         pa_stream_set_read_callback(stream_, &PulseDevice::onReadable, this);
         pa_stream_set_state_callback(stream_, &PulseDevice::onState, this);
-        // Data that arrived while the stream was being set up came before the callbacks.
-        readable_ = true;
     }
     ~PulseDevice() override {
         pa_stream_set_read_callback(stream_, nullptr, nullptr);
@@ -144,23 +143,30 @@ public:
 
     DeviceFormat format() const override { return format_; }
 
+    // Takes what the last read callback counted, and no more: nothing can arrive meanwhile, and asking for a
+    // fragment that is not there would cost a call.
     void drain(const Packet& packet) override {
-        if (!readable_ || lost_) return;  // a failed stream is skipped
-        readable_ = false;
-        for (;;) {
+        if (readable_ == 0 || lost_) return;  // a failed stream is skipped
+        std::size_t left = readable_;
+        readable_ = 0;
+        while (left > 0) {
             const void* data = nullptr;
             std::size_t bytes = 0;
             if (pa_stream_peek(stream_, &data, &bytes) < 0 || bytes == 0) return;
             // A hole (data null) is silence of that length.
             packet(data, bytes / frameBytes_);
             pa_stream_drop(stream_);
+            left -= std::min(left, bytes);
         }
     }
 
     bool lost() const override { return lost_; }
 
 private:
-    static void onReadable(pa_stream*, std::size_t, void* self) { static_cast<PulseDevice*>(self)->readable_ = true; }
+    // nbytes is all that waits to be read, not only what just came.
+    static void onReadable(pa_stream*, std::size_t nbytes, void* self) {
+        static_cast<PulseDevice*>(self)->readable_ = nbytes;
+    }
     static void onState(pa_stream* s, void* self) {
         const auto st = pa_stream_get_state(s);
         if (st == PA_STREAM_FAILED || st == PA_STREAM_TERMINATED) static_cast<PulseDevice*>(self)->lost_ = true;
@@ -169,7 +175,9 @@ private:
     pa_stream* stream_;
     DeviceFormat format_;
     std::size_t frameBytes_;
-    bool readable_ = false;
+    // Data that arrived while the stream was being set up came before the callbacks: the first drain reads on
+    // until the stream is empty.
+    std::size_t readable_ = SIZE_MAX;
     bool lost_ = false;
 };
 
