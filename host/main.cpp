@@ -1,16 +1,16 @@
-#include "host/host_window.h"
-#include "host/recorder_library.h"
-#include "core/signal_bridge.h"
+#include "host/window_main.h"
 
-#include <QApplication>
-#include <QDir>
-#include <QGuiApplication>
-#include <QSessionManager>
 #include <string>
 #include <vector>
 
 #ifdef _WIN32
+#include "host/recorder-core/desktop_audio_recorder.h"
 #include "host/windows/host_platform_win.h"
+#else
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <climits>
 #endif
 
 namespace {
@@ -27,6 +27,40 @@ std::vector<std::string> commandLineArguments([[maybe_unused]] int argc, [[maybe
 #endif
 }
 
+#ifdef _WIN32
+int runSelfTest(const std::string& file, const std::string& seconds) { return kelvora::runAudioSelfTest(file, seconds); }
+#else
+// The folder of the program itself, even when it was started through a link or by name from the search path.
+std::string programFolder() {
+    char path[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) return ".";
+    const std::string self(path, static_cast<std::size_t>(n));
+    const auto slash = self.rfind('/');
+    return slash == std::string::npos ? std::string(".") : self.substr(0, slash);
+}
+
+// FFmpeg and PulseAudio arrive with the self-test's library (Qt-free), and only for the self-test; one that cannot
+// be loaded is a failed self-test.
+int runSelfTest(const std::string& file, const std::string& seconds) {
+    void* lib = ::dlopen((programFolder() + "/" + kelvora::kSelfTestLibrary).c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!lib) return 1;
+    using Run = int (*)(const char*, const char*);
+    const auto run = reinterpret_cast<Run>(::dlsym(lib, "kelvora_audio_selftest"));
+    return run ? run(file.c_str(), seconds.c_str()) : 1;
+}
+
+// Qt, the engine and the plugins arrive with the window's library, here and not at the program's start. It stays
+// loaded until the process ends; one that cannot be loaded is exit code 1, as a missing application is.
+int runWindow(int* argc, char** argv, const std::vector<std::string>* args) {
+    void* lib = ::dlopen(kelvora::kWindowLibrary, RTLD_NOW | RTLD_LOCAL);
+    if (!lib) return 1;
+    using Run = int (*)(int*, char**, const std::vector<std::string>*);
+    const auto run = reinterpret_cast<Run>(::dlsym(lib, "kelvoraRunWindow"));
+    return run ? run(argc, argv, args) : 1;
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -36,33 +70,12 @@ int main(int argc, char** argv) {
 #endif
     const auto args = commandLineArguments(argc, argv);
     // Decided before anything touches a display: the self-test runs without one.
-    if (args.size() >= 3 && args[0] == "--audio-selftest")
-        return kelvora::runAudioSelfTestBeside(argv[0], args[1], args[2]);
-
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Kelvora"));
-    QApplication::setOrganizationName(QStringLiteral("Kelvora"));
-    QApplication::setQuitOnLastWindowClosed(true);
-
-    QStringList entryArgs;
-    for (const auto& a : args) entryArgs << QString::fromUtf8(a.data(), static_cast<qsizetype>(a.size()));
-
-    kelvora::HostWindow window(engine::Project::beside(QCoreApplication::applicationDirPath(), entryArgs));
-    // The host prints nothing of its own: a window or application that cannot be created is exit code 1.
-    if (!window.create(QStringLiteral("Келвора"), QPoint(10, 10), QSize(1200, 820))) return 1;
-
-    core::SignalBridge signals_;
-    auto closeAll = [&window] {
-        window.shutdown();
-        QCoreApplication::quit();
-    };
-    QObject::connect(&signals_, &core::SignalBridge::terminationRequested, &window, closeAll);
-    // The end of the desktop session takes the same path, so a recording is finished before the session goes.
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, &window, [closeAll](QSessionManager&) { closeAll(); });
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &window, [&window] { window.shutdown(); });
-    const int code = app.exec();
+    if (args.size() >= 3 && args[0] == "--audio-selftest") return runSelfTest(args[1], args[2]);
 #ifdef _WIN32
+    const int code = kelvoraRunWindow(&argc, argv, &args);
     kelvora::win::uninitCom();
-#endif
     return code;
+#else
+    return runWindow(&argc, argv, &args);
+#endif
 }

@@ -37,14 +37,4 @@ std::unique_ptr<RecorderModule> loadRecorder(const QString& path, QString* error
     return std::unique_ptr<RecorderModule>(create());
 }
 
-int runAudioSelfTestBeside(const std::string& programPath, const std::string& file, const std::string& seconds) {
-    // Where the program really is, even when it was started through a link or by name from the search path.
-    const QFileInfo self(QStringLiteral("/proc/self/exe"));
-    const QString program = self.exists() ? self.canonicalFilePath() : QString::fromStdString(programPath);
-    const QString dir = QFileInfo(program).absolutePath();
-    QLibrary* lib = library(recorderLibraryBeside(QDir(dir).filePath(QStringLiteral("data/app.so"))), nullptr);
-    const auto run = lib ? reinterpret_cast<AudioSelfTest>(lib->resolve(kAudioSelfTestEntry)) : nullptr;
-    return run ? run(file.c_str(), seconds.c_str()) : 1;
-}
-
 }  // namespace kelvora

@@ -22,16 +22,12 @@ public:
 
 // The library's entries, found by name.
 inline constexpr const char* kRecorderCreateEntry = "kelvora_recorder_create";
-inline constexpr const char* kAudioSelfTestEntry = "kelvora_audio_selftest";
 using RecorderCreate = RecorderModule* (*)();
-using AudioSelfTest = int (*)(const char* path, const char* seconds);
 
 // The recorder library in the folder of the application library at appLibraryPath.
 QString recorderLibraryBeside(const QString& appLibraryPath);
 // A recorder from the library at path (loaded once, never unloaded: its capture thread and statics outlive any
 // safe point); none, with the reason in *error, when the library or its entry is missing.
 std::unique_ptr<RecorderModule> loadRecorder(const QString& path, QString* error = nullptr);
-// The audio self-test of the library beside the program at programPath; 1 when it cannot be loaded.
-int runAudioSelfTestBeside(const std::string& programPath, const std::string& file, const std::string& seconds);
 
 }  // namespace kelvora

@@ -54,8 +54,11 @@ public:
     virtual bool open(const std::string& path, int channels) = 0;
     // Interleaved signed 16-bit frames; startFrame is their position in the file's time line at 48 kHz. False
     // only when the batch could not even be taken (no memory for it): the time line then does not advance. A
-    // failure to write what was taken is not reported: the time line moves on, as the file's clock does.
+    // failure to write what was taken shows in failed().
     virtual bool write(const int16_t* interleaved, std::size_t frames, int64_t startFrame) = 0;
+    // True once the file could not be written (a full disk, a drive that went away): what reached it before
+    // stays playable, and nothing more will.
+    [[nodiscard]] virtual bool failed() const = 0;
     // Completes and closes the file.
     virtual void finalize() = 0;
 };

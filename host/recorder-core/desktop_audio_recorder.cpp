@@ -1,5 +1,6 @@
 #include "host/recorder-core/desktop_audio_recorder.h"
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -37,6 +38,19 @@ void DesktopAudioRecorder::stop() {
     if (thread.joinable()) thread.join();
     thread = std::thread();
     levelDb.store(-160.0);
+    ended.store(CaptureEnd::none);
+}
+
+const char* DesktopAudioRecorder::endedBy() const {
+    switch (ended.load()) {
+    case CaptureEnd::disk:
+        return "disk";
+    case CaptureEnd::device:
+        return "device";
+    case CaptureEnd::none:
+        break;
+    }
+    return nullptr;
 }
 
 bool DesktopAudioRecorder::launch(const std::string& path, bool loopback, std::string* reason) {
@@ -44,6 +58,7 @@ bool DesktopAudioRecorder::launch(const std::string& path, bool loopback, std::s
     stopRequested.store(false);
     paused.store(false);
     state.store(CaptureState::starting);
+    ended.store(CaptureEnd::none);
     error.clear();
     createdFile = false;
     path_ = path;
@@ -106,9 +121,17 @@ int runAudioSelfTest(const std::string& path, const std::string& seconds, Captur
     DesktopAudioRecorder recorder(std::move(platform));
     std::string reason;
     if (!recorder.start(path, true, &reason)) return 1;
-    std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int64_t>(*secs) * 1000));
+    // Woken a few times a second to see whether the capture ended early; the deadline does not drift.
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(static_cast<int64_t>(*secs) * 1000);
+    while (!recorder.endedBy()) {
+        const auto now = Clock::now();
+        if (now >= deadline) break;
+        std::this_thread::sleep_until(std::min(deadline, now + std::chrono::milliseconds(250)));
+    }
+    const bool endedEarly = recorder.endedBy() != nullptr;
     recorder.stop();
-    return 0;
+    return endedEarly ? 1 : 0;
 }
 
 }  // namespace kelvora

@@ -15,6 +15,10 @@ namespace kelvora {
 
 enum CaptureState : int32_t { starting = 0, capturing = 1, failed = -1 };
 
+// Why a capture ended before it was stopped: it could no longer write its file, or every source it recorded was
+// gone (the sound server died, the devices were removed).
+enum class CaptureEnd : int32_t { none = 0, disk = 1, device = 2 };
+
 // Something an owner keeps with the recorder (the channel's queue of calls); it goes before the capture stops.
 struct RecorderAttachment {
     virtual ~RecorderAttachment() = default;
@@ -40,6 +44,9 @@ public:
     bool settle(std::string* reason);
 
     [[nodiscard]] double level() const { return levelDb.load(); }
+    // "disk" or "device" once the capture has ended by itself (its file is then already complete), else null;
+    // until the next stop or start.
+    [[nodiscard]] const char* endedBy() const;
     [[nodiscard]] const CapturePlatform& platform() const { return platform_; }
 
     std::thread thread;
@@ -47,6 +54,8 @@ public:
     std::atomic<bool> paused{false};
     std::atomic<double> levelDb{-160.0};
     std::atomic<int32_t> state{CaptureState::starting};
+    // Written by the capture thread once it has finished the file of a capture that ended by itself.
+    std::atomic<CaptureEnd> ended{CaptureEnd::none};
     // Written by the capture thread before it publishes failed; read only after that, or after the join.
     std::string error;
     // Set by the capture thread once its writer created the file; read only after the join.
@@ -67,7 +76,8 @@ void captureThreadMain(DesktopAudioRecorder& recorder, std::string path, bool lo
 std::optional<int> selfTestSeconds(const std::string& text);
 
 // The command-line self-test: records for the given seconds into path, with loopback; the process exit code
-// (0, or 1 when recording cannot start or the seconds are not a usable whole number). Prints nothing.
+// (0, or 1 when recording cannot start, when the seconds are not a usable whole number, or when the capture ended
+// before its time: the file then holds what was recorded up to that point). Prints nothing.
 int runAudioSelfTest(const std::string& path, const std::string& seconds);
 int runAudioSelfTest(const std::string& path, const std::string& seconds, CapturePlatform platform);
 

@@ -37,7 +37,17 @@ public:
         enc_->bit_rate = channels == 2 ? 128000 : 96000;
         enc_->time_base = AVRational{1, 48000};
         if (fmt_->oformat->flags & AVFMT_GLOBALHEADER) enc_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        if (avcodec_open2(enc_, codec, nullptr) < 0) return abandon();
+        // The same AAC-LC at the same rate for much less CPU: the fast coder; no joint stereo, since the two
+        // channels carry unrelated sources that it could only blur into each other; no noise substitution, which
+        // pays only at low rates.
+        AVDictionary* codecOpts = nullptr;
+        av_dict_set(&codecOpts, "aac_coder", "fast", 0);
+        av_dict_set(&codecOpts, "aac_is", "0", 0);
+        av_dict_set(&codecOpts, "aac_ms", "0", 0);
+        av_dict_set(&codecOpts, "aac_pns", "0", 0);
+        const int opened = avcodec_open2(enc_, codec, &codecOpts);
+        av_dict_free(&codecOpts);
+        if (opened < 0) return abandon();
         if (avcodec_parameters_from_context(stream_->codecpar, enc_) < 0) return abandon();
         stream_->time_base = enc_->time_base;
         frameSize_ = enc_->frame_size > 0 ? enc_->frame_size : 1024;
@@ -47,7 +57,8 @@ public:
         path_ = path;
         AVDictionary* opts = nullptr;
         av_dict_set(&opts, "movflags", "empty_moov+default_base_moof", 0);
-        av_dict_set(&opts, "frag_duration", "1000000", 0);
+        // Just under a second: with the encoder's own delay of two frames, a kill still loses less than one.
+        av_dict_set(&opts, "frag_duration", "900000", 0);
         av_dict_set(&opts, "flush_packets", "1", 0);
         const int rc = avformat_write_header(fmt_, &opts);
         av_dict_free(&opts);
@@ -59,9 +70,12 @@ public:
         if (!fifo_ || !frame_ || !packet_) return abandon();
         planes_.assign(static_cast<std::size_t>(channels), {});
         open_ = true;
+        failed_ = false;
         pts_ = 0;
         return true;
     }
+
+    bool failed() const override { return failed_; }
 
     bool write(const int16_t* s, std::size_t frames, int64_t) override {
         if (!open_ || frames == 0) return open_;
@@ -117,6 +131,8 @@ private:
             packet_->stream_index = stream_->index;
             if (av_interleaved_write_frame(fmt_, packet_) < 0) ok = false;
         }
+        // The muxer keeps a fragment in memory and writes it whole: an error of that write stays on the context.
+        if (fmt_->pb && fmt_->pb->error < 0) failed_ = true;
         return ok;
     }
 
@@ -153,6 +169,7 @@ private:
     int frameSize_ = 1024;
     int64_t pts_ = 0;
     bool open_ = false;
+    bool failed_ = false;
 };
 
 }  // namespace

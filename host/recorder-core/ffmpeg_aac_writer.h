@@ -5,8 +5,9 @@
 
 namespace kelvora {
 
-// FFmpeg's own "aac" encoder into a fragmented MPEG-4 file: a fragment is flushed to disk every second, so a
-// process that is killed while recording leaves a playable file that lacks at most the last second.
+// FFmpeg's own "aac" encoder into a fragmented MPEG-4 file: each fragment (just under a second) reaches the disk
+// in one write, so a process that is killed while recording leaves a playable file that lacks less than its last
+// second.
 std::unique_ptr<AacFileWriter> makeFfmpegAacWriter();
 
 }  // namespace kelvora

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -50,10 +51,10 @@ public:
 
     std::unique_ptr<CaptureDevice> open(SourceKind kind) override;
 
+    // One look at the sockets per pass, never blocking: whatever is still pending is taken 10 ms later, and a
+    // pass with nothing to do costs one poll.
     void pump() override {
-        if (!loop_) return;
-        while (pa_mainloop_iterate(loop_, 0, nullptr) > 0) {
-        }
+        if (loop_) pa_mainloop_iterate(loop_, 0, nullptr);
     }
 
     // Runs the loop until done() holds or the time is up; whether done() holds.
@@ -125,40 +126,59 @@ private:
     std::string defaultSink_;
 };
 
+// The stream tells of new data and of its end through callbacks run by the backend's pump, so a pass asks
+// libpulse nothing when nothing happened (each of its calls checks the process id with a system call).
 class PulseDevice final : public CaptureDevice {
 public:
-    PulseDevice(pa_stream* s, DeviceFormat f, std::size_t frameBytes) : stream_(s), format_(f), frameBytes_(frameBytes) {}
+    PulseDevice(pa_stream* s, DeviceFormat f, std::size_t frameBytes) : stream_(s), format_(f), frameBytes_(frameBytes) {
+        pa_stream_set_read_callback(stream_, &PulseDevice::onReadable, this);
+        pa_stream_set_state_callback(stream_, &PulseDevice::onState, this);
+    }
     ~PulseDevice() override {
+        pa_stream_set_read_callback(stream_, nullptr, nullptr);
+        pa_stream_set_state_callback(stream_, nullptr, nullptr);
         pa_stream_disconnect(stream_);
         pa_stream_unref(stream_);
     }
 
     DeviceFormat format() const override { return format_; }
 
+    // Takes what the last read callback counted, and no more: nothing can arrive meanwhile, and asking for a
+    // fragment that is not there would cost a call.
     void drain(const Packet& packet) override {
-        if (lost()) return;  // a failed stream is skipped
-        for (;;) {
-            const std::size_t readable = pa_stream_readable_size(stream_);
-            if (readable == static_cast<std::size_t>(-1) || readable == 0) return;
+        if (readable_ == 0 || lost_) return;  // a failed stream is skipped
+        std::size_t left = readable_;
+        readable_ = 0;
+        while (left > 0) {
             const void* data = nullptr;
             std::size_t bytes = 0;
-            if (pa_stream_peek(stream_, &data, &bytes) < 0) return;
-            if (bytes == 0) return;
+            if (pa_stream_peek(stream_, &data, &bytes) < 0 || bytes == 0) return;
             // A hole (data null) is silence of that length.
             packet(data, bytes / frameBytes_);
             pa_stream_drop(stream_);
+            left -= std::min(left, bytes);
         }
     }
 
-    bool lost() const override {
-        const auto s = pa_stream_get_state(stream_);
-        return s == PA_STREAM_FAILED || s == PA_STREAM_TERMINATED;
-    }
+    bool lost() const override { return lost_; }
 
 private:
+    // nbytes is all that waits to be read, not only what just came.
+    static void onReadable(pa_stream*, std::size_t nbytes, void* self) {
+        static_cast<PulseDevice*>(self)->readable_ = nbytes;
+    }
+    static void onState(pa_stream* s, void* self) {
+        const auto st = pa_stream_get_state(s);
+        if (st == PA_STREAM_FAILED || st == PA_STREAM_TERMINATED) static_cast<PulseDevice*>(self)->lost_ = true;
+    }
+
     pa_stream* stream_;
     DeviceFormat format_;
     std::size_t frameBytes_;
+    // Data that arrived while the stream was being set up came before the callbacks: the first drain reads on
+    // until the stream is empty.
+    std::size_t readable_ = SIZE_MAX;
+    bool lost_ = false;
 };
 
 std::unique_ptr<CaptureDevice> PulseBackend::open(SourceKind kind) {

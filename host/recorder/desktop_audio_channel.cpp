@@ -63,7 +63,11 @@ private:
             recorder_.paused.store(false);
             result->success(QCborValue(QCborValue::Null));
         } else if (m == QLatin1String("level")) {
-            result->success(QCborValue(recorder_.level()));
+            // A capture that ended by itself says why at the next poll; "stop" then still hands over its file.
+            if (const char* why = recorder_.endedBy())
+                result->error(QStringLiteral("audio"), QString::fromLatin1(why));
+            else
+                result->success(QCborValue(recorder_.level()));
         } else {
             result->notImplemented();
         }

@@ -1,5 +1,4 @@
-// The entries of the recorder library (see host/recorder_library.h): a recorder answering the desktop audio
-// channel, and the audio self-test.
+// The entry of the recorder library (see host/recorder_library.h): a recorder answering the desktop audio channel.
 #include "host/recorder/desktop_audio_channel.h"
 #include "host/recorder_library.h"
 
@@ -21,7 +20,3 @@ private:
 }  // namespace
 
 extern "C" Q_DECL_EXPORT kelvora::RecorderModule* kelvora_recorder_create() { return new ChannelRecorder; }
-
-extern "C" Q_DECL_EXPORT int kelvora_audio_selftest(const char* path, const char* seconds) {
-    return kelvora::runAudioSelfTest(path, seconds);
-}

@@ -74,6 +74,7 @@ public:
         path_ = wide(path);
         const bool existed = !path_.empty() && ::GetFileAttributesW(path_.c_str()) != INVALID_FILE_ATTRIBUTES;
         channels_ = channels;
+        failed_ = false;
         if (openAacSinkWriter(path_, channels, &writer_, &stream_)) return true;
         // Whatever the failed set-up left at the path would later pass for a recording.
         if (!existed && !path_.empty()) ::DeleteFileW(path_.c_str());
@@ -96,12 +97,15 @@ public:
             sample->AddBuffer(buffer);
             sample->SetSampleTime(startFrame * 10000000LL / 48000);
             sample->SetSampleDuration(static_cast<LONGLONG>(frames) * 10000000LL / 48000);
-            (void)writer_->WriteSample(stream_, sample);
+            // The sink writer stays in error once a write failed (a full disk): nothing more reaches the file.
+            if (FAILED(writer_->WriteSample(stream_, sample))) failed_ = true;
         }
         release(sample);
         release(buffer);
         return true;
     }
+
+    bool failed() const override { return failed_; }
 
     void finalize() override {
         if (!writer_) return;
@@ -114,6 +118,7 @@ private:
     int channels_ = 1;
     IMFSinkWriter* writer_ = nullptr;
     DWORD stream_ = 0;
+    bool failed_ = false;
 };
 
 }  // namespace

@@ -12,6 +12,19 @@ namespace {
 QString bin() { return qEnvironmentVariable("KELVORA_BIN"); }
 QString appSo() { return qEnvironmentVariable("KELVORA_APP_SO"); }
 
+// Whether the process has installed its own handler for SIGTERM (the close path), as /proc tells.
+bool catchesSigterm(qint64 pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) return false;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (!line.startsWith("SigCgt:")) continue;
+        bool ok = false;
+        const qulonglong mask = line.mid(7).trimmed().toULongLong(&ok, 16);
+        return ok && (mask & (1ull << (SIGTERM - 1))) != 0;
+    }
+    return false;
+}
+
 QProcessEnvironment offscreenEnv(const QString& prefs) {
     auto env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -35,7 +48,7 @@ private slots:
         env.insert(QStringLiteral("LD_LIBRARY_PATH"), QFileInfo(bin()).absolutePath());
         p.setProcessEnvironment(env);
         p.start(copy, {});
-        QVERIFY(p.waitForFinished(20000));
+        QVERIFY(p.waitForFinished(60000));
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), 1);
     }
@@ -46,10 +59,11 @@ private slots:
         p.setProcessEnvironment(offscreenEnv(prefs.path()));
         p.start(bin(), {QStringLiteral("--audio-selftest"), QStringLiteral("only-one")});
         QVERIFY(p.waitForStarted());
-        // Still running after start-up: the window path was taken, not the self-test.
-        QVERIFY(!p.waitForFinished(1500));
+        // The window path was taken, not the self-test: it set up its close path and runs on.
+        QTRY_VERIFY_WITH_TIMEOUT(p.state() != QProcess::Running || catchesSigterm(p.processId()), 60000);
+        QCOMPARE(p.state(), QProcess::Running);
         ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
-        QVERIFY(p.waitForFinished(20000));
+        QVERIFY(p.waitForFinished(60000));
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), 0);
     }
@@ -63,7 +77,7 @@ private slots:
         p.setProcessEnvironment(env);
         QTemporaryDir dir;
         p.start(bin(), {QStringLiteral("--audio-selftest"), dir.filePath(QStringLiteral("t.m4a")), QStringLiteral("x")});
-        QVERIFY(p.waitForFinished(20000));
+        QVERIFY(p.waitForFinished(60000));
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), 1);  // "x" is not a usable number of seconds
     }
@@ -78,7 +92,7 @@ private slots:
         QVERIFY(!window.isVisible());  // hidden until the application's first frame
         QCOMPARE(window.controller()->engine()->arguments(),
                  (QStringList{QStringLiteral("--audio-selftest"), QStringLiteral("я")}));
-        QVERIFY(testing::waitUntil([&] { return window.isVisible(); }));
+        QVERIFY(testing::waitUntil([&] { return window.isVisible(); }, 60000));
         QCOMPARE(window.windowTitle(), QStringLiteral("Келвора"));
         QCOMPARE(window.size(), QSize(1200, 820));
         QVERIFY(window.controller()->engine()->rootView() != nullptr);

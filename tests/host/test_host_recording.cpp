@@ -6,6 +6,7 @@
 #include "support/pulse_daemon.h"
 
 #include <QCborMap>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -23,7 +24,7 @@ private slots:
         project.appLibraryPath = qEnvironmentVariable("KELVORA_APP_SO");
         kelvora::HostWindow window(project);
         QVERIFY(window.create(QStringLiteral("Келвора"), QPoint(10, 10), QSize(1200, 820)));
-        QVERIFY(testing::waitUntil([&] { return window.isVisible(); }));
+        QVERIFY(testing::waitUntil([&] { return window.isVisible(); }, 60000));
 
         const QString file = dir.filePath(QStringLiteral("rec_1.m4a"));
         engine::MethodChannel channel(window.controller()->engine()->messenger(), QStringLiteral("kelvora/desktop_audio"));
@@ -32,9 +33,13 @@ private slots:
         args.insert(QStringLiteral("loopback"), true);
         const QCborValue started = testing::run(channel.invoke(QStringLiteral("start"), QCborValue(args)), 20000);
         QVERIFY2(started.toBool(), qPrintable(started.toDiagnosticNotation()));
-        QTest::qWait(2500);
+        QElapsedTimer recording;
+        recording.start();
+        QTRY_VERIFY_WITH_TIMEOUT(recording.elapsed() >= 2500, 20000);
 
+        const double before = recording.elapsed() / 1000.0;
         window.close();
+        const double after = recording.elapsed() / 1000.0;
         QVERIFY(window.controller() == nullptr);
         qunsetenv("PULSE_SERVER");
 
@@ -44,7 +49,9 @@ private slots:
         QCOMPARE(p.sampleRate, 48000);
         QCOMPARE(p.channels, 2);
         const double seconds = check::seconds(check::decode(file, 2));
-        QVERIFY2(seconds > 1.8 && seconds < 3.5, qPrintable(QString::number(seconds)));
+        // Everything up to the close, finished as the window went.
+        QVERIFY2(seconds > before - 0.15 && seconds < after + 0.15,
+                 qPrintable(QStringLiteral("%1 of %2..%3").arg(seconds).arg(before).arg(after)));
     }
 };
 

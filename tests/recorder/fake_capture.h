@@ -20,12 +20,16 @@ struct Source {
     kelvora::DeviceFormat format{1, 48000, 32, true};
     double hz = 440.0;
     double amplitude = 0.5;
+    // A device that wakes late (a suspended one resuming): nothing arrives before then, and what it would have
+    // captured meanwhile is gone.
+    int wakeAfterMs = 0;
 };
 
 // Switches a test may flip while a capture runs.
 struct Controls {
-    std::atomic<bool> micStalled{false};  // the microphone delivers nothing
-    std::atomic<bool> micLost{false};     // the microphone is gone for good
+    std::atomic<bool> micStalled{false};   // the microphone delivers nothing
+    std::atomic<bool> micLost{false};      // the microphone is gone for good
+    std::atomic<bool> serverLost{false};   // the sound server is gone: every device fails at once
 };
 
 struct Setup {
@@ -46,7 +50,8 @@ public:
         const double secs = std::chrono::duration<double>(now - opened_).count();
         const auto due = static_cast<int64_t>(secs * src_.format.sampleRate);
         const std::size_t chunk = static_cast<std::size_t>(src_.format.sampleRate / 100);
-        if (isMic_ && (controls_->micStalled || controls_->micLost)) {
+        if ((isMic_ && (controls_->micStalled || controls_->micLost)) || controls_->serverLost ||
+            secs * 1000.0 < src_.wakeAfterMs) {
             delivered_ = due;  // what a stalled device never delivers is gone
             return;
         }
@@ -56,7 +61,7 @@ public:
             delivered_ += static_cast<int64_t>(chunk);
         }
     }
-    bool lost() const override { return isMic_ && controls_->micLost; }
+    bool lost() const override { return (isMic_ && controls_->micLost) || controls_->serverLost; }
 
 private:
     void fill(std::size_t frames) {
@@ -111,12 +116,16 @@ struct WriteLog {
     std::vector<std::pair<int64_t, std::size_t>> writes;
     int finalized = 0;
     std::vector<int16_t> samples;
+    // The disk is full once this many frames were taken: the writer passes nothing more on and reports it.
+    std::atomic<int64_t> diskFullAfterFrames{-1};
+    // When set, opening the file (after creating it) takes until this flag is up, however long that is.
+    std::atomic<const std::atomic<bool>*> holdOpenUntil{nullptr};
 };
 
 class LoggingWriter final : public kelvora::AacFileWriter {
 public:
-    LoggingWriter(std::shared_ptr<WriteLog> log, bool real, int openDelayMs)
-        : log_(std::move(log)), real_(real ? kelvora::makeFfmpegAacWriter() : nullptr), openDelayMs_(openDelayMs) {}
+    LoggingWriter(std::shared_ptr<WriteLog> log, bool real)
+        : log_(std::move(log)), real_(real ? kelvora::makeFfmpegAacWriter() : nullptr) {}
     bool open(const std::string& path, int channels) override {
         bool ok;
         if (real_) {
@@ -124,7 +133,9 @@ public:
         } else {
             ok = !path.empty() && std::ofstream(path).good();
         }
-        if (ok && openDelayMs_ > 0) std::this_thread::sleep_for(std::chrono::milliseconds(openDelayMs_));
+        if (const std::atomic<bool>* hold = log_->holdOpenUntil.load(); ok && hold) {
+            for (int i = 0; i < 12000 && !hold->load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         std::lock_guard lock(log_->mutex);
         log_->channels = channels;
         return ok;
@@ -135,7 +146,13 @@ public:
             log_->writes.emplace_back(start, frames);
             log_->samples.insert(log_->samples.end(), s, s + frames * static_cast<std::size_t>(log_->channels));
         }
+        if (failed()) return true;
+        taken_ += static_cast<int64_t>(frames);
         return real_ ? real_->write(s, frames, start) : true;
+    }
+    bool failed() const override {
+        const int64_t full = log_->diskFullAfterFrames.load();
+        return (full >= 0 && taken_ >= full) || (real_ && real_->failed());
     }
     void finalize() override {
         if (real_) real_->finalize();
@@ -146,16 +163,16 @@ public:
 private:
     std::shared_ptr<WriteLog> log_;
     std::unique_ptr<kelvora::AacFileWriter> real_;
-    int openDelayMs_;
+    int64_t taken_ = 0;
 };
 
 // The fake sound system with the real FFmpeg writer (or, with a log, a logging one in front of it).
 inline kelvora::CapturePlatform platform(const Setup& setup, std::shared_ptr<WriteLog> log = nullptr,
-                                         bool realFile = true, int openDelayMs = 0) {
+                                         bool realFile = true) {
     kelvora::CapturePlatform p;
     p.backend = [setup] { return std::make_unique<Backend>(setup); };
     if (log)
-        p.writer = [log, realFile, openDelayMs] { return std::make_unique<LoggingWriter>(log, realFile, openDelayMs); };
+        p.writer = [log, realFile] { return std::make_unique<LoggingWriter>(log, realFile); };
     else
         p.writer = kelvora::makeFfmpegAacWriter;
     return p;

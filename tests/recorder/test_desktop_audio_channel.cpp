@@ -3,10 +3,16 @@
 #include "channel_rig.h"
 #include "fake_capture.h"
 
+#include <algorithm>
+
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <csignal>
+#include <future>
+#include <sys/resource.h>
 
 using engine::MethodReply;
 using Kind = engine::MethodReply::Kind;
@@ -28,6 +34,43 @@ void verifyStartFailed(const MethodReply& r, const char* reason) {
     QCOMPARE(r.message, QString::fromLatin1(reason));
     QVERIFY(r.details.isNull() || r.details.isUndefined());
 }
+
+bool isAudioError(const MethodReply& r, const QString& message) {
+    return r.kind == Kind::Error && r.code == QLatin1String("audio") && r.message == message &&
+           (r.details.isNull() || r.details.isUndefined());
+}
+
+bool anySound(fake::WriteLog& log) {
+    std::lock_guard lock(log.mutex);
+    return std::any_of(log.samples.begin(), log.samples.end(), [](int16_t v) { return v != 0; });
+}
+
+double writtenSeconds(fake::WriteLog& log) {
+    std::lock_guard lock(log.mutex);
+    return log.channels ? static_cast<double>(log.samples.size()) / log.channels / 48000.0 : 0.0;
+}
+
+// A file size limit for this process stands in for a full disk: past it the real writer's writes fail as they
+// do with no space left, without a file system of its own.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, SIG_IGN);  // a failed write, not a killed process
+        rlimit lim = old_;
+        lim.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &lim);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, SIG_DFL);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit old_{};
+};
 
 }  // namespace
 
@@ -85,8 +128,9 @@ private slots:
         QTest::qWait(1500);
         const double level = rig.call(QStringLiteral("level")).value.toDouble();
         QVERIFY2(level > -20.0 && level < 0.0, qPrintable(QString::number(level)));
-        QCOMPARE(rig.call(QStringLiteral("stop")).value, QCborValue(QCborValue::Null));
+        // Read before the stop: finishing the file takes its own time, which the file does not hold.
         const double recorded = recording.elapsed() / 1000.0;
+        QCOMPARE(rig.call(QStringLiteral("stop")).value, QCborValue(QCborValue::Null));
         QCOMPARE(rig.call(QStringLiteral("level")).value.toDouble(), -160.0);  // after stop
 
         const auto p = check::probe(f);
@@ -156,9 +200,9 @@ private slots:
         auto log = std::make_shared<fake::WriteLog>();
         ChannelRig rig(fake::platform(fake::Setup{}, log));
         const QString f = file(QStringLiteral("paused.m4a"));
-        QElapsedTimer wall;
-        wall.start();
         QCOMPARE(rig.call(QStringLiteral("start"), ChannelRig::startArgs(f)).kind, Kind::Success);
+        QElapsedTimer wall;  // the file's time line runs from the start's answer
+        wall.start();
         QTest::qWait(500);
         QElapsedTimer pausedFor;
         pausedFor.start();
@@ -169,8 +213,8 @@ private slots:
         QCOMPARE(rig.call(QStringLiteral("resume")).value, QCborValue(QCborValue::Null));
         const double pausedSeconds = pausedFor.elapsed() / 1000.0;
         QTest::qWait(500);
-        rig.call(QStringLiteral("stop"));
         const double wallSeconds = wall.elapsed() / 1000.0;
+        rig.call(QStringLiteral("stop"));
         std::lock_guard lock(log->mutex);
         int64_t next = 0;
         for (const auto& [start, frames] : log->writes) {
@@ -244,13 +288,14 @@ private slots:
     }
 
     void startThatRunsOutOfTimeLeavesNoFile() {
-        // The writer creates the file and then takes longer than the whole wait.
+        // The writer creates the file and then takes longer than the whole wait: until the start gives up.
         auto log = std::make_shared<fake::WriteLog>();
-        ChannelRig rig(fake::platform(fake::Setup{}, log, true, 5600));
+        ChannelRig rig(fake::platform(fake::Setup{}, log, true));
+        log->holdOpenUntil = &rig.recorder->stopRequested;
         const QString f = file(QStringLiteral("late.m4a"));
         QElapsedTimer t;
         t.start();
-        verifyStartFailed(rig.call(QStringLiteral("start"), ChannelRig::startArgs(f), 15000), "start");
+        verifyStartFailed(rig.call(QStringLiteral("start"), ChannelRig::startArgs(f), 120000), "start");
         QVERIFY(t.elapsed() >= 4900);
         QVERIFY(!QFile::exists(f));
         QCOMPARE(rig.call(QStringLiteral("level")).value.toDouble(), -160.0);
@@ -299,6 +344,101 @@ private slots:
         QVERIFY(right > 0.0);
     }
 
+    void captureThatEndsByItselfIsToldAtTheNextLevel_data() {
+        QTest::addColumn<bool>("diskFull");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("the disk is full") << true << "disk";
+        QTest::newRow("the sound server is gone") << false << "device";
+    }
+    void captureThatEndsByItselfIsToldAtTheNextLevel() {
+        QFETCH(bool, diskFull);
+        QFETCH(QString, why);
+        auto log = std::make_shared<fake::WriteLog>();
+        fake::Setup setup;
+        ChannelRig rig(fake::platform(setup, log));
+        const QString f = file(QStringLiteral("ended-%1.m4a").arg(why));
+        if (diskFull) log->diskFullAfterFrames = 48000;  // one second reaches the file
+        QCOMPARE(rig.call(QStringLiteral("start"), ChannelRig::startArgs(f)).kind, Kind::Success);
+        if (!diskFull) {
+            QTRY_VERIFY_WITH_TIMEOUT(writtenSeconds(*log) >= 0.5, 10000);
+            setup.controls->serverLost = true;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(isAudioError(rig.call(QStringLiteral("level")), why), 10000);
+        {
+            // Told only once the file is complete.
+            std::lock_guard lock(log->mutex);
+            QCOMPARE(log->finalized, 1);
+        }
+        QVERIFY(isAudioError(rig.call(QStringLiteral("level")), why));  // until the application stops it
+        QCOMPARE(rig.call(QStringLiteral("stop")).value, QCborValue(QCborValue::Null));
+        const auto level = rig.call(QStringLiteral("level"));
+        QCOMPARE(level.kind, Kind::Success);
+        QCOMPARE(level.value.toDouble(), -160.0);
+
+        const auto pcm = check::decode(f, 2);
+        const double secs = check::seconds(pcm);
+        if (diskFull) {
+            QVERIFY2(std::abs(secs - 1.0) < 0.05, qPrintable(QString::number(secs)));  // what reached the file
+        } else {
+            const double given = writtenSeconds(*log);
+            QVERIFY2(std::abs(secs - given) < 0.05, qPrintable(QStringLiteral("%1 of %2").arg(secs).arg(given)));
+        }
+        QVERIFY(check::toneShare(pcm[0], 440, 1000, 0.1) >= 0.98);
+        // The next recording starts afresh.
+        setup.controls->serverLost = false;
+        log->diskFullAfterFrames = -1;
+        QCOMPARE(rig.call(QStringLiteral("start"), ChannelRig::startArgs(file(QStringLiteral("after-%1.m4a").arg(why)))).kind,
+                 Kind::Success);
+        QCOMPARE(rig.call(QStringLiteral("level")).kind, Kind::Success);
+        rig.call(QStringLiteral("stop"));
+    }
+
+    void fullDiskEndsTheCaptureWithAPlayableFile() {
+        const QString f = file(QStringLiteral("full.m4a"));
+        kelvora::DesktopAudioRecorder rec(fake::platform(fake::Setup{}));
+        {
+            FileSizeLimit limit(40000);  // about two seconds of stereo
+            std::string reason;
+            QVERIFY2(rec.start(f.toStdString(), true, &reason), reason.c_str());
+            QTRY_VERIFY_WITH_TIMEOUT(rec.endedBy() != nullptr, 20000);
+            QCOMPARE(std::string(rec.endedBy()), std::string("disk"));
+            rec.stop();
+        }
+        QVERIFY(QFileInfo(f).size() <= 40000);
+        QVERIFY(check::probe(f).ok);
+        const auto pcm = check::decode(f, 2);
+        QVERIFY2(check::seconds(pcm) > 1.0, qPrintable(QString::number(check::seconds(pcm))));
+        QVERIFY(check::toneShare(pcm[1], 1000, 440, 0.1) >= 0.98);
+    }
+
+    void lateFirstSamplesStartTheFileWithSilence() {
+        fake::Setup late;
+        late.mic->wakeAfterMs = 1000;
+        late.loopback->wakeAfterMs = 1000;
+        auto log = std::make_shared<fake::WriteLog>();
+        ChannelRig rig(fake::platform(late, log));
+        const QString f = file(QStringLiteral("late.m4a"));
+        QCOMPARE(rig.call(QStringLiteral("start"), ChannelRig::startArgs(f)).kind, Kind::Success);
+        QElapsedTimer recording;
+        recording.start();
+        QTRY_VERIFY_WITH_TIMEOUT(anySound(*log), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(recording.elapsed() >= 1500, 10000);
+        const double recorded = recording.elapsed() / 1000.0;
+        rig.call(QStringLiteral("stop"));
+        {
+            std::lock_guard lock(log->mutex);
+            QVERIFY(!log->writes.empty());
+            const std::size_t first = log->writes.front().second * 2;
+            QVERIFY(first > 0);
+            QVERIFY(std::all_of(log->samples.begin(), log->samples.begin() + static_cast<std::ptrdiff_t>(first),
+                                [](int16_t v) { return v == 0; }));
+        }
+        // The file's time line runs from the start's answer: the late second is silence in it, not missing.
+        const auto pcm = check::decode(f, 2);
+        QVERIFY2(std::abs(check::seconds(pcm) - recorded) < 0.15,
+                 qPrintable(QStringLiteral("%1 of %2").arg(check::seconds(pcm)).arg(recorded)));
+    }
+
     void selfTestSeconds_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("seconds");  // -1: not usable
@@ -332,6 +472,29 @@ private slots:
                                            fake::platform(fake::Setup{})),
                  1);
         QCOMPARE(kelvora::runAudioSelfTest(bad, "1", fake::platform(noDevices())), 1);
+    }
+
+    void selfTestFailsWhenTheCaptureEndsEarly_data() {
+        QTest::addColumn<bool>("diskFull");
+        QTest::newRow("the disk is full") << true;
+        QTest::newRow("the sound server is gone") << false;
+    }
+    void selfTestFailsWhenTheCaptureEndsEarly() {
+        QFETCH(bool, diskFull);
+        auto log = std::make_shared<fake::WriteLog>();
+        fake::Setup setup;
+        if (diskFull) log->diskFullAfterFrames = 24000;
+        const std::string f = file(QStringLiteral("early-%1.m4a").arg(diskFull)).toStdString();
+        // Far longer than the test may take: a self-test that waited it out would time out here.
+        auto code = std::async(std::launch::async,
+                               [&] { return kelvora::runAudioSelfTest(f, "600", fake::platform(setup, log)); });
+        if (!diskFull) {
+            QTRY_VERIFY_WITH_TIMEOUT(writtenSeconds(*log) >= 0.5, 10000);
+            setup.controls->serverLost = true;
+        }
+        QCOMPARE(code.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+        QCOMPARE(code.get(), 1);
+        QVERIFY(check::seconds(check::decode(QString::fromStdString(f), 2)) > 0.25);
     }
 };
 

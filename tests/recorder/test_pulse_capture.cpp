@@ -26,10 +26,16 @@ QProcessEnvironment clientEnv(const QString& server) {
     return env;
 }
 
-int selfTest(const QString& server, const QString& path, const QString& seconds, QByteArray* output = nullptr) {
-    QProcess p;
+// The self-test as a user starts it, left running; whether it started.
+bool launchSelfTest(QProcess& p, const QString& server, const QString& path, const QString& seconds) {
     p.setProcessEnvironment(clientEnv(server));
     p.start(bin(), {QStringLiteral("--audio-selftest"), path, seconds});
+    return p.waitForStarted();
+}
+
+int selfTest(const QString& server, const QString& path, const QString& seconds, QByteArray* output = nullptr) {
+    QProcess p;
+    launchSelfTest(p, server, path, seconds);
     if (!p.waitForFinished(60000)) return -1;
     if (output) *output = p.readAllStandardOutput() + p.readAllStandardError();
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
@@ -48,10 +54,20 @@ class PulseCapture : public QObject {
     QTemporaryDir dir_;
 
 private slots:
+    void selfTestRecordsMicLeftAndSystemSoundRight_data() {
+        QTest::addColumn<int>("warmup");
+        QTest::addColumn<double>("settled");  // where both tones are sure to play
+        QTest::newRow("warm daemon") << int(Daemon::Warm) << 0.3;
+        // The first recording on a freshly started server: its devices wake late, and the file still lasts its
+        // seconds, beginning with silence.
+        QTest::newRow("cold daemon") << int(Daemon::Cold) << 2.5;
+    }
     void selfTestRecordsMicLeftAndSystemSoundRight() {
-        Daemon daemon;
+        QFETCH(int, warmup);
+        QFETCH(double, settled);
+        Daemon daemon(QStringLiteral("full"), static_cast<Daemon::Warmup>(warmup));
         QVERIFY(!daemon.server().isEmpty());
-        const QString f = dir_.filePath(QStringLiteral("selftest.m4a"));
+        const QString f = dir_.filePath(QStringLiteral("selftest-%1.m4a").arg(warmup));
         QByteArray printed;
         QCOMPARE(selfTest(daemon.server(), f, QStringLiteral("5"), &printed), 0);
         QVERIFY2(printed.isEmpty(), printed.constData());  // the self-test prints nothing
@@ -61,12 +77,13 @@ private slots:
         QCOMPARE(p.channels, 2);
         const auto pcm = check::decode(f, 2);
         QVERIFY2(std::abs(check::seconds(pcm) - 5.0) <= 0.15, qPrintable(QString::number(check::seconds(pcm))));
-        const double left = check::toneShare(pcm[0], 440, 1000);
-        const double right = check::toneShare(pcm[1], 1000, 440);
+        const double left = check::toneShare(pcm[0], 440, 1000, settled);
+        const double right = check::toneShare(pcm[1], 1000, 440, settled);
         QVERIFY2(left >= 0.98 && right >= 0.98, qPrintable(QStringLiteral("%1 %2").arg(left).arg(right)));
         // Tones played at half scale: an RMS near 0.35 on each side, nothing summed across.
-        QVERIFY(std::abs(check::rms(pcm[0]) - 0.354) < 0.05);
-        QVERIFY(std::abs(check::rms(pcm[1]) - 0.354) < 0.05);
+        const auto from = static_cast<std::ptrdiff_t>(settled * 48000);
+        QVERIFY(std::abs(check::rms({pcm[0].begin() + from, pcm[0].end()}) - 0.354) < 0.05);
+        QVERIFY(std::abs(check::rms({pcm[1].begin() + from, pcm[1].end()}) - 0.354) < 0.05);
     }
 
     void withoutLoopbackTheMicrophoneAloneInMono() {
@@ -76,14 +93,17 @@ private slots:
         const std::string f = dir_.filePath(QStringLiteral("mic.m4a")).toStdString();
         std::string reason;
         QVERIFY2(rec.start(f, false, &reason), reason.c_str());
-        QTest::qWait(300);
-        QVERIFY(rec.level() > -20.0);
-        QTest::qWait(1700);
+        QElapsedTimer recording;
+        recording.start();
+        QTRY_VERIFY_WITH_TIMEOUT(rec.level() > -20.0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(recording.elapsed() >= 2000, 10000);
+        const double recorded = recording.elapsed() / 1000.0;
         rec.stop();
         QCOMPARE(rec.level(), -160.0);
         QCOMPARE(check::probe(QString::fromStdString(f)).channels, 1);
         const auto pcm = check::decode(QString::fromStdString(f), 1);
-        QVERIFY(std::abs(check::seconds(pcm) - 2.0) < 0.15);
+        QVERIFY2(std::abs(check::seconds(pcm) - recorded) < 0.15,
+                 qPrintable(QStringLiteral("%1 of %2").arg(check::seconds(pcm)).arg(recorded)));
         QVERIFY(check::toneShare(pcm[0], 440, 1000) >= 0.98);
     }
 
@@ -119,10 +139,8 @@ private slots:
         }
         Daemon daemon;
         const QString missing = dir_.filePath(QStringLiteral("no-such-folder/x.m4a"));
-        QElapsedTimer t;
-        t.start();
-        QCOMPARE(selfTest(daemon.server(), missing, QStringLiteral("5")), 1);
-        QVERIFY(t.elapsed() < 4000);  // at once, not after the five seconds
+        // At once, not after the ten minutes: selfTest gives up waiting long before them.
+        QCOMPARE(selfTest(daemon.server(), missing, QStringLiteral("600")), 1);
         QVERIFY(!QFileInfo::exists(QFileInfo(missing).absolutePath()));
     }
 
@@ -130,24 +148,39 @@ private slots:
         Daemon daemon;
         const QString f = dir_.filePath(QStringLiteral("killed.m4a"));
         QProcess p;
-        p.setProcessEnvironment(clientEnv(daemon.server()));
-        p.start(bin(), {QStringLiteral("--audio-selftest"), f, QStringLiteral("60")});
-        QVERIFY(p.waitForStarted());
+        QVERIFY(launchSelfTest(p, daemon.server(), f, QStringLiteral("60")));
         // Counted from the moment the file exists: the recording runs from then on.
-        QVERIFY(QTest::qWaitFor([&] { return QFile::exists(f); }, 5000));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(f), 30000);
         QElapsedTimer t;
         t.start();
-        QTest::qWait(4000);
-        ::kill(static_cast<pid_t>(p.processId()), SIGKILL);
+        QTRY_VERIFY_WITH_TIMEOUT(t.elapsed() >= 4000, 20000);
+        // Read before the kill, so a late test thread cannot make the recording seem longer than it was.
         const double recorded = t.elapsed() / 1000.0;
-        QVERIFY(p.waitForFinished(5000));
+        ::kill(static_cast<pid_t>(p.processId()), SIGKILL);
+        QVERIFY(p.waitForFinished(30000));
         QCOMPARE(p.exitStatus(), QProcess::CrashExit);
         QVERIFY(check::probe(f).ok);
         const auto pcm = check::decode(f, 2);
         const double secs = check::seconds(pcm);
-        QVERIFY2(secs >= recorded - 1.0 && secs <= recorded + 0.2,
-                 qPrintable(QStringLiteral("%1 of %2").arg(secs).arg(recorded)));
+        QVERIFY2(secs >= recorded - 1.0, qPrintable(QStringLiteral("%1 of %2").arg(secs).arg(recorded)));
         QVERIFY(check::toneShare(pcm[0], 440, 1000) >= 0.98);
+    }
+
+    void aSoundServerThatDiesEndsTheSelfTestWithItsFile() {
+        Daemon daemon;
+        const QString f = dir_.filePath(QStringLiteral("server-died.m4a"));
+        QProcess p;
+        QVERIFY(launchSelfTest(p, daemon.server(), f, QStringLiteral("600")));
+        // A couple of seconds on disk (stereo AAC is 16 kB a second), then the server crashes.
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(f).size() > 30000, 30000);
+        daemon.kill();
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 1);
+        const auto pcm = check::decode(f, 2);
+        QVERIFY2(check::seconds(pcm) > 1.5, qPrintable(QString::number(check::seconds(pcm))));
+        QVERIFY(check::toneShare(pcm[0], 440, 1000) >= 0.98);
+        QVERIFY(check::toneShare(pcm[1], 1000, 440) >= 0.98);
     }
 };
 

@@ -10,10 +10,15 @@ namespace testing {
 
 class PulseDaemon {
 public:
-    explicit PulseDaemon(const QString& layout = QStringLiteral("full")) {
+    // Warm: the sinks run at the players' latency from the start. Cold: as a freshly started sound server has
+    // them, waking late for the first recording.
+    enum Warmup { Warm, Cold };
+
+    explicit PulseDaemon(const QString& layout = QStringLiteral("full"), Warmup warmup = Warm) {
         QProcess p;
         p.start(QStringLiteral("bash"), {script(), QStringLiteral("start"), dir_.path(), QStringLiteral("440"),
-                                         QStringLiteral("1000"), layout});
+                                         QStringLiteral("1000"), layout,
+                                         warmup == Cold ? QStringLiteral("cold") : QStringLiteral("warm")});
         if (p.waitForFinished(20000) && p.exitCode() == 0)
             server_ = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
         else
@@ -28,6 +33,12 @@ public:
     PulseDaemon& operator=(const PulseDaemon&) = delete;
 
     [[nodiscard]] const QString& server() const { return server_; }
+    // The sound server dies at once, as a crashing one does; its players stay until the destructor.
+    void kill() {
+        QProcess p;
+        p.start(QStringLiteral("bash"), {script(), QStringLiteral("kill"), dir_.path()});
+        p.waitForFinished(10000);
+    }
     static QString script() { return qEnvironmentVariable("KELVORA_PULSE_SCRIPT"); }
 
 private:
