@@ -10,12 +10,14 @@
 //   bench_upload [MEBIBYTES [ROUNDS]]
 #include "app/data/delivery/uploader.h"
 #include "app/data/repo/repo.h"
+#include "app/data/storage/local_files.h"
 #include "backend/client.h"
 #include "backend/session.h"
 #include "core/launch.h"
 #include "core/preferences.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -160,6 +162,11 @@ QCoro::Task<Run> ours(const QString& file, Memory& memory) {
     sampler.setInterval(5);
     QObject::connect(&sampler, &QTimer::timeout, &sampler, [&peak] { peak = std::max(peak, residentKb()); });
     sampler.start();
+    // A finished upload publishes its whole progress before it forgets the recording's state.
+    double finished = 0;
+    app::Uploader::state().subscribe(&sampler, [&finished, id](const app::UploadStates& states) {
+        finished = std::max(finished, states.value(id).progress);
+    });
     const double cpu = stack.cpuSeconds();
     QElapsedTimer clock;
     clock.start();
@@ -169,6 +176,8 @@ QCoro::Task<Run> ours(const QString& file, Memory& memory) {
     memory.peakKb = std::max({memory.peakKb, peak, residentKb()});
     if (const auto failure = app::Uploader::state().value().value(id).error)
         throw std::runtime_error("upload failed: " + failure->toStdString());
+    // A file the uploader refuses (not one of the application's own) ends at once without an error.
+    if (finished < 1.0) throw std::runtime_error("the upload did not finish");
     co_return run;
 }
 
@@ -211,7 +220,10 @@ QCoro::Task<int> runBench(qint64 mebibytes, int rounds) {
     QTextStream out(stdout);
     QTemporaryDir dir;
     core::Preferences::instance().useFolder(dir.filePath(QStringLiteral("prefs")));
-    const QString file = dir.filePath(QStringLiteral("rec_bench.m4a"));
+    // The uploader sends only files of the application's own recordings folder: a private home holds it.
+    qputenv("HOME", QFile::encodeName(dir.path()));
+    qunsetenv("XDG_CONFIG_HOME");
+    const QString file = QDir((co_await app::LocalFiles::dir())).filePath(QStringLiteral("rec_bench.m4a"));
     if (!makeFile(file, mebibytes)) {
         out << "cannot write " << file << Qt::endl;
         co_return 1;
