@@ -71,6 +71,27 @@ private slots:
         QTRY_VERIFY(frame.backdropDraws() > themed);
         QCOMPARE(frame.grab().toImage().pixel(180 - 1, 410), QColor(app::frame_style::kEdgeLight).rgb());
     }
+
+    // On both sides the shadow is darkest at the column's edge and fades out over its blur width.
+    void shadowFadesAwayFromTheColumn() {
+        using app::frame_style::kShadowBlur;
+        app::ThemeController::install();
+        app::ThemeController::mode().set(QStringLiteral("dark"));
+        auto* content = new QWidget;
+        app::DesktopFrame frame(content);
+        frame.resize(1200, 820);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        QTRY_VERIFY(frame.backdropDraws() > 0);
+        const QImage shot = frame.grab().toImage();
+        const auto lightness = [&](int x) { return QColor(shot.pixel(x, 410)).lightness(); };
+        for (int side : {-1, 1}) {
+            const int edge = side < 0 ? 280 - 1 : 280 + 640;  // the one-pixel edge line beside the column
+            const auto at = [&](int d) { return lightness(edge + side * d); };
+            QVERIFY2(at(2) < at(kShadowBlur / 2), side < 0 ? "left" : "right");
+            QVERIFY2(at(kShadowBlur / 2) < at(kShadowBlur + 4), side < 0 ? "left" : "right");
+        }
+    }
 };
 
 QTEST_MAIN(DesktopFrameTest)
