@@ -3,6 +3,7 @@
 #include "app/theme/theme.h"
 #include "kit/overlay.h"
 
+#include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRadialGradient>
@@ -59,31 +60,51 @@ void DesktopFrame::paintBackdrop(QPainter& p, bool dark) {
     p.fillRect(rect(), QColor(dark ? kBackdropDark : kBackdropLight));
 
     // Two soft glows; centre and radius are fractions of the window as alignment units, radius of the shortest
-    // side.
+    // side. Each is filled only where it shows: within its circle (past the radius it is fully transparent) and
+    // outside the column, which the opaque scaffold covers.
     const double shortest = std::min(width(), height());
+    const QRect col = childRect();
     auto glow = [&](double ax, double ay, QColor c) {
         const QPointF centre(width() / 2.0 * (1 + ax), height() / 2.0 * (1 + ay));
-        QRadialGradient g(centre, kGlowRadius * shortest);
+        const double radius = kGlowRadius * shortest;
+        QRadialGradient g(centre, radius);
         c.setAlphaF(dark ? kGlowOpacityDark : kGlowOpacityLight);
         g.setColorAt(0, c);
         c.setAlphaF(0);
         g.setColorAt(1, c);
-        p.fillRect(rect(), g);
+        const QRect reach = QRectF(centre - QPointF(radius, radius), centre + QPointF(radius, radius))
+                                .toAlignedRect()
+                                .adjusted(-1, -1, 1, 1) &
+                            rect();
+        for (const QRect& r : QRegion(reach).subtracted(col)) p.fillRect(r, g);
     };
     glow(kVioletGlowX, kVioletGlowY, QColor(kOrviViolet));
     glow(kTealGlowX, kTealGlowY, QColor(kGlowTeal));
 
-    // The shadow around the column, drawn as layered translucent strokes. Each layer is filled only outside the
-    // column, where it shows: inside, the scaffold covers it, and twenty column-sized blends were most of the
-    // first frame's painting.
-    const QRect col = childRect();
+    // The shadow around the column: layered translucent strokes, each one step wider than the one above it. The
+    // column spans the full height, so the layers show only as two strips beside it, and within a strip the
+    // darkening depends on the distance from the column alone. The layers are composed once into one row and each
+    // strip is filled with it: twenty layers of full-height blends, each one waiting for the painter's worker
+    // threads, were most of the first frame's painting.
     const double opacity = dark ? kShadowOpacityDark : kShadowOpacityLight;
-    for (int i = kShadowBlur; i > 0; i -= kShadowStep) {
-        QColor s(0, 0, 0);
-        const double t = 1.0 - double(i) / kShadowBlur;
-        s.setAlphaF(opacity * t * t / (kShadowBlur / 2.0) * 2.0);
-        for (const QRect& r : QRegion(col.adjusted(-i, -i, i, i)).subtracted(col)) p.fillRect(r, s);
+    QImage left(kShadowBlur, 1, QImage::Format_ARGB32_Premultiplied);
+    for (int d = 1; d <= kShadowBlur; ++d) {
+        double clear = 1.0;
+        for (int i = kShadowBlur; i >= d; i -= kShadowStep) {
+            QColor s(0, 0, 0);
+            const double t = 1.0 - double(i) / kShadowBlur;
+            s.setAlphaF(opacity * t * t / (kShadowBlur / 2.0) * 2.0);
+            clear *= 1.0 - s.alpha() / 255.0;
+        }
+        left.setPixel(kShadowBlur - d, 0, qPremultiply(qRgba(0, 0, 0, qRound((1.0 - clear) * 255))));
     }
+    auto strip = [&p](const QRect& r, const QImage& row) {
+        p.setBrushOrigin(r.topLeft());
+        p.fillRect(r, QBrush(row));
+    };
+    strip(QRect(col.left() - kShadowBlur, 0, kShadowBlur, height()), left);
+    strip(QRect(col.right() + 1, 0, kShadowBlur, height()), left.mirrored(true, false));
+    p.setBrushOrigin(0, 0);
     p.fillRect(col, ThemeController::scaffoldColor());
     const QColor edge(dark ? kEdgeDark : kEdgeLight);
     p.fillRect(QRect(col.left() - kEdgeWidth, 0, kEdgeWidth, height()), edge);

@@ -2,6 +2,23 @@
 #include "app/theme/theme.h"
 
 #include <QtTest>
+#include <memory>
+
+namespace {
+
+// A 1200 × 820 frame in the dark theme, shown and with its backdrop drawn; null when it never was.
+std::unique_ptr<app::DesktopFrame> darkFrame(QWidget* content) {
+    app::ThemeController::install();
+    app::ThemeController::mode().set(QStringLiteral("dark"));
+    auto frame = std::make_unique<app::DesktopFrame>(content);
+    frame->resize(1200, 820);
+    frame->show();
+    if (!QTest::qWaitForWindowExposed(frame.get())) return nullptr;
+    if (!QTest::qWaitFor([&] { return frame->backdropDraws() > 0; }, 5000)) return nullptr;
+    return frame;
+}
+
+}  // namespace
 
 class DesktopFrameTest : public QObject {
     Q_OBJECT
@@ -47,14 +64,10 @@ private slots:
     // The backdrop is drawn again only when it changes (theme, size); a repaint inside the column is the
     // scaffold fill alone.
     void backdropRedrawnOnlyWhenItChanges() {
-        app::ThemeController::install();
-        app::ThemeController::mode().set(QStringLiteral("dark"));
         auto* content = new QWidget;
-        app::DesktopFrame frame(content);
-        frame.resize(1200, 820);
-        frame.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&frame));
-        QTRY_VERIFY(frame.backdropDraws() > 0);
+        const auto shown = darkFrame(content);
+        QVERIFY(shown);
+        app::DesktopFrame& frame = *shown;
         const int first = frame.backdropDraws();
         content->repaint(QRect(100, 100, 120, 120));
         QCOMPARE(frame.backdropDraws(), first);
@@ -70,6 +83,21 @@ private slots:
         frame.resize(1000, 820);
         QTRY_VERIFY(frame.backdropDraws() > themed);
         QCOMPARE(frame.grab().toImage().pixel(180 - 1, 410), QColor(app::frame_style::kEdgeLight).rgb());
+    }
+
+    // On both sides the shadow is darkest at the column's edge and fades out over its blur width.
+    void shadowFadesAwayFromTheColumn() {
+        using app::frame_style::kShadowBlur;
+        const auto frame = darkFrame(new QWidget);
+        QVERIFY(frame);
+        const QImage shot = frame->grab().toImage();
+        const auto lightness = [&](int x) { return QColor(shot.pixel(x, 410)).lightness(); };
+        for (int side : {-1, 1}) {
+            const int edge = side < 0 ? 280 - 1 : 280 + 640;  // the one-pixel edge line beside the column
+            const auto at = [&](int d) { return lightness(edge + side * d); };
+            QVERIFY2(at(2) < at(kShadowBlur / 2), side < 0 ? "left" : "right");
+            QVERIFY2(at(kShadowBlur / 2) < at(kShadowBlur + 4), side < 0 ? "left" : "right");
+        }
     }
 };
 
