@@ -48,15 +48,6 @@ QSet<QString>& activePaths() {
     return paths;
 }
 
-QString currentUid() {
-    try {
-        return Repo::uid();
-    } catch (...) {
-        qCDebug(lcOutbox) << "nobody signed in:" << core::errorText(std::current_exception());
-        return {};
-    }
-}
-
 QString fileNameOf(const QString& path) {
     // Paths written on Windows use backslashes; the name is the last part either way.
     const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
@@ -157,7 +148,7 @@ std::optional<QList<QJsonObject>> loadStored() {
 // ---- rescue ----
 
 QCoro::Task<> rescueOrphans() {
-    const QString uid = currentUid();
+    const QString uid = Repo::signedInUid();
     if (uid.isEmpty()) co_return;
     const QString folder = co_await LocalFiles::dir();
     const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::NoSymLinks, QDir::Name);
@@ -324,7 +315,7 @@ void Outbox::setFlushInterval(std::chrono::milliseconds interval) {
 
 void Outbox::recordingStarted(const QString& path) {
     activePaths().insert(path);
-    const QString uid = currentUid();
+    const QString uid = Repo::signedInUid();
     if (uid.isEmpty()) return;
     QJsonObject o = owners();
     o.insert(path, uid);
@@ -352,7 +343,7 @@ QCoro::Task<QString> Outbox::create(std::optional<qint64> durationSec, std::opti
     if (!created) {
         // The account the file was started in; for a recording begun before the sign-in was known, the one here.
         QString uid = owners().value(path).toString();
-        if (uid.isEmpty()) uid = currentUid();
+        if (uid.isEmpty()) uid = Repo::signedInUid();
         queue(durationSec, folderId, path, marks, mode, speakerTimeline, uid);
         throw OutboxQueued(path);
     }
@@ -364,7 +355,7 @@ QCoro::Task<QString> Outbox::create(std::optional<qint64> durationSec, std::opti
 
 QCoro::Task<int> Outbox::flush() {
     if (gFlushing || items().value().isEmpty()) co_return 0;
-    const QString uid = currentUid();
+    const QString uid = Repo::signedInUid();
     if (uid.isEmpty()) co_return 0;  // nobody to send it for
     gFlushing = true;
     int count = 0;

@@ -16,13 +16,6 @@ namespace {
 
 engine::Messenger* gMessenger = nullptr;
 
-// The account signed in now; empty for none.
-QString signedInUid() {
-    if (!Repo::hasClient()) return {};
-    const auto& session = Repo::sb().auth().currentSession();
-    return session ? session->userId() : QString();
-}
-
 std::function<void(const QString&)> logFailure(const char* what) {
     return [what](const QString& error) { qCWarning(lcSession) << what << error; };
 }
@@ -88,7 +81,7 @@ QCoro::Task<bool> RecSession::start(QString mode, std::optional<QString> folderI
         co_return ok;
     }
     starting_ = true;
-    const QString owner = signedInUid();
+    const QString owner = Repo::signedInUid();
     auto* rec = gMessenger ? new Recorder(gMessenger, this) : new Recorder(this);
     bool ok = false;
     std::exception_ptr failure;
@@ -129,7 +122,7 @@ QCoro::Task<bool> RecSession::start(QString mode, std::optional<QString> folderI
     emit startSettled(true);
     emit changed();
     // Signed out while the host was starting: the sign-out found nothing to stop.
-    if (signedInUid() != owner)
+    if (Repo::signedInUid() != owner)
         core::launch(finish(true).then([](const std::optional<QString>&) {}), logFailure("the recording was not kept at sign-out:"));
     co_return true;
 }
@@ -184,7 +177,7 @@ QCoro::Task<std::optional<QString>> RecSession::finish(bool keep) {
         if (file) {
             const QJsonArray marks = marks_;
             // Judged after the waits: the account may have changed meanwhile.
-            if (keep || (!owner_.isEmpty() && owner_ != signedInUid())) {
+            if (keep || (!owner_.isEmpty() && owner_ != Repo::signedInUid())) {
                 qCInfo(lcSession) << "the recording's account is not signed in: its file waits in the outbox";
                 Outbox::keep(file->seconds, folderId_, file->path, marks, mode_, timeline, owner_);
             } else {

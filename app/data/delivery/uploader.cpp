@@ -273,15 +273,6 @@ QString human(std::exception_ptr e) {
     }
 }
 
-QString signedInUid() {
-    try {
-        return Repo::uid();
-    } catch (...) {
-        qCDebug(lcUpload) << "nobody signed in:" << core::errorText(std::current_exception());
-        return {};
-    }
-}
-
 }  // namespace
 
 core::Observable<UploadStates>& Uploader::state() {
@@ -302,7 +293,7 @@ QCoro::Task<> Uploader::start(QString recordingId, QString path) {
         co_return;
     }
     // The account the upload was started for; a sign-in as someone else ends the run.
-    const QString owner = signedInUid();
+    const QString owner = Repo::signedInUid();
     for (int attempt = 1; attempt <= kAttempts; ++attempt) {
         std::exception_ptr failure;
         try {

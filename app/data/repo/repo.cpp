@@ -46,6 +46,12 @@ QString Repo::uid() {
     return s->userId();
 }
 
+QString Repo::signedInUid() {
+    if (!gClient) return {};
+    const auto& s = gClient->auth().currentSession();
+    return s ? s->userId() : QString();
+}
+
 // ---- the shared live source behind every listener of one key ----
 
 class LiveSource : public QObject {

@@ -53,6 +53,8 @@ public:
 
     // The id of the signed-in user; throws core::Error without one.
     static QString uid();
+    // The id of the signed-in user; empty without one.
+    static QString signedInUid();
 
     // ---- live row streams ----
     // A live row stream built by factory, shared by every listener of the same key: the raw rows of each
