@@ -1,0 +1,55 @@
+#pragma once
+// The three tabs of a recording's result: what was decided and said in short, the transcript by speaker, and the
+// tasks of this recording. Each tab is a plain column that the result view places inside its one outer scroll
+// (the tab bar stays pinned above it), so a tab never scrolls itself: it reports its height for a width
+// (hasHeightForWidth/heightForWidth) and calls updateGeometry() whenever that height changes. A tab that paints
+// a long text paints only what its paint event exposes.
+#include "app/data/records/models.h"
+
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+namespace app {
+
+// Jumps the recording's player to the millisecond and plays; empty when the audio is not on this device, and then
+// the time marks are shown but do nothing.
+using SeekFn = std::function<void(qint64 ms)>;
+
+class SummaryTab : public QWidget {
+    Q_OBJECT
+public:
+    // summary: none when the recording has no summary row (the tab shows its empty text).
+    SummaryTab(std::optional<Summary> summary, QString title, SeekFn onSeek, QWidget* parent = nullptr);
+    ~SummaryTab() override;
+
+private:
+    struct Impl;
+    Impl* d;
+};
+
+class TranscriptTab : public QWidget {
+    Q_OBJECT
+public:
+    TranscriptTab(Recording recording, QList<Segment> segments, SeekFn onSeek, QWidget* parent = nullptr);
+    ~TranscriptTab() override;
+    // The row changed with the same processing time (speaker names, title): shown in place, scroll kept.
+    void setRecording(const Recording& recording);
+
+private:
+    struct Impl;
+    Impl* d;
+};
+
+class TasksTab : public QWidget {
+    Q_OBJECT
+public:
+    explicit TasksTab(QString recordingId, QWidget* parent = nullptr);
+    ~TasksTab() override;
+
+private:
+    struct Impl;
+    Impl* d;
+};
+
+}  // namespace app
