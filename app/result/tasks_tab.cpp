@@ -84,6 +84,8 @@ TasksTab::TasksTab(QString recordingId, QWidget* parent) : QWidget(parent), d(ne
     add->setIconName(QStringLiteral("add"));
     add->setInk(kit::Role::AccentText);
     box->addWidget(add, 0, Qt::AlignLeft);
+    // A column shorter than its scroll area keeps its cards at their height and leaves the rest empty below.
+    box->addStretch(1);
     connect(add, &QAbstractButton::clicked, this, [this] {
         core::launch(this, askAndAdd(this, d->recordingId), tell(this, QStringLiteral("Не удалось добавить задачу: ")));
     });
@@ -137,6 +139,7 @@ void TasksTab::_show(const QList<TaskItem>& all) {
             line->setAlignment(Qt::AlignLeft | Qt::AlignTop);
             texts->addWidget(line);
         }
+        texts->addStretch(1);
         row->addLayout(texts, 1);
 
         auto* remove = new kit::IconButton(QStringLiteral("close"), QStringLiteral("Удалить"), card);
