@@ -14,15 +14,6 @@
 #include <QLineEdit>
 #include <QtTest>
 
-namespace {
-
-struct Task {
-    QString text;
-    QJsonObject extra;
-};
-
-}  // namespace
-
 class TasksTabTest : public QObject {
     Q_OBJECT
     std::unique_ptr<testing::RepoRig> rig_;
