@@ -46,6 +46,9 @@ class TasksTab : public QWidget {
 public:
     explicit TasksTab(QString recordingId, QWidget* parent = nullptr);
     ~TasksTab() override;
+    // Shows this recording's tasks out of the user's whole list, as each list of the live stream arrives; the
+    // screenshot tool calls it with fixture tasks.
+    void _show(const QList<TaskItem>& all);
 
 private:
     struct Impl;

@@ -7,13 +7,4 @@ struct SummaryTab::Impl {};
 SummaryTab::SummaryTab(std::optional<Summary>, QString, SeekFn, QWidget* parent) : QWidget(parent), d(new Impl) {}
 SummaryTab::~SummaryTab() { delete d; }
 
-struct TranscriptTab::Impl {};
-TranscriptTab::TranscriptTab(Recording, QList<Segment>, SeekFn, QWidget* parent) : QWidget(parent), d(new Impl) {}
-TranscriptTab::~TranscriptTab() { delete d; }
-void TranscriptTab::setRecording(const Recording&) {}
-
-struct TasksTab::Impl {};
-TasksTab::TasksTab(QString, QWidget* parent) : QWidget(parent), d(new Impl) {}
-TasksTab::~TasksTab() { delete d; }
-
 }  // namespace app
