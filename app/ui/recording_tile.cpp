@@ -12,6 +12,8 @@
 #include "kit/text.h"
 
 #include <QContextMenuEvent>
+#include <QFontMetricsF>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLocale>
 #include <QMouseEvent>
@@ -90,7 +92,43 @@ private:
     QColor color_;
 };
 
+// "shelf · date · status" on one line. When it does not fit, the shelf's name gives way first, so the date and
+// where the recording stands stay readable; only a line too narrow even for that is cut at its end.
+class MetaLine : public kit::TextLabel {
+public:
+    MetaLine() : kit::TextLabel({}, kit::text(kit::metrics::smallPx, kMetaWeight, kit::Role::Muted)) { setMaxLines(1); }
+    void setParts(const QString& where, const QString& rest) {
+        where_ = where;
+        rest_ = rest;
+        fit();
+    }
+    [[nodiscard]] QString fullText() const { return where_ + kSep + rest_; }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override {
+        kit::TextLabel::resizeEvent(e);
+        fit();
+    }
+
+private:
+    void fit() {
+        const QString full = fullText();
+        const QFontMetricsF fm(textStyle().font);
+        const double room = contentsRect().width();
+        if (fm.horizontalAdvance(full) <= room) return setText(full);
+        const double forWhere = room - fm.horizontalAdvance(kSep + rest_);
+        // At least a letter of the name, or the line is cut at its end after all.
+        if (forWhere < fm.horizontalAdvance(where_.left(1) + QStringLiteral("…"))) return setText(full);
+        setText(fm.elidedText(where_, Qt::ElideRight, forWhere) + kSep + rest_);
+    }
+    QString where_;
+    QString rest_;
+};
+
 int uploadPercent(double progress) { return int(std::lround(progress * 100.0)); }
+
+QString RecordingTile::metaText() const { return meta_->fullText(); }
+kit::TextLabel* RecordingTile::metaLabel() const { return meta_; }
 
 QString RecordingTile::_uploadText(const std::optional<UploadState>& upload) {
     if (!upload) return QStringLiteral("загрузка…");
@@ -119,14 +157,15 @@ RecordingTile::RecordingTile(Recording recording, Callback onTap, Callback onLon
       card_(new kit::Card(this, kit::Card::Kind::Outlined, kit::metrics::cardRadius)),
       mode_(new ModeBadge),
       title_(new kit::TextLabel({}, kit::text(kTitlePx, kTitleWeight))),
-      meta_(new kit::TextLabel({}, kit::text(kit::metrics::smallPx, kMetaWeight, kit::Role::Muted))),
+      meta_(new MetaLine),
       uploadRing_(new kit::ProgressRing(kUploadRing, kUploadStroke)),
       retry_(new kit::IconButton(QStringLiteral("refresh"), QStringLiteral("Повторить загрузку"))),
       spinner_(new kit::ProgressRing(kSpinner, kSpinnerStroke)),
       heart_(new kit::Icon(QStringLiteral("favorite"), kHeart, QColor::fromRgba(kHeartColor))),
       hold_(new QTimer(this)) {
     setObjectName(QStringLiteral("recordingTile"));
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // Its height follows its width: a title of one or two lines.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(margin);
     outer->setSpacing(0);
@@ -143,7 +182,6 @@ RecordingTile::RecordingTile(Recording recording, Callback onTap, Callback onLon
     texts->setSpacing(kTextGap);
     texts->addStretch();
     title_->setMaxLines(kTitleLines);
-    meta_->setMaxLines(1);
     texts->addWidget(title_);
     texts->addWidget(meta_);
     texts->addStretch();
@@ -151,11 +189,17 @@ RecordingTile::RecordingTile(Recording recording, Callback onTap, Callback onLon
     retry_->setInk(kit::Role::Danger);
     retry_->setDiameter(kRetryButton);
     retry_->setObjectName(QStringLiteral("tileRetry"));
+    // One slot for whichever element shows, so rings and hearts line up down the list.
+    trailingSlot_ = new QWidget;
+    trailingSlot_->setFixedWidth(kRetryButton);
+    auto* stack = new QGridLayout(trailingSlot_);
+    stack->setContentsMargins(0, 0, 0, 0);
     for (QWidget* w : {static_cast<QWidget*>(uploadRing_), static_cast<QWidget*>(retry_), static_cast<QWidget*>(spinner_),
                        static_cast<QWidget*>(heart_)}) {
-        row->addWidget(w, 0, Qt::AlignVCenter);
+        stack->addWidget(w, 0, 0, Qt::AlignCenter);
         w->hide();
     }
+    row->addWidget(trailingSlot_, 0, Qt::AlignVCenter);
     for (QWidget* w : {static_cast<QWidget*>(title_), static_cast<QWidget*>(meta_), static_cast<QWidget*>(uploadRing_),
                        static_cast<QWidget*>(spinner_), static_cast<QWidget*>(heart_)})
         w->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -232,7 +276,7 @@ void RecordingTile::refreshMeta() {
     const auto shelf = folderById(recording_.folderId);
     const QString where = shelf ? shelf->name : modeById(recording_.mode).title;
     const QString when = QLocale(QLocale::Russian).toString(recording_.recordedAt, QStringLiteral("d MMM, HH:mm"));
-    meta_->setText(where + kSep + when + kSep + _statusText(recording_, upload_));
+    meta_->setParts(where, when + kSep + _statusText(recording_, upload_));
 }
 
 void RecordingTile::showTrailing(Trailing t) {
@@ -241,6 +285,7 @@ void RecordingTile::showTrailing(Trailing t) {
     retry_->setVisible(t == Trailing::Retry);
     spinner_->setVisible(t == Trailing::Spinner);
     heart_->setVisible(t == Trailing::Heart);
+    trailingSlot_->setVisible(t != Trailing::None);
 }
 
 void RecordingTile::longPress() {

@@ -52,7 +52,9 @@ public:
     enum class Trailing { None, UploadRing, Retry, Spinner, Heart };
     [[nodiscard]] Trailing trailing() const { return trailing_; }
     [[nodiscard]] kit::TextLabel* titleLabel() const { return title_; }
-    [[nodiscard]] kit::TextLabel* metaLabel() const { return meta_; }
+    // The meta line as composed; the label may shorten the shelf's name to fit.
+    [[nodiscard]] QString metaText() const;
+    [[nodiscard]] kit::TextLabel* metaLabel() const;
     [[nodiscard]] kit::ProgressRing* uploadRing() const { return uploadRing_; }
     [[nodiscard]] kit::IconButton* retryButton() const { return retry_; }
     // Whether the tile follows the uploader's state now.
@@ -82,7 +84,8 @@ private:
     kit::Card* card_;
     class ModeBadge* mode_;  // the tinted box with the mode's icon
     kit::TextLabel* title_;
-    kit::TextLabel* meta_;
+    class MetaLine* meta_;
+    QWidget* trailingSlot_ = nullptr;
     kit::ProgressRing* uploadRing_;
     kit::IconButton* retry_;
     kit::ProgressRing* spinner_;

@@ -62,7 +62,7 @@ app::Folder shelf(const QString& id, const QString& name) {
 }
 
 // The meta line's last part, after the shelf and the date.
-QString statusPart(RecordingTile& t) { return t.metaLabel()->text().section(QStringLiteral(" · "), 2); }
+QString statusPart(RecordingTile& t) { return t.metaText().section(QStringLiteral(" · "), 2); }
 
 }  // namespace
 
@@ -130,14 +130,24 @@ private slots:
         r.durationSec = 65;
         r.folderId = QStringLiteral("f1");
         RecordingTile tile(r);
-        QCOMPARE(tile.metaLabel()->text(), QStringLiteral("Физика · 7 мар., 09:05 · 01:05"));
+        QCOMPARE(tile.metaText(), QStringLiteral("Физика · 7 мар., 09:05 · 01:05"));
         QCOMPARE(tile.titleLabel()->text(), QStringLiteral("Планёрка"));
         // A shelf that is not loaded (deleted, or not loaded yet) gives the mode's title; loading it names it.
         r.folderId = QStringLiteral("f-gone");
         tile.setRecording(r);
-        QCOMPARE(tile.metaLabel()->text(), QStringLiteral("Лекция · 7 мар., 09:05 · 01:05"));
+        QCOMPARE(tile.metaText(), QStringLiteral("Лекция · 7 мар., 09:05 · 01:05"));
         app::Repo::folders().set({shelf(QStringLiteral("f-gone"), QStringLiteral("Химия"))});
-        QCOMPARE(tile.metaLabel()->text(), QStringLiteral("Химия · 7 мар., 09:05 · 01:05"));
+        QCOMPARE(tile.metaText(), QStringLiteral("Химия · 7 мар., 09:05 · 01:05"));
+
+        // A long shelf name gives way on a narrow tile; the date and the status stay whole.
+        app::Repo::folders().set({shelf(QStringLiteral("f-gone"), QStringLiteral("Еженедельные планёрки отдела продаж и маркетинга"))});
+        tile.resize(340, 90);
+        tile.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tile));
+        const QString shown = tile.metaLabel()->text();
+        QVERIFY2(shown.startsWith(QStringLiteral("Еженедельные")) && shown.endsWith(QStringLiteral("… · 7 мар., 09:05 · 01:05")),
+                 qPrintable(shown));
+        QVERIFY(!tile.metaLabel()->elided());
     }
 
     void theStatusElement_data() {
