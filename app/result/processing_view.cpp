@@ -180,7 +180,7 @@ ProcessingView::ProcessingView(Recording recording, QWidget* parent) : QWidget(p
 
     Uploader::state().subscribe(this, [this](const UploadStates&) {
         // Other recordings' uploads leave the view as it is.
-        if (uploadEntry() != upload_) refresh();
+        if (uploadStateOf(recording_.id) != upload_) refresh();
     });
     refresh();
 }
@@ -263,15 +263,8 @@ void ProcessingView::setRecording(const Recording& recording) {
 
 bool ProcessingView::showsErrorCard() const { return !errorCard_->isHidden(); }
 
-std::optional<UploadState> ProcessingView::uploadEntry() const {
-    const auto& states = Uploader::state().value();
-    const auto it = states.constFind(recording_.id);
-    if (it == states.cend()) return std::nullopt;
-    return *it;
-}
-
 void ProcessingView::refresh() {
-    upload_ = uploadEntry();
+    upload_ = uploadStateOf(recording_.id);
     const QString& status = recording_.status;
     const bool failed = status == kError;
     errorCard_->setVisible(failed);

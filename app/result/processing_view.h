@@ -91,7 +91,6 @@ public:
     [[nodiscard]] kit::Button* errorRetryButton() const { return errorRetry_; }
 
 private:
-    [[nodiscard]] std::optional<UploadState> uploadEntry() const;
     void refresh();
     void retryClicked();
     void buildProgress(QVBoxLayout* column);

@@ -230,9 +230,9 @@ void RecordingTile::setRecording(const Recording& recording) {
     refresh();
 }
 
-std::optional<UploadState> RecordingTile::uploadEntry() const {
+std::optional<UploadState> uploadStateOf(const QString& recordingId) {
     const auto& states = Uploader::state().value();
-    const auto it = states.constFind(recording_.id);
+    const auto it = states.constFind(recordingId);
     if (it == states.cend()) return std::nullopt;
     return *it;
 }
@@ -242,7 +242,7 @@ void RecordingTile::syncWatch() {
     if (uploading && !uploadWatch_) {
         uploadWatch_ = Uploader::state().subscribe(this, [this](const UploadStates&) {
             // Other recordings' progress leaves this tile alone.
-            if (uploadEntry() == upload_) return;
+            if (uploadStateOf(recording_.id) == upload_) return;
             refresh();
         });
     } else if (!uploading && uploadWatch_) {
@@ -253,7 +253,7 @@ void RecordingTile::syncWatch() {
 
 void RecordingTile::refresh() {
     syncWatch();
-    upload_ = recording_.status == kUploading ? uploadEntry() : std::nullopt;
+    upload_ = recording_.status == kUploading ? uploadStateOf(recording_.id) : std::nullopt;
     mode_->setMode(modeById(recording_.mode));
     title_->setText(recording_.title);
     refreshMeta();

@@ -26,6 +26,8 @@ namespace app {
 
 // An upload's progress (0..1) in whole per cent, halves away from zero (0.426 → 43).
 int uploadPercent(double progress);
+// The uploader's entry for the recording, if it has one.
+std::optional<UploadState> uploadStateOf(const QString& recordingId);
 
 class RecordingTile : public QWidget {
     Q_OBJECT
@@ -65,7 +67,6 @@ protected:
     void contextMenuEvent(QContextMenuEvent* e) override;
 
 private:
-    [[nodiscard]] std::optional<UploadState> uploadEntry() const;
     // Follows the uploader only while uploading.
     void syncWatch();
     void refresh();

@@ -114,6 +114,12 @@ public:
         app::routes::openRecording(nav->top(), id);
         return qobject_cast<app::RecordingScreen*>(nav->top());
     }
+    // The screen of a new row, once it shows the processing view.
+    app::ProcessingView* openProcessing(const QJsonObject& row) {
+        auto* screen = open(add(row));
+        if (!testing::waitUntil([&] { return screen->processingView() != nullptr; })) return nullptr;
+        return screen->processingView();
+    }
     QStringList snacks() { return kit::SnackHost::of(&window)->texts(); }
     int uploadsCreated() const { return backend->count("POST", QStringLiteral("/storage/v1/upload/resumable")); }
 
@@ -284,10 +290,9 @@ private slots:
     void aFailedUploadShowsWhyAndSendsTheFileAgain() {
         ScreenRig rig;
         const QString path = writeAudio(QStringLiteral("rec_up.m4a"), "screen audio");
-        const QString id = rig.add({{"status", "uploading"}, {"local_audio", path}});
-        auto* screen = rig.open(id);
-        QTRY_VERIFY(screen->processingView());
-        auto* view = screen->processingView();
+        auto* view = rig.openProcessing({{"status", "uploading"}, {"local_audio", path}});
+        QVERIFY(view);
+        const QString id = view->recording().id;
         // Five attempts that the storage refuses; the waits between them pass at once.
         rig.backend->failNext(QStringLiteral("/storage/v1/upload/resumable"), 5, 500);
         testing::run(app::Uploader::start(id, path));
@@ -314,10 +319,9 @@ private slots:
     void failedProcessingSendsTheAudioAgain() {
         ScreenRig rig;
         const QString path = writeAudio(QStringLiteral("rec_err.m4a"), "again");
-        const QString id = rig.add({{"status", "error"}, {"error", "Не удалось распознать речь"}, {"local_audio", path}});
-        auto* screen = rig.open(id);
-        QTRY_VERIFY(screen->processingView());
-        auto* view = screen->processingView();
+        auto* view = rig.openProcessing({{"status", "error"}, {"error", "Не удалось распознать речь"}, {"local_audio", path}});
+        QVERIFY(view);
+        const QString id = view->recording().id;
         QVERIFY(view->showsErrorCard());
         QVERIFY(!view->titleLabel()->isVisibleTo(view));
         QCOMPARE(view->errorTextLabel()->text(), QStringLiteral("Не удалось распознать речь"));
@@ -336,10 +340,9 @@ private slots:
     void aFailedRetryFromTheErrorCardSaysWhy() {
         ScreenRig rig;
         const QString path = writeAudio(QStringLiteral("rec_err2.m4a"), "again");
-        const QString id = rig.add({{"status", "error"}, {"local_audio", path}});
-        auto* screen = rig.open(id);
-        QTRY_VERIFY(screen->processingView());
-        auto* view = screen->processingView();
+        auto* view = rig.openProcessing({{"status", "error"}, {"local_audio", path}});
+        QVERIFY(view);
+        const QString id = view->recording().id;
         // No error text: the heading and the button alone.
         QVERIFY(!view->errorTextLabel()->isVisibleTo(view));
         QVERIFY(!view->errorUploadLabel()->isVisibleTo(view));
@@ -362,10 +365,9 @@ private slots:
         QFETCH(QString, status);
         QFETCH(QJsonValue, localAudio);
         ScreenRig rig;
-        const QString id = rig.add({{"status", status}, {"local_audio", localAudio}});
-        auto* screen = rig.open(id);
-        QTRY_VERIFY(screen->processingView());
-        auto* view = screen->processingView();
+        auto* view = rig.openProcessing({{"status", status}, {"local_audio", localAudio}});
+        QVERIFY(view);
+        const QString id = view->recording().id;
         app::Uploader::state().set({{id, UploadState{0.2, QStringLiteral("Нет связи")}}});
         kit::Button* retry = status == "error" ? view->errorRetryButton() : view->uploadRetryButton();
         QVERIFY(retry->isVisibleTo(view));
