@@ -6,7 +6,7 @@
 #include "app/data/delivery/outbox.h"
 #include "app/data/delivery/rec_session.h"
 #include "app/data/delivery/uploader.h"
-#include "app/ui/planned_page.h"
+#include "app/result/recording_screen.h"
 #include "app/ui/start_sheet.h"
 #include "core/clock.h"
 #include "core/launch.h"
@@ -116,9 +116,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(home->centreNavigator()->depth(), 2, 15000);
         auto* page = home->centreNavigator()->top();
         QCOMPARE(page->objectName(), QStringLiteral("recordingScreen"));
-        auto* planned = qobject_cast<app::PlannedPage*>(page);
-        QVERIFY(planned && planned->args().recordingId);
-        const QString id = *planned->args().recordingId;
+        auto* screen = qobject_cast<app::RecordingScreen*>(page);
+        QVERIFY(screen);
+        const QString id = screen->recordingId();
         const auto row = rig.backend->row(QStringLiteral("recordings"), id);
         QVERIFY(row);
         QCOMPARE(row->value("mode").toString(), QStringLiteral("meeting"));

@@ -2,6 +2,7 @@
 // the three panes) and what it keeps across a switch, the start-up steps and their failures, the announcement of a
 // finished summary in front and behind, support replies, and a tapped notice's target.
 #include "app/data/delivery/outbox.h"
+#include "app/result/recording_screen.h"
 #include "app/ui/glass_nav.h"
 #include "app/ui/orvi_orb.h"
 #include "app/ui/planned_page.h"
@@ -19,6 +20,12 @@ app::PlannedArgs planned(QWidget* page) {
     auto* p = qobject_cast<app::PlannedPage*>(page);
     if (!p) qWarning("%s is not a planned page", page ? qPrintable(page->objectName()) : "nothing");
     return p ? p->args() : app::PlannedArgs{};
+}
+
+// The recording a recording screen was opened for; empty when the page is not one.
+QString openedRecording(QWidget* page) {
+    auto* screen = qobject_cast<app::RecordingScreen*>(page);
+    return screen ? screen->recordingId() : QString();
 }
 
 QWidget* shownTab(app::HomeScreen* home) {
@@ -253,7 +260,7 @@ private slots:
         QVERIFY(rig.snacks()->triggerAction(QStringLiteral("Итог готов: Планёрка")));
         QTRY_COMPARE(home->centreNavigator()->depth(), 2);
         QCOMPARE(home->centreNavigator()->top()->objectName(), QStringLiteral("recordingScreen"));
-        QCOMPARE(planned(home->centreNavigator()->top()).recordingId, std::optional<QString>(id));
+        QCOMPARE(openedRecording(home->centreNavigator()->top()), id);
 
         // Not in front: the desktop notice instead, no snack bar. Leaving "ready" and coming back announces again.
         rig.snacks()->clear();
@@ -297,7 +304,7 @@ private slots:
         // Tapped later: a recording id opens its screen.
         app::Notifications::openRecording.set(QStringLiteral("rec-7"));
         QCOMPARE(home->rootNavigator()->depth(), 3);
-        QCOMPARE(planned(home->rootNavigator()->top()).recordingId, std::optional<QString>(QStringLiteral("rec-7")));
+        QCOMPARE(openedRecording(home->rootNavigator()->top()), QStringLiteral("rec-7"));
         QVERIFY(!app::Notifications::openRecording.value());
     }
 

@@ -1,6 +1,7 @@
 // Where the shell's routes put a page outside a home screen: on the nearest navigator, over the whole window on the
 // outermost one, and nowhere (the page is dropped, not left as a window of its own) without a navigator; and that
 // a screen not built yet carries its route's arguments.
+#include "app/result/recording_screen.h"
 #include "app/shell/routes.h"
 #include "app/ui/planned_page.h"
 #include "kit/kit.h"
@@ -26,15 +27,14 @@ private slots:
 
         app::routes::openRecording(from, QStringLiteral("rec-1"));
         QCOMPARE(inner->depth(), 2);
-        auto* page = qobject_cast<app::PlannedPage*>(inner->top());
-        QVERIFY(page);
-        QCOMPARE(page->objectName(), QStringLiteral("recordingScreen"));
-        QCOMPARE(page->args().recordingId, std::optional<QString>(QStringLiteral("rec-1")));
+        auto* screen = qobject_cast<app::RecordingScreen*>(inner->top());
+        QVERIFY(screen);
+        QCOMPARE(screen->recordingId(), QStringLiteral("rec-1"));
 
         app::routes::openRecordPage(from, QStringLiteral("lesson"), QStringLiteral("f1"));
         QCOMPARE(outer.depth(), 2);
         QCOMPARE(inner->depth(), 2);
-        page = qobject_cast<app::PlannedPage*>(outer.top());
+        auto* page = qobject_cast<app::PlannedPage*>(outer.top());
         QVERIFY(page);
         QCOMPARE(page->objectName(), QStringLiteral("recordScreen"));
         QCOMPARE(page->args().mode, std::optional<QString>(QStringLiteral("lesson")));

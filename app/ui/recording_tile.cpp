@@ -1,0 +1,312 @@
+#include "app/ui/recording_tile.h"
+
+#include "app/data/modes/modes.h"
+#include "app/data/repo/repo.h"
+#include "app/theme/theme.h"
+#include "app/ui/folder_sheet.h"
+#include "core/launch.h"
+#include "kit/button.h"
+#include "kit/card.h"
+#include "kit/icon.h"
+#include "kit/progress.h"
+#include "kit/text.h"
+
+#include <QContextMenuEvent>
+#include <QFontMetricsF>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace app {
+namespace {
+
+// The card and its parts.
+constexpr int kCardPaddingH = 14;
+constexpr int kCardPaddingV = 12;
+constexpr int kGap = 12;
+constexpr int kTextGap = 3;
+// The mode box: the mode's colour at this opacity behind its icon.
+constexpr int kModeBox = 46;
+constexpr int kModeRadius = 14;
+constexpr int kModeIcon = 24;
+constexpr double kModeTint = 0.16;
+constexpr int kTitlePx = 15;
+constexpr int kTitleWeight = 700;
+constexpr int kTitleLines = 2;
+constexpr int kMetaWeight = 500;
+// The status element on the right.
+constexpr int kUploadRing = 26;
+constexpr double kUploadStroke = 2.5;
+constexpr int kSpinner = 20;
+constexpr double kSpinnerStroke = 2;
+constexpr int kRetryButton = 36;
+constexpr int kHeart = 18;
+constexpr QRgb kHeartColor = 0xFFFF4D6D;
+constexpr int kLongPressMs = 500;
+
+const QString kUploading = QStringLiteral("uploading");
+const QString kQueued = QStringLiteral("queued");
+const QString kProcessing = QStringLiteral("processing");
+const QString kError = QStringLiteral("error");
+const QString kSep = QStringLiteral(" · ");
+
+}  // namespace
+
+// The mode's icon on a box tinted with its colour; both come from the fixed table of modes.
+class ModeBadge : public QWidget {
+public:
+    explicit ModeBadge(QWidget* parent = nullptr) : QWidget(parent) {
+        setFixedSize(kModeBox, kModeBox);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    void setMode(const RecMode& m) {
+        if (m.id == id_) return;
+        id_ = m.id;
+        icon_ = m.icon;
+        color_ = m.color;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QColor tint = color_;
+        tint.setAlphaF(kModeTint);
+        QPainterPath box;
+        box.addRoundedRect(QRectF(rect()), kModeRadius, kModeRadius);
+        p.fillPath(box, tint);
+        const QRectF glyph((width() - kModeIcon) / 2.0, (height() - kModeIcon) / 2.0, kModeIcon, kModeIcon);
+        kit::paintIcon(p, glyph, icon_, color_);
+    }
+
+private:
+    QString id_;
+    QString icon_;
+    QColor color_;
+};
+
+// "shelf · date · status" on one line. When it does not fit, the shelf's name gives way first, so the date and
+// where the recording stands stay readable; only a line too narrow even for that is cut at its end.
+class MetaLine : public kit::TextLabel {
+public:
+    MetaLine() : kit::TextLabel({}, kit::text(kit::metrics::smallPx, kMetaWeight, kit::Role::Muted)) { setMaxLines(1); }
+    void setParts(const QString& where, const QString& rest) {
+        where_ = where;
+        rest_ = rest;
+        fit();
+    }
+    [[nodiscard]] QString fullText() const { return where_ + kSep + rest_; }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override {
+        kit::TextLabel::resizeEvent(e);
+        fit();
+    }
+
+private:
+    void fit() {
+        const QString full = fullText();
+        const QFontMetricsF fm(textStyle().font);
+        const double room = contentsRect().width();
+        if (fm.horizontalAdvance(full) <= room) return setText(full);
+        const double forWhere = room - fm.horizontalAdvance(kSep + rest_);
+        // At least a letter of the name, or the line is cut at its end after all.
+        if (forWhere < fm.horizontalAdvance(where_.left(1) + QStringLiteral("…"))) return setText(full);
+        setText(fm.elidedText(where_, Qt::ElideRight, forWhere) + kSep + rest_);
+    }
+    QString where_;
+    QString rest_;
+};
+
+int uploadPercent(double progress) { return int(std::lround(progress * 100.0)); }
+
+QString RecordingTile::metaText() const { return meta_->fullText(); }
+kit::TextLabel* RecordingTile::metaLabel() const { return meta_; }
+
+QString RecordingTile::_uploadText(const std::optional<UploadState>& upload) {
+    if (!upload) return QStringLiteral("загрузка…");
+    if (upload->error) return QStringLiteral("не загрузилось");
+    if (upload->progress == 0) return QStringLiteral("загрузка…");
+    return QStringLiteral("загрузка %1%").arg(uploadPercent(upload->progress));
+}
+
+QString RecordingTile::_statusText(const Recording& r, const std::optional<UploadState>& upload) {
+    if (r.status == kUploading) return _uploadText(upload);
+    if (r.status == kQueued) return QStringLiteral("В очереди");
+    if (r.status == kProcessing) {
+        if (r.stage == QLatin1String("diarizing")) return QStringLiteral("Определяю спикеров…");
+        if (r.stage == QLatin1String("summarizing")) return QStringLiteral("Собираю итог…");
+        return QStringLiteral("Расшифровка…");
+    }
+    if (r.status == kError) return QStringLiteral("Ошибка обработки");
+    return fmtDuration(r.durationSec);
+}
+
+RecordingTile::RecordingTile(Recording recording, Callback onTap, Callback onLongPress, QMargins margin, QWidget* parent)
+    : QWidget(parent),
+      recording_(std::move(recording)),
+      onTap_(std::move(onTap)),
+      onLongPress_(std::move(onLongPress)),
+      card_(new kit::Card(this, kit::Card::Kind::Outlined, kit::metrics::cardRadius)),
+      mode_(new ModeBadge),
+      title_(new kit::TextLabel({}, kit::text(kTitlePx, kTitleWeight))),
+      meta_(new MetaLine),
+      uploadRing_(new kit::ProgressRing(kUploadRing, kUploadStroke)),
+      retry_(new kit::IconButton(QStringLiteral("refresh"), QStringLiteral("Повторить загрузку"))),
+      spinner_(new kit::ProgressRing(kSpinner, kSpinnerStroke)),
+      heart_(new kit::Icon(QStringLiteral("favorite"), kHeart, QColor::fromRgba(kHeartColor))),
+      hold_(new QTimer(this)) {
+    setObjectName(QStringLiteral("recordingTile"));
+    // Its height follows its width: a title of one or two lines.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(margin);
+    outer->setSpacing(0);
+    outer->addWidget(card_);
+    card_->setClickable(true);
+    card_->setContentsMargins(kCardPaddingH, kCardPaddingV, kCardPaddingH, kCardPaddingV);
+    card_->installEventFilter(this);
+
+    auto* row = new QHBoxLayout(card_);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(kGap);
+    row->addWidget(mode_, 0, Qt::AlignVCenter);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(kTextGap);
+    texts->addStretch();
+    title_->setMaxLines(kTitleLines);
+    texts->addWidget(title_);
+    texts->addWidget(meta_);
+    texts->addStretch();
+    row->addLayout(texts, 1);
+    retry_->setInk(kit::Role::Danger);
+    retry_->setDiameter(kRetryButton);
+    retry_->setObjectName(QStringLiteral("tileRetry"));
+    // One slot for whichever element shows, so rings and hearts line up down the list.
+    trailingSlot_ = new QWidget;
+    trailingSlot_->setFixedWidth(kRetryButton);
+    auto* stack = new QGridLayout(trailingSlot_);
+    stack->setContentsMargins(0, 0, 0, 0);
+    for (QWidget* w : {static_cast<QWidget*>(uploadRing_), static_cast<QWidget*>(retry_), static_cast<QWidget*>(spinner_),
+                       static_cast<QWidget*>(heart_)}) {
+        stack->addWidget(w, 0, 0, Qt::AlignCenter);
+        w->hide();
+    }
+    row->addWidget(trailingSlot_, 0, Qt::AlignVCenter);
+    for (QWidget* w : {static_cast<QWidget*>(title_), static_cast<QWidget*>(meta_), static_cast<QWidget*>(uploadRing_),
+                       static_cast<QWidget*>(spinner_), static_cast<QWidget*>(heart_)})
+        w->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    connect(card_, &kit::Card::clicked, this, [this] {
+        if (longFired_) return;
+        if (onTap_) onTap_(recording_);
+    });
+    connect(retry_, &QAbstractButton::clicked, this, [this] {
+        if (!recording_.localAudio) return;
+        core::launch(Uploader::start(recording_.id, *recording_.localAudio));
+    });
+    hold_->setSingleShot(true);
+    hold_->setInterval(kLongPressMs);
+    connect(hold_, &QTimer::timeout, this, [this] {
+        longFired_ = true;
+        longPress();
+    });
+    // The shelf's name follows the loaded shelves.
+    Repo::folders().subscribe(this, [this](const QList<Folder>&) { refreshMeta(); });
+    refresh();
+}
+
+RecordingTile::~RecordingTile() = default;
+
+void RecordingTile::setRecording(const Recording& recording) {
+    recording_ = recording;
+    refresh();
+}
+
+std::optional<UploadState> uploadStateOf(const QString& recordingId) {
+    const auto& states = Uploader::state().value();
+    const auto it = states.constFind(recordingId);
+    if (it == states.cend()) return std::nullopt;
+    return *it;
+}
+
+void RecordingTile::syncWatch() {
+    const bool uploading = recording_.status == kUploading;
+    if (uploading && !uploadWatch_) {
+        uploadWatch_ = Uploader::state().subscribe(this, [this](const UploadStates&) {
+            // Other recordings' progress leaves this tile alone.
+            if (uploadStateOf(recording_.id) == upload_) return;
+            refresh();
+        });
+    } else if (!uploading && uploadWatch_) {
+        disconnect(uploadWatch_);
+        uploadWatch_ = {};
+    }
+}
+
+void RecordingTile::refresh() {
+    syncWatch();
+    upload_ = recording_.status == kUploading ? uploadStateOf(recording_.id) : std::nullopt;
+    mode_->setMode(modeById(recording_.mode));
+    title_->setText(recording_.title);
+    refreshMeta();
+
+    Trailing t = Trailing::None;
+    if (recording_.status == kUploading) {
+        t = upload_ && upload_->error ? Trailing::Retry : Trailing::UploadRing;
+    } else if (recording_.inProgress()) {
+        t = Trailing::Spinner;
+    } else if (recording_.favorite) {
+        t = Trailing::Heart;
+    }
+    if (t == Trailing::UploadRing)
+        uploadRing_->setValue(upload_ && upload_->progress != 0 ? std::optional<double>(upload_->progress) : std::nullopt);
+    retry_->setEnabled(recording_.localAudio.has_value());
+    showTrailing(t);
+}
+
+void RecordingTile::refreshMeta() {
+    const auto shelf = folderById(recording_.folderId);
+    const QString where = shelf ? shelf->name : modeById(recording_.mode).title;
+    const QString when = QLocale(QLocale::Russian).toString(recording_.recordedAt, QStringLiteral("d MMM, HH:mm"));
+    meta_->setParts(where, when + kSep + _statusText(recording_, upload_));
+}
+
+void RecordingTile::showTrailing(Trailing t) {
+    trailing_ = t;
+    uploadRing_->setVisible(t == Trailing::UploadRing);
+    retry_->setVisible(t == Trailing::Retry);
+    spinner_->setVisible(t == Trailing::Spinner);
+    heart_->setVisible(t == Trailing::Heart);
+    trailingSlot_->setVisible(t != Trailing::None);
+}
+
+void RecordingTile::longPress() {
+    if (onLongPress_) onLongPress_(recording_);
+}
+
+bool RecordingTile::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == card_) {
+        if (e->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
+            longFired_ = false;
+            hold_->start();
+        } else if (e->type() == QEvent::MouseButtonRelease || e->type() == QEvent::Leave) {
+            hold_->stop();
+        }
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+void RecordingTile::contextMenuEvent(QContextMenuEvent* e) {
+    e->accept();
+    longPress();
+}
+
+}  // namespace app

@@ -1,0 +1,97 @@
+#pragma once
+// The card that stands for one recording in the lists: mode, title, shelf, date and where the recording stands on
+// its way through upload and processing, with a retry for a failed upload. What a tap or a long press does is
+// the list's business.
+#include "app/data/delivery/uploader.h"
+#include "app/data/records/models.h"
+
+#include <QMargins>
+#include <QMetaObject>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class QTimer;
+
+namespace kit {
+class Card;
+class Icon;
+class IconButton;
+class ProgressRing;
+class TextLabel;
+}  // namespace kit
+
+namespace app {
+
+// An upload's progress (0..1) in whole per cent, halves away from zero (0.426 → 43).
+int uploadPercent(double progress);
+// The uploader's entry for the recording, if it has one.
+std::optional<UploadState> uploadStateOf(const QString& recordingId);
+
+class RecordingTile : public QWidget {
+    Q_OBJECT
+public:
+    // Called with the recording the tile shows at that moment.
+    using Callback = std::function<void(const Recording&)>;
+    // Both lists leave this much below each tile.
+    static constexpr QMargins kListMargin{0, 0, 0, 10};
+
+    explicit RecordingTile(Recording recording, Callback onTap = {}, Callback onLongPress = {},
+                           QMargins margin = kListMargin, QWidget* parent = nullptr);
+    ~RecordingTile() override;
+
+    [[nodiscard]] const Recording& recording() const { return recording_; }
+    // The row changed: shown in place (the list keeps one tile per recording id).
+    void setRecording(const Recording& recording);
+
+    // The status text: the upload text while uploading, the stage while processing, the length when ready.
+    static QString _statusText(const Recording& r, const std::optional<UploadState>& upload);
+    // The status text while the recording is being uploaded.
+    static QString _uploadText(const std::optional<UploadState>& upload);
+
+    // What the tile shows (tests).
+    enum class Trailing { None, UploadRing, Retry, Spinner, Heart };
+    [[nodiscard]] Trailing trailing() const { return trailing_; }
+    [[nodiscard]] kit::TextLabel* titleLabel() const { return title_; }
+    // The meta line as composed; the label may shorten the shelf's name to fit.
+    [[nodiscard]] QString metaText() const;
+    [[nodiscard]] kit::TextLabel* metaLabel() const;
+    [[nodiscard]] kit::ProgressRing* uploadRing() const { return uploadRing_; }
+    [[nodiscard]] kit::IconButton* retryButton() const { return retry_; }
+    // Whether the tile follows the uploader's state now.
+    [[nodiscard]] bool watchingUploads() const { return bool(uploadWatch_); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
+
+private:
+    // Follows the uploader only while uploading.
+    void syncWatch();
+    void refresh();
+    void refreshMeta();
+    void showTrailing(Trailing t);
+    void longPress();
+
+    Recording recording_;
+    Callback onTap_;
+    Callback onLongPress_;
+    std::optional<UploadState> upload_;
+    Trailing trailing_ = Trailing::None;
+    QMetaObject::Connection uploadWatch_;
+    bool longFired_ = false;
+
+    kit::Card* card_;
+    class ModeBadge* mode_;  // the tinted box with the mode's icon
+    kit::TextLabel* title_;
+    class MetaLine* meta_;
+    QWidget* trailingSlot_ = nullptr;
+    kit::ProgressRing* uploadRing_;
+    kit::IconButton* retry_;
+    kit::ProgressRing* spinner_;
+    kit::Icon* heart_;
+    QTimer* hold_;
+};
+
+}  // namespace app
