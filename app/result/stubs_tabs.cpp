@@ -3,10 +3,6 @@
 
 namespace app {
 
-struct SummaryTab::Impl {};
-SummaryTab::SummaryTab(std::optional<Summary>, QString, SeekFn, QWidget* parent) : QWidget(parent), d(new Impl) {}
-SummaryTab::~SummaryTab() { delete d; }
-
 struct TranscriptTab::Impl {};
 TranscriptTab::TranscriptTab(Recording, QList<Segment>, SeekFn, QWidget* parent) : QWidget(parent), d(new Impl) {}
 TranscriptTab::~TranscriptTab() { delete d; }
