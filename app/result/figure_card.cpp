@@ -126,7 +126,11 @@ TimeMark* TimeMark::make(std::optional<qint64> seconds, const SeekFn& onSeek, QW
 
 QSize TimeMark::sizeHint() const {
     const QFontMetrics fm(font());
-    return {fm.horizontalAdvance(text()) + 2 * kMarkPaddingH, kMarkHeight};
+    // Every mark below an hour is as wide as the widest, so the rows they end line up.
+    int digit = 0;
+    for (char c = '0'; c <= '9'; ++c) digit = qMax(digit, fm.horizontalAdvance(QLatin1Char(c)));
+    const int minutes = 4 * digit + fm.horizontalAdvance(QLatin1Char(':'));
+    return {qMax(fm.horizontalAdvance(text()), minutes) + 2 * kMarkPaddingH, kMarkHeight};
 }
 
 void TimeMark::paintEvent(QPaintEvent*) {
@@ -241,7 +245,10 @@ FigureCard::FigureCard(Figure figure, SeekFn onSeek, QWidget* parent)
     auto* row = new QHBoxLayout;
     row->setContentsMargins(kit::metrics::cardPadding - 2, 10, 10, 10);
     row->setSpacing(kit::metrics::spacing);
-    row->addWidget(new kit::Icon(QStringLiteral("photo_camera"), kCameraPx, kit::Role::Teal, this), 0, Qt::AlignTop);
+    auto* camera = new kit::Icon(QStringLiteral("photo_camera"), kCameraPx, kit::Role::Teal, this);
+    // As tall as the caption's first line, so the icon stands in its middle.
+    camera->setFixedSize(kCameraPx, qCeil(kCaptionPx * kCaptionLineHeight));
+    row->addWidget(camera, 0, Qt::AlignTop);
     const QString caption = figure_.caption.isEmpty() ? QStringLiteral("Фото доски") : figure_.caption;
     auto* label = new kit::TextLabel(caption, kit::text(kCaptionPx, 400, kit::Role::Text, kCaptionLineHeight), this);
     label->setObjectName(QStringLiteral("figureCaption"));

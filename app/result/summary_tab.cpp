@@ -10,6 +10,7 @@
 #include "kit/icon.h"
 #include "kit/text.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -38,6 +39,8 @@ constexpr int kEventTitlePx = 15;
 constexpr int kEventDatePx = 13;
 constexpr double kEventGradientEnd = 0.8;
 constexpr int kEventRadius = kit::metrics::cardRadiusMedium;
+// Narrower event cards put their calendar button under the texts.
+constexpr int kEventNarrowFrom = 440;
 constexpr int kFormulaRadius = 12;
 constexpr int kImportantRadius = 14;
 constexpr double kFormulaBorderAlpha = 0.35;
@@ -152,6 +155,46 @@ private:
     BoxLook look_;
 };
 
+// An event: its icon, title and date, and the calendar button at the right; on a narrow card the button goes
+// under the texts, so a long title keeps its width.
+class EventCard : public Box {
+public:
+    explicit EventCard(QWidget* parent)
+        : Box({.fill = kit::Role::Tint, .gradientTo = kit::Role::Card, .border = kit::Role::TintLine, .radius = kEventRadius},
+              parent),
+          grid_(new QGridLayout(this)) {
+        grid_->setContentsMargins(kit::metrics::cardPadding, kit::metrics::cardPadding - 2, kit::metrics::cardPadding - 4,
+                                  kit::metrics::cardPadding - 2);
+        grid_->setHorizontalSpacing(kit::metrics::spacing + 4);
+        grid_->setVerticalSpacing(kit::metrics::spacing + 2);
+        grid_->setColumnStretch(1, 1);
+    }
+    void place(QWidget* icon, QLayout* texts, QWidget* button) {
+        button_ = button;
+        grid_->addWidget(icon, 0, 0, Qt::AlignVCenter);
+        grid_->addLayout(texts, 0, 1);
+        arrange(false);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override {
+        Box::resizeEvent(e);
+        arrange(width() < kEventNarrowFrom);
+    }
+
+private:
+    void arrange(bool narrow) {
+        if (!button_ || (narrow == narrow_ && grid_->indexOf(button_) >= 0)) return;
+        narrow_ = narrow;
+        grid_->removeWidget(button_);
+        if (narrow) grid_->addWidget(button_, 1, 1, Qt::AlignLeft);
+        else grid_->addWidget(button_, 0, 2, Qt::AlignVCenter);
+    }
+    QGridLayout* grid_;
+    QWidget* button_ = nullptr;
+    bool narrow_ = false;
+};
+
 kit::TextLabel* label(const QString& text, kit::TextStyle style, QWidget* parent) {
     return new kit::TextLabel(text, std::move(style), parent);
 }
@@ -226,26 +269,18 @@ struct SummaryTab::Impl {
 };
 
 QWidget* SummaryTab::Impl::event(const EventItem& e) {
-    auto* card = new Box({.fill = kit::Role::Tint, .gradientTo = kit::Role::Card, .border = kit::Role::TintLine,
-                          .radius = kEventRadius},
-                         tab);
+    auto* card = new EventCard(tab);
     card->setObjectName(QStringLiteral("eventCard"));
-    auto* row = new QHBoxLayout(card);
-    row->setContentsMargins(kit::metrics::cardPadding, kit::metrics::cardPadding - 2, kit::metrics::cardPadding - 4,
-                            kit::metrics::cardPadding - 2);
-    row->setSpacing(kit::metrics::spacing + 4);
-    row->addWidget(new kit::Icon(eventIcon(e.kind), kit::metrics::iconSize, kit::Role::AccentText, card), 0,
-                   Qt::AlignVCenter);
+    auto* icon = new kit::Icon(eventIcon(e.kind), kit::metrics::iconSize, kit::Role::AccentText, card);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(label(e.title, kit::text(kEventTitlePx, 700, kit::Role::Text, 1.3), card));
     texts->addWidget(label(fmtEventDate(e), kit::text(kEventDatePx, 500, kit::Role::TintText), card));
-    row->addLayout(texts, 1);
     auto* add = new kit::Button(QStringLiteral("В календарь"), kit::Button::Kind::Filled, card);
     add->setObjectName(QStringLiteral("calendarButton"));
     add->setHeight(kit::metrics::buttonHeightSmall);
     add->setLabelFont(kit::metrics::smallPx, 700);
-    row->addWidget(add, 0, Qt::AlignVCenter);
+    card->place(icon, texts, add);
     const QString source = title;
     QObject::connect(add, &QAbstractButton::clicked, card, [e, source] {
         // Whether a calendar program took it is not shown here.
