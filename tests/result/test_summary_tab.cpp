@@ -18,6 +18,7 @@
 #include <QScrollArea>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QWheelEvent>
 #include <QtTest>
 #include <memory>
 
@@ -94,6 +95,20 @@ private slots:
         QVERIFY(tab->heightForWidth(300) > tab->heightForWidth(900));
         QVERIFY(tab->findChildren<QScrollArea*>().isEmpty());
         for (auto* e : tab->findChildren<QTextEdit*>()) QCOMPARE(e->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    }
+
+    // A wheel over a selectable text is left to the outer scroll area: the text does not take it, so the
+    // application passes it up (a test's synthesized event is not passed up, so the refusal is what is checked).
+    void theWheelOverTextIsLeftToTheOuterArea() {
+        auto tab = tabOf(json(R"({"summary": "Итог урока", "decisions": ["Решение"]})"));
+        tab->show();
+        for (auto* text : tab->findChildren<QTextEdit*>()) {
+            const QPointF at(5, 5);
+            QWheelEvent wheel(at, text->viewport()->mapToGlobal(at), {}, {0, -360}, Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(text->viewport(), &wheel);
+            QVERIFY(!wheel.isAccepted());
+        }
     }
 
     void blocksComeInTheirOrder() {
