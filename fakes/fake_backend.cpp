@@ -81,6 +81,12 @@ int FakeBackend::count(const QByteArray& method, const QString& pathPrefix) cons
     }));
 }
 
+int FakeBackend::countPath(const QByteArray& method, const QString& path) const {
+    return int(std::count_if(log_.begin(), log_.end(), [&](const LoggedRequest& r) {
+        return (method.isEmpty() || r.method == method) && r.path == path;
+    }));
+}
+
 // ---- routing ----
 
 void FakeBackend::route(Exchange& ex) {

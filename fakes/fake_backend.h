@@ -96,6 +96,8 @@ public:
     // ---- what was asked ----
     [[nodiscard]] const QList<LoggedRequest>& requests() const { return log_; }
     [[nodiscard]] int count(const QByteArray& method, const QString& pathPrefix) const;
+    // Requests of method (any when empty) whose path is exactly path (one signed address, one object).
+    [[nodiscard]] int countPath(const QByteArray& method, const QString& path) const;
     void clearLog() { log_.clear(); }
 
     // ---- state that survives restarts (the dev stack) ----

@@ -1,0 +1,450 @@
+// The summary tab: the summary text, its dated events, the key points by kind, the assistant's explanations, the
+// sections with their board photos, the photos of no section, decisions, responsibilities and open questions.
+// Every text of the summary is shown as plain text.
+#include "app/data/calendar/calendar.h"
+#include "app/result/figure_card.h"
+#include "app/result/result_tabs.h"
+#include "core/json.h"
+#include "core/launch.h"
+#include "kit/button.h"
+#include "kit/icon.h"
+#include "kit/text.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSet>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <cmath>
+#include <memory>
+
+namespace app {
+namespace {
+
+// ---- look ----
+constexpr int kBodyPx = 15;
+constexpr int kSummaryPx = 16;
+constexpr double kSummaryLineHeight = 1.55;
+constexpr double kBodyLineHeight = 1.45;
+constexpr double kImportantLineHeight = 1.4;
+constexpr int kHeadingPx = 14;
+constexpr int kHeadingWeight = 500;
+constexpr int kEventTitlePx = 15;
+constexpr int kEventDatePx = 13;
+constexpr double kEventGradientEnd = 0.8;
+constexpr int kEventRadius = kit::metrics::cardRadiusMedium;
+// Narrower event cards put their calendar button under the texts.
+constexpr int kEventNarrowFrom = 440;
+constexpr int kFormulaRadius = 12;
+constexpr int kImportantRadius = 14;
+constexpr double kFormulaBorderAlpha = 0.35;
+constexpr double kImportantFillAlpha = 0.12;
+constexpr double kImportantBorderAlpha = 0.35;
+constexpr int kStarPx = 18;
+constexpr int kBoxPadding = 12;
+constexpr int kBlockGap = 24;
+constexpr int kRowGap = 10;
+
+// ---- pieces ----
+
+// A plain text that can be selected and copied, with the kit's line height. It never scrolls: the tab's outer
+// scroll area gets the wheel.
+class SelectableText : public QTextEdit {
+public:
+    SelectableText(const QString& text, kit::TextStyle style, QWidget* parent) : QTextEdit(parent), style_(std::move(style)) {
+        setReadOnly(true);
+        setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setStyleSheet(QStringLiteral("QTextEdit { background: transparent; border: none; padding: 0; }"));
+        viewport()->setAutoFillBackground(false);
+        setLineWrapMode(QTextEdit::WidgetWidth);
+        document()->setDocumentMargin(0);
+        setPlainText(text);
+        setAccessibleName(text);
+        QSizePolicy sp(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        sp.setHeightForWidth(true);
+        setSizePolicy(sp);
+        applyStyle();
+        kit::styleRevision().subscribe(this, [this](int) { applyStyle(); });
+    }
+    [[nodiscard]] QString text() const { return toPlainText(); }
+    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
+    [[nodiscard]] int heightForWidth(int w) const override {
+        if (w != measuredWidth_) {
+            std::unique_ptr<QTextDocument> doc(document()->clone());
+            doc->setTextWidth(qMax(1, w));
+            measuredWidth_ = w;
+            measuredHeight_ = qCeil(doc->size().height());
+        }
+        return measuredHeight_;
+    }
+    [[nodiscard]] QSize sizeHint() const override { return {320, heightForWidth(320)}; }
+    [[nodiscard]] QSize minimumSizeHint() const override { return {40, qCeil(lineStep())}; }
+
+protected:
+    void wheelEvent(QWheelEvent* e) override { e->ignore(); }
+
+private:
+    [[nodiscard]] double lineStep() const { return style_.lineHeight * style_.font.pixelSize(); }
+    void applyStyle() {
+        QTextCursor c(document());
+        c.select(QTextCursor::Document);
+        QTextBlockFormat block;
+        block.setLineHeight(lineStep(), QTextBlockFormat::FixedHeight);
+        c.mergeBlockFormat(block);
+        QTextCharFormat chars;
+        chars.setFont(style_.font);
+        chars.setForeground(style_.ink.resolve());
+        c.mergeCharFormat(chars);
+        measuredWidth_ = -1;
+        updateGeometry();
+    }
+    kit::TextStyle style_;
+    mutable int measuredWidth_ = -1;
+    mutable int measuredHeight_ = 0;
+};
+
+// A rounded box behind a piece: a fill (or a gradient to a second colour) and a border, each from a role at an
+// opacity, so it follows a change of theme.
+struct BoxLook {
+    kit::Role fill;
+    double fillAlpha = 1;
+    std::optional<kit::Role> gradientTo;
+    kit::Role border = kit::Role::Line;
+    double borderAlpha = 1;
+    int radius = kit::metrics::cardRadiusMedium;
+};
+
+class Box : public QWidget {
+public:
+    Box(BoxLook look, QWidget* parent) : QWidget(parent), look_(look) {
+        kit::styleRevision().subscribe(this, [this](int) { update(); });
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        QPainterPath path;
+        path.addRoundedRect(r, look_.radius, look_.radius);
+        QColor fill = kit::color(look_.fill);
+        fill.setAlphaF(fill.alphaF() * look_.fillAlpha);
+        if (look_.gradientTo) {
+            QLinearGradient g(r.topLeft(), r.bottomRight());
+            g.setColorAt(0, fill);
+            g.setColorAt(kEventGradientEnd, kit::color(*look_.gradientTo));
+            p.fillPath(path, g);
+        } else {
+            p.fillPath(path, fill);
+        }
+        QColor border = kit::color(look_.border);
+        border.setAlphaF(border.alphaF() * look_.borderAlpha);
+        p.strokePath(path, QPen(border, 1));
+    }
+
+private:
+    BoxLook look_;
+};
+
+// An event: its icon, title and date, and the calendar button at the right; on a narrow card the button goes
+// under the texts, so a long title keeps its width.
+class EventCard : public Box {
+public:
+    explicit EventCard(QWidget* parent)
+        : Box({.fill = kit::Role::Tint, .gradientTo = kit::Role::Card, .border = kit::Role::TintLine, .radius = kEventRadius},
+              parent),
+          grid_(new QGridLayout(this)) {
+        grid_->setContentsMargins(kit::metrics::cardPadding, kit::metrics::cardPadding - 2, kit::metrics::cardPadding - 4,
+                                  kit::metrics::cardPadding - 2);
+        grid_->setHorizontalSpacing(kit::metrics::spacing + 4);
+        grid_->setVerticalSpacing(kit::metrics::spacing + 2);
+        grid_->setColumnStretch(1, 1);
+    }
+    void place(QWidget* icon, QLayout* texts, QWidget* button) {
+        button_ = button;
+        grid_->addWidget(icon, 0, 0, Qt::AlignVCenter);
+        grid_->addLayout(texts, 0, 1);
+        arrange(false);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override {
+        Box::resizeEvent(e);
+        arrange(width() < kEventNarrowFrom);
+    }
+
+private:
+    void arrange(bool narrow) {
+        if (!button_ || (narrow == narrow_ && grid_->indexOf(button_) >= 0)) return;
+        narrow_ = narrow;
+        grid_->removeWidget(button_);
+        if (narrow) grid_->addWidget(button_, 1, 1, Qt::AlignLeft);
+        else grid_->addWidget(button_, 0, 2, Qt::AlignVCenter);
+    }
+    QGridLayout* grid_;
+    QWidget* button_ = nullptr;
+    bool narrow_ = false;
+};
+
+kit::TextLabel* label(const QString& text, kit::TextStyle style, QWidget* parent) {
+    return new kit::TextLabel(text, std::move(style), parent);
+}
+
+kit::TextStyle italic(kit::TextStyle s) {
+    s.font.setItalic(true);
+    return s;
+}
+
+// A block heading: the display face, muted.
+QWidget* heading(const QString& text, QWidget* parent) {
+    auto* h = label(text, kit::display(kHeadingPx, kHeadingWeight, kit::Role::Muted), parent);
+    h->setObjectName(QStringLiteral("summaryHeading"));
+    return h;
+}
+
+// "•  " in the accent colour and the line as selectable text.
+QWidget* bullet(const QString& text, QWidget* parent) {
+    auto* row = new QWidget(parent);
+    row->setObjectName(QStringLiteral("summaryBullet"));
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(0);
+    h->addWidget(label(QStringLiteral("•  "), kit::text(kBodyPx, 700, kit::Role::Accent, kBodyLineHeight), row), 0,
+                 Qt::AlignTop);
+    h->addWidget(new SelectableText(text, kit::text(kBodyPx, 400, kit::Role::Text, kBodyLineHeight), row), 1);
+    return row;
+}
+
+QString eventIcon(const QString& kind) {
+    if (kind == QLatin1String("test")) return QStringLiteral("quiz");
+    if (kind == QLatin1String("homework")) return QStringLiteral("menu_book");
+    if (kind == QLatin1String("meeting")) return QStringLiteral("groups");
+    if (kind == QLatin1String("deadline")) return QStringLiteral("flag");
+    return QStringLiteral("event");
+}
+
+// The seconds of an explanation's "t_sec": a number made whole; anything else gives none (and so no mark).
+std::optional<qint64> wholeSeconds(const QJsonValue& v) {
+    if (!v.isDouble() || !std::isfinite(v.toDouble())) return std::nullopt;
+    const double d = std::trunc(v.toDouble());
+    if (std::fabs(d) >= 9.0e15) return std::nullopt;
+    return static_cast<qint64>(d);
+}
+
+}  // namespace
+
+struct SummaryTab::Impl {
+    SummaryTab* tab;
+    std::optional<Summary> summary;
+    QString title;
+    SeekFn onSeek;
+    QVBoxLayout* col = nullptr;
+
+    void build();
+    QWidget* event(const EventItem& e);
+    QWidget* point(const KeyPoint& k);
+    QWidget* explanations(const QJsonArray& items);
+    QWidget* section(const QString& title, const QStringList& items, const QList<Figure>& figures);
+    // A block of its own, spaced from the one before.
+    void add(QWidget* w) {
+        if (col->count() > 0) col->addSpacing(kBlockGap);
+        col->addWidget(w);
+    }
+    QWidget* block(QWidget* parent = nullptr) {
+        auto* w = new QWidget(parent ? parent : tab);
+        auto* v = new QVBoxLayout(w);
+        v->setContentsMargins(0, 0, 0, 0);
+        v->setSpacing(kRowGap);
+        return w;
+    }
+};
+
+QWidget* SummaryTab::Impl::event(const EventItem& e) {
+    auto* card = new EventCard(tab);
+    card->setObjectName(QStringLiteral("eventCard"));
+    auto* icon = new kit::Icon(eventIcon(e.kind), kit::metrics::iconSize, kit::Role::AccentText, card);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(label(e.title, kit::text(kEventTitlePx, 700, kit::Role::Text, 1.3), card));
+    texts->addWidget(label(fmtEventDate(e), kit::text(kEventDatePx, 500, kit::Role::TintText), card));
+    auto* add = new kit::Button(QStringLiteral("В календарь"), kit::Button::Kind::Filled, card);
+    add->setObjectName(QStringLiteral("calendarButton"));
+    add->setHeight(kit::metrics::buttonHeightSmall);
+    add->setLabelFont(kit::metrics::smallPx, 700);
+    card->place(icon, texts, add);
+    const QString source = title;
+    QObject::connect(add, &QAbstractButton::clicked, card, [e, source] {
+        // Whether a calendar program took it is not shown here.
+        core::launch([](EventItem ev, QString t) -> QCoro::Task<> { co_await CalendarService::add(ev, t); }(e, source));
+    });
+    return card;
+}
+
+QWidget* SummaryTab::Impl::point(const KeyPoint& k) {
+    auto* row = new QWidget(tab);
+    row->setObjectName(QStringLiteral("keyPoint"));
+    row->setProperty("kind", k.kind);
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(kit::metrics::spacing + 4);
+    QWidget* body = nullptr;
+    if (k.kind == QLatin1String("definition")) {
+        body = label(k.text, kit::text(kBodyPx, 700, kit::Role::Info, kBodyLineHeight), row);
+    } else if (k.kind == QLatin1String("formula")) {
+        auto* box = new Box({.fill = kit::Role::Card, .border = kit::Role::Text, .borderAlpha = kFormulaBorderAlpha,
+                             .radius = kFormulaRadius},
+                            row);
+        auto* v = new QVBoxLayout(box);
+        v->setContentsMargins(kBoxPadding + 2, kBoxPadding - 2, kBoxPadding + 2, kBoxPadding - 2);
+        v->addWidget(new SelectableText(k.text, kit::text(kBodyPx, 700, kit::Role::Text, kBodyLineHeight), box));
+        body = box;
+    } else if (k.kind == QLatin1String("example")) {
+        body = label(k.text, italic(kit::text(kBodyPx, 400, kit::Role::Muted, kBodyLineHeight)), row);
+    } else if (k.kind == QLatin1String("important")) {
+        auto* box = new Box({.fill = kit::Role::Danger, .fillAlpha = kImportantFillAlpha, .border = kit::Role::Danger,
+                             .borderAlpha = kImportantBorderAlpha, .radius = kImportantRadius},
+                            row);
+        auto* v = new QHBoxLayout(box);
+        v->setContentsMargins(kBoxPadding, kBoxPadding - 2, kBoxPadding, kBoxPadding - 2);
+        v->setSpacing(kit::metrics::spacing);
+        auto* star = new kit::Icon(QStringLiteral("star"), kStarPx, kit::Role::Danger, box);
+        v->addWidget(star, 0, Qt::AlignTop);
+        v->addWidget(label(k.text, kit::text(kBodyPx, 700, kit::Role::Danger, kImportantLineHeight), box), 1);
+        body = box;
+    } else if (k.kind == QLatin1String("mistake")) {
+        body = label(QStringLiteral("Частая ошибка: ") + k.text,
+                     kit::text(kBodyPx, 600, kit::Role::Success, kBodyLineHeight), row);
+    } else {
+        body = label(k.text, kit::text(kBodyPx, 400, kit::Role::Text, kBodyLineHeight), row);
+    }
+    h->addWidget(body, 1);
+    if (auto* mark = TimeMark::make(k.tSec, onSeek, row)) h->addWidget(mark, 0, Qt::AlignTop);
+    return row;
+}
+
+QWidget* SummaryTab::Impl::explanations(const QJsonArray& items) {
+    auto* card = new Box({.fill = kit::Role::Card, .border = kit::Role::Line, .radius = kit::metrics::cardRadiusMedium}, tab);
+    card->setObjectName(QStringLiteral("explanations"));
+    auto* v = new QVBoxLayout(card);
+    v->setContentsMargins(kit::metrics::cardPadding, kit::metrics::cardPadding, kit::metrics::cardPadding,
+                          kit::metrics::cardPadding);
+    v->setSpacing(kRowGap);
+    auto* head = new QHBoxLayout;
+    head->setSpacing(kit::metrics::spacing);
+    head->addWidget(new kit::Icon(QStringLiteral("help_outline"), 20, kit::Role::AccentText, card));
+    head->addWidget(label(QStringLiteral("Орви объясняет"), kit::display(kHeadingPx, kHeadingWeight), card), 1);
+    v->addLayout(head);
+    for (const QJsonValue& item : items) {
+        const QJsonObject x = item.toObject();
+        auto* entry = new QWidget(card);
+        entry->setObjectName(QStringLiteral("explanation"));
+        auto* ev = new QVBoxLayout(entry);
+        ev->setContentsMargins(0, 4, 0, 0);
+        ev->setSpacing(4);
+        auto* top = new QHBoxLayout;
+        top->setSpacing(kit::metrics::spacing);
+        auto* topic = label(core::json::textForm(x.value(QLatin1String("topic"))), kit::text(kBodyPx, 700), entry);
+        topic->setObjectName(QStringLiteral("explanationTopic"));
+        top->addWidget(topic, 1);
+        if (auto* mark = TimeMark::make(wholeSeconds(x.value(QLatin1String("t_sec"))), onSeek, entry))
+            top->addWidget(mark, 0, Qt::AlignTop);
+        ev->addLayout(top);
+        auto* answer = label(core::json::textForm(x.value(QLatin1String("answer"))),
+                             kit::text(kBodyPx, 400, kit::Role::Text, kBodyLineHeight), entry);
+        answer->setObjectName(QStringLiteral("explanationAnswer"));
+        ev->addWidget(answer);
+        v->addWidget(entry);
+    }
+    return card;
+}
+
+QWidget* SummaryTab::Impl::section(const QString& heading_, const QStringList& items, const QList<Figure>& figures) {
+    auto* w = block();
+    w->setObjectName(QStringLiteral("summarySection"));
+    w->setProperty("title", heading_);
+    auto* v = static_cast<QVBoxLayout*>(w->layout());
+    v->addWidget(heading(heading_, w));
+    for (const QString& item : items) v->addWidget(bullet(item, w));
+    for (const Figure& f : figures) v->addWidget(new FigureCard(f, onSeek, w));
+    return w;
+}
+
+void SummaryTab::Impl::build() {
+    col = new QVBoxLayout(tab);
+    col->setContentsMargins(kit::metrics::pagePadding, kit::metrics::pagePadding, kit::metrics::pagePadding,
+                            kit::metrics::pagePadding);
+    col->setSpacing(0);
+    if (!summary) {
+        auto* empty = label(QStringLiteral("Итога нет"), kit::text(kBodyPx, 400, kit::Role::Muted), tab);
+        empty->setObjectName(QStringLiteral("summaryEmpty"));
+        empty->setAlignment(Qt::AlignCenter);
+        col->addSpacing(kBlockGap * 2);
+        col->addWidget(empty);
+        col->addSpacing(kBlockGap * 2);
+        return;
+    }
+    const Summary& s = *summary;
+    if (!s.summary.isEmpty()) {
+        auto* text = new SelectableText(s.summary, kit::text(kSummaryPx, 400, kit::Role::Text, kSummaryLineHeight), tab);
+        text->setObjectName(QStringLiteral("summaryText"));
+        add(text);
+    }
+    if (!s.events.isEmpty()) {
+        auto* events = block();
+        for (const EventItem& e : s.events) events->layout()->addWidget(event(e));
+        add(events);
+    }
+    if (!s.keyPoints.isEmpty()) {
+        auto* points = block();
+        points->layout()->addWidget(heading(QStringLiteral("Главное"), points));
+        for (const KeyPoint& k : s.keyPoints) points->layout()->addWidget(point(k));
+        add(points);
+    }
+    if (!s.explanations.isEmpty()) add(explanations(s.explanations));
+
+    // Each photo goes under the section it names; the others, those of no section included, under "С доски".
+    QSet<QString> titles;
+    for (const SummarySection& sec : s.sections) titles.insert(sec.title);
+    for (const SummarySection& sec : s.sections) {
+        QList<Figure> own;
+        for (const Figure& f : s.figures)
+            if (f.section && *f.section == sec.title) own.append(f);
+        add(section(sec.title, sec.items, own));
+    }
+    QList<Figure> loose;
+    for (const Figure& f : s.figures)
+        if (!f.section || !titles.contains(*f.section)) loose.append(f);
+    if (!loose.isEmpty()) add(section(QStringLiteral("С доски"), {}, loose));
+
+    if (!s.decisions.isEmpty()) add(section(QStringLiteral("Решения"), s.decisions, {}));
+    if (!s.responsibilities.isEmpty()) {
+        QStringList lines;
+        for (const QJsonValue& r : s.responsibilities) {
+            const QJsonObject o = r.toObject();
+            lines.append(core::json::textForm(o.value(QLatin1String("person"))) + QStringLiteral(" — ") +
+                         core::json::textForm(o.value(QLatin1String("area"))));
+        }
+        add(section(QStringLiteral("Кто за что отвечает"), lines, {}));
+    }
+    if (!s.openQuestions.isEmpty()) add(section(QStringLiteral("Открытые вопросы"), s.openQuestions, {}));
+}
+
+SummaryTab::SummaryTab(std::optional<Summary> summary, QString title, SeekFn onSeek, QWidget* parent)
+    : QWidget(parent), d(new Impl{this, std::move(summary), std::move(title), std::move(onSeek)}) {
+    setObjectName(QStringLiteral("summaryTab"));
+    // The column's layout gives the tab its height for a width (every piece wraps), which QWidget reports.
+    d->build();
+}
+
+SummaryTab::~SummaryTab() { delete d; }
+
+}  // namespace app
