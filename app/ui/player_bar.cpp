@@ -28,6 +28,8 @@ constexpr int kSliderMinWidth = 120;
 constexpr double kTrackHeight = 4;
 constexpr double kHandleRadius = 7;
 constexpr double kHandleRadiusHeld = 9;
+// The unplayed track: the secondary text colour, faint (the line colour all but vanishes on the dark bar).
+constexpr double kTrackAlpha = 0.3;
 // Keys move the position by these steps.
 constexpr int kKeyStepMs = 5000;
 constexpr int kPageStepMs = 15000;
@@ -60,7 +62,9 @@ protected:
         const double share = span > 0 ? double(sliderPosition() - minimum()) / span : 0;
         const double x = track.left() + share * track.width();
         p.setPen(Qt::NoPen);
-        p.setBrush(k.line);
+        QColor rest = k.muted;
+        rest.setAlphaF(kTrackAlpha);
+        p.setBrush(rest);
         p.drawRoundedRect(track, kTrackHeight / 2, kTrackHeight / 2);
         p.setBrush(k.accent);
         p.drawRoundedRect(QRectF(track.left(), track.top(), x - track.left(), track.height()), kTrackHeight / 2,
