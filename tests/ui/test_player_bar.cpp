@@ -14,6 +14,7 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
 #include <memory>
 
 using plugins::AudioPlayer;
@@ -227,10 +228,18 @@ private slots:
         QVERIFY2(qAbs(bar.slider()->maximum() - 2000) <= 100, qPrintable(QString::number(bar.slider()->maximum())));
         QCOMPARE(bar.slider()->value(), bar.slider()->maximum());
         QCOMPARE(bar.timeText(), QStringLiteral("00:02 / 00:02"));
-        // A time tap plays on from its moment.
+        // A time tap after the end plays on from its moment, not from the start.
+        QList<qint64> since;
+        connect(controller.player(), &AudioPlayer::positionChanged, &bar, [&since](qint64 ms) { since << ms; });
+        const auto told = [&] {
+            QStringList shown;
+            for (const qint64 ms : since) shown << QString::number(ms);
+            return QStringLiteral("playing %1, positions %2").arg(controller.player()->playing()).arg(shown.join(u' '));
+        };
         controller.seek(1000);
-        QTRY_VERIFY_WITH_TIMEOUT(controller.player()->playing(), 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(bar.slider()->value() >= 1500, 30000);
+        QTRY_VERIFY2_WITH_TIMEOUT(controller.player()->playing(), qPrintable(told()), 30000);
+        QTRY_VERIFY2_WITH_TIMEOUT(bar.slider()->value() >= 1500, qPrintable(told()), 30000);
+        QVERIFY2(std::all_of(since.begin(), since.end(), [](qint64 ms) { return ms >= 1000; }), qPrintable(told()));
         ear.terminate();
         QVERIFY(ear.waitForFinished(10000));
 
