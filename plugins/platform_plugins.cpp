@@ -1,6 +1,7 @@
 #include "plugins/platform_plugins.h"
 
 #include "engine/engine.h"
+#include "plugins/audio_playback.h"
 #include "plugins/file_selector.h"
 #include "plugins/url_launcher.h"
 
@@ -9,7 +10,6 @@ namespace plugins {
 // Until their features arrive these plugins publish nothing; the application treats a missing plugin as the
 // facility being unavailable.
 void registerDeepLinks(engine::PluginRegistrar*) {}
-void registerAudioPlayback(engine::PluginRegistrar*) {}
 void registerPermissions(engine::PluginRegistrar*) {}
 void registerPrinting(engine::PluginRegistrar*) {}
 void registerAudioRecording(engine::PluginRegistrar*) {}

@@ -6,7 +6,6 @@ namespace plugins {
 
 // Registration functions of the plugins whose implementation arrives with the feature that first uses them.
 void registerDeepLinks(engine::PluginRegistrar* registrar);
-void registerAudioPlayback(engine::PluginRegistrar* registrar);
 void registerPermissions(engine::PluginRegistrar* registrar);
 void registerPrinting(engine::PluginRegistrar* registrar);
 void registerAudioRecording(engine::PluginRegistrar* registrar);

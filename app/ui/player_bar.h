@@ -6,6 +6,11 @@
 #include <QString>
 #include <QWidget>
 
+class QSlider;
+namespace kit {
+class Button;
+class IconButton;
+}  // namespace kit
 namespace plugins { class AudioPlayer; }
 
 namespace app {
@@ -34,7 +39,25 @@ public:
     AudioPlayerBar(QString path, PlayerController* controller, QWidget* parent = nullptr);
     ~AudioPlayerBar() override;
 
+    // The speeds the speed button steps through, in order, from the first.
+    static constexpr double kSpeeds[] = {1.0, 1.5, 2.0};
+    // "1×", "1.5×", "2×": a whole speed without decimals.
+    static QString speedText(double speed);
+
+    // Test API.
+    [[nodiscard]] kit::IconButton* playButton() const;
+    [[nodiscard]] QSlider* slider() const;
+    [[nodiscard]] kit::Button* speedButton() const;
+    [[nodiscard]] QString timeText() const;
+    [[nodiscard]] double speed() const;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
 private:
+    // Lets go of the player that a newer bar of the same controller has taken.
+    void releasePlayer();
+    void refresh();
     struct Impl;
     Impl* d;
 };
