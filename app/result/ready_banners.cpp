@@ -12,7 +12,19 @@ namespace app {
 
 using namespace ready_style;
 
+namespace {
+// The text takes what the icons and buttons leave and wraps there.
+kit::TextLabel* bannerText(const QString& text, kit::TextStyle style) {
+    auto* label = new kit::TextLabel(text, std::move(style));
+    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    label->setSizePolicy(policy);
+    return label;
+}
+}  // namespace
+
 BannerCard::BannerCard(QWidget* parent) : kit::Card(parent, kit::Card::Kind::Outlined, kBannerRadius) {
+    setContentsMargins(kBannerPadding);
     setOutline(kit::color(kit::Role::TintLine));
     kit::styleRevision().subscribe(this, [this](int) { setOutline(kit::color(kit::Role::TintLine)); });
 }
@@ -22,11 +34,11 @@ PhotosBanner::PhotosBanner(int count, std::function<void()> onTap, QWidget* pare
     setObjectName(QStringLiteral("photosBanner"));
     setClickable(true);
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(kBannerPadding);
+    row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(kBannerGap);
     row->addWidget(new kit::Icon(QStringLiteral("photo_library"), kBannerIcon, kit::Role::Teal));
-    label_ = new kit::TextLabel(QStringLiteral("Добавить %1 фото доски в конспект").arg(count),
-                                kit::text(kBannerTextPx, kPhotosTextWeight));
+    label_ = bannerText(QStringLiteral("Добавить %1 фото доски в конспект").arg(count),
+                        kit::text(kBannerTextPx, kPhotosTextWeight));
     row->addWidget(label_, 1);
     row->addWidget(new kit::Icon(QStringLiteral("chevron_right"), kBannerIcon, kit::Role::Muted));
     connect(this, &kit::Card::clicked, this, [onTap = std::move(onTap)] {
@@ -42,11 +54,11 @@ SuggestBanner::SuggestBanner(const Folder& folder, std::function<void()> onAccep
     setObjectName(QStringLiteral("suggestBanner"));
     setClickable(true);
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(kBannerPadding);
+    row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(kBannerGap);
     row->addWidget(new OrviOrb(kSuggestOrb));
-    label_ = new kit::TextLabel(QStringLiteral("Похоже, это «") + folder.name + QStringLiteral("». Положить туда?"),
-                                kit::text(kBannerTextPx));
+    label_ = bannerText(QStringLiteral("Похоже, это «") + folder.name + QStringLiteral("». Положить туда?"),
+                        kit::text(kBannerTextPx));
     row->addWidget(label_, 1);
     auto* yes = new kit::Button(QStringLiteral("Да"), kit::Button::Kind::Text);
     yes->setInk(kit::Ink(kit::Role::AccentText));

@@ -39,7 +39,7 @@ inline constexpr int kActionPadH = 20;
 inline constexpr QMargins kBannerMargins{16, 4, 16, 8};
 inline constexpr QMargins kBannerPadding{14, 12, 10, 12};
 inline constexpr int kBannerRadius = 18;
-inline constexpr int kBannerGap = 12;
+inline constexpr int kBannerGap = 10;
 inline constexpr int kBannerTextPx = 14;
 inline constexpr int kPhotosTextWeight = 600;
 inline constexpr int kBannerIcon = 22;
