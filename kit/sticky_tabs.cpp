@@ -28,7 +28,9 @@ private:
 // The tab bar on the page background, over the view rather than in the scrolled column, so it can stay at the top.
 class StickyTabsScroll::Pin : public QWidget {
 public:
-    explicit Pin(QWidget* parent) : QWidget(parent) {}
+    explicit Pin(QWidget* parent) : QWidget(parent) {
+        styleRevision().subscribe(this, [this](int) { update(); });
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -115,7 +117,7 @@ void StickyTabsScroll::switchTo(int index) {
     if (index < 0 || index >= tabs_.size()) return;
     const int before = offset();
     for (int i = 0; i < tabs_.size(); ++i) {
-        if (tabs_[i].page && tabs_[i].page->isVisible() && i != index) {
+        if (tabs_[i].page && !tabs_[i].page->isHidden() && i != index) {
             tabs_[i].inner = std::max(0, before - headerH_);
             tabs_[i].page->hide();
         }

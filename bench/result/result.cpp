@@ -125,6 +125,20 @@ private:
 
 double msSince(qint64 startNs, const FrameWatch& watch) { return double(watch.doneNs() - startNs) / 1e6; }
 
+// Each frame while the bar moves from `from` to its end one step at a time.
+QList<double> scrollFrames(FrameWatch& watch, QScrollBar* bar, int from, int step) {
+    QList<double> frames;
+    for (int y = from; y < bar->maximum();) {
+        y = std::min(bar->maximum(), y + step);
+        watch.arm();
+        const qint64 start = nowNs();
+        bar->setValue(y);
+        if (!spinUntil([&] { return watch.done(); })) fail(QStringLiteral("a scrolled frame painted nothing"));
+        frames.append(msSince(start, watch));
+    }
+    return frames;
+}
+
 // The transcript as the peer is given it: one paragraph a turn, the time and the speaker first.
 QString transcriptText(const fakes::LongRecording& rows) {
     const app::Recording r = app::Recording::fromMap(rows.recording);
@@ -204,17 +218,7 @@ public:
     // Each frame while the transcript scrolls from its top to its end one viewport at a time.
     QList<double> scroll() {
         kit::StickyTabsScroll* tabs = view()->tabs();
-        QScrollBar* bar = tabs->verticalScrollBar();
-        QList<double> frames;
-        for (int y = tabs->pageTop(); y < bar->maximum();) {
-            y = std::min(bar->maximum(), y + tabs->viewport()->height());
-            watch_.arm();
-            const qint64 start = nowNs();
-            tabs->setOffset(y);
-            if (!spinUntil([&] { return watch_.done(); })) fail(QStringLiteral("a scrolled frame painted nothing"));
-            frames.append(msSince(start, watch_));
-        }
-        return frames;
+        return scrollFrames(watch_, tabs->verticalScrollBar(), tabs->pageTop(), tabs->viewport()->height());
     }
 
     void close() {
@@ -251,19 +255,7 @@ public:
         return {msSince(start, watch_), -1, residentMb() - before};
     }
 
-    QList<double> scroll() {
-        QScrollBar* bar = edit_->verticalScrollBar();
-        QList<double> frames;
-        for (int y = 0; y < bar->maximum();) {
-            y = std::min(bar->maximum(), y + edit_->viewport()->height());
-            watch_.arm();
-            const qint64 start = nowNs();
-            bar->setValue(y);
-            if (!spinUntil([&] { return watch_.done(); })) fail(QStringLiteral("a scrolled frame of the text edit painted nothing"));
-            frames.append(msSince(start, watch_));
-        }
-        return frames;
-    }
+    QList<double> scroll() { return scrollFrames(watch_, edit_->verticalScrollBar(), 0, edit_->viewport()->height()); }
 
     void close() {
         delete edit_;

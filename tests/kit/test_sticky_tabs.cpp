@@ -132,6 +132,21 @@ private slots:
         QCOMPARE(r.scroll.offset(), 50);
     }
 
+    void switchedBeforeShownShowsOnlyThatTab() {
+        kit::StickyTabsScroll scroll;
+        scroll.resize(360, kViewH);
+        auto* first = new Column(300);
+        auto* second = new Column(400);
+        scroll.addTab(QStringLiteral("Итог"), first);
+        scroll.addTab(QStringLiteral("Текст"), second);
+        scroll.setCurrent(1);
+        scroll.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&scroll));
+        QVERIFY(!first->isVisible());
+        QVERIFY(second->isVisible());
+        QCOMPARE(second->y(), scroll.pageTop());
+    }
+
     void tabThatGrowsIsScrolledFurther() {
         Rig r;
         r.scroll.setCurrent(1);
