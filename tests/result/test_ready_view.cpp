@@ -32,6 +32,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <QtTest>
+#include <algorithm>
 
 using app::ReadyView;
 using app::Recording;
@@ -167,6 +168,24 @@ private slots:
         QStringList actions;
         for (auto* b : header->findChild<QWidget*>("actions")->findChildren<kit::Button*>()) actions << b->text();
         QCOMPARE(actions, (QStringList{"Подготовка", "Спикеры"}));
+    }
+
+    void theThreeHourFixtureReadsWhole() {
+        const fakes::LongRecording rows = fakes::longRecording(QStringLiteral("u1"));
+        const Recording r = Recording::fromMap(rows.recording);
+        QCOMPARE(r.status, QStringLiteral("ready"));
+        const app::Summary s = app::Summary::fromMap(rows.summary);
+        QCOMPARE(s.keyPoints.size(), fakes::LongRecording::kKeyPoints);
+        QCOMPARE(s.figures.size(), fakes::LongRecording::kFigures);
+        QCOMPARE(s.events.size(), rows.summary.value("events").toArray().size());
+        QVERIFY(!s.sections.isEmpty() && !s.decisions.isEmpty() && !s.explanations.isEmpty());
+        QList<app::Segment> segments;
+        for (const auto& v : rows.segments) segments.append(app::Segment::fromMap(v.toObject()));
+        QCOMPARE(segments.size(), fakes::LongRecording::kSegments);
+        QCOMPARE(app::speakerNumbers(segments), (QList<int>{1, 2, 3, 4}));
+        QVERIFY(segments.last().startMs < qint64(fakes::LongRecording::kDurationSec) * 1000);
+        QVERIFY(std::is_sorted(segments.begin(), segments.end(),
+                               [](const app::Segment& a, const app::Segment& b) { return a.startMs < b.startMs; }));
     }
 
     void failedLoadOffersARetry_data() {
