@@ -183,7 +183,9 @@ void FakeBackend::handleRest(Exchange& ex, const QString& sub, const Caller& who
 
     if (ex.method == "GET" || ex.method == "HEAD") {
         QList<QJsonObject> list;
-        for (int i : select(false)) list << tables_.value(table)[i];
+        // Read through a const list: indexing a copy that shares the table would copy every row for each one.
+        const QList<QJsonObject> rows = tables_.value(table);
+        for (int i : select(false)) list << rows.at(i);
         query.sort(list);
         const int total = int(list.size());
         QList<QJsonObject> shaped;

@@ -100,13 +100,19 @@ void Button::setLabelFont(double px, int weight) {
     update();
 }
 
+void Button::setIconPx(int px) {
+    iconPx_ = px;
+    updateGeometry();
+    update();
+}
+
 QFont Button::labelFont() const { return baseFont(labelPx_, labelWeight_); }
 
 QString Button::shownText() const { return content().text; }
 
 QSize Button::sizeHint() const {
     int w = int(std::ceil(QFontMetricsF(labelFont()).horizontalAdvance(text()))) + 2 * metrics::buttonPaddingH + 1;
-    if (!iconName_.isEmpty()) w += metrics::iconSize - 4 + metrics::spacing;
+    if (!iconName_.isEmpty()) w += iconPx_ + metrics::spacing;
     return {qMax(w, metrics::buttonMinWidth), height_};
 }
 
@@ -117,7 +123,7 @@ Button::Content Button::content() const {
         return {QRectF((width() - b) / 2.0, (height() - b) / 2.0, b, b), {}, {}};
     }
     const QFont f = labelFont();
-    const int iconPx = metrics::iconSize - 4;
+    const int iconPx = iconPx_;
     const bool lead = !iconName_.isEmpty();
     const int avail = width() - 2 * metrics::buttonPaddingH - (lead ? iconPx + metrics::spacing : 0);
     const int textW = qMax(0, qMin(int(std::ceil(QFontMetricsF(f).horizontalAdvance(text()))) + 1, avail));

@@ -19,6 +19,8 @@ public:
     [[nodiscard]] Kind kind() const { return kind_; }
     // A leading icon by its icon-font name.
     void setIconName(const QString& name);
+    // The leading icon's size (20 unless told).
+    void setIconPx(int px);
     // Busy: a spinner (22 × 22, stroke 2) alone replaces icon and label, and clicks are ignored.
     void setBusy(bool busy);
     [[nodiscard]] bool busy() const { return busy_; }
@@ -56,6 +58,7 @@ private:
     bool hover_ = false;
     bool left_ = false;
     int height_ = metrics::buttonHeight;
+    int iconPx_ = metrics::iconSize - 4;
     double labelPx_ = metrics::buttonLabelPx;
     int labelWeight_ = metrics::buttonLabelWeight;
     std::optional<Ink> ink_;

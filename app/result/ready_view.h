@@ -5,8 +5,13 @@
 #include "app/data/records/models.h"
 
 #include <QWidget>
+#include <qcoro/qcorotask.h>
+
+namespace kit { class StickyTabsScroll; }
 
 namespace app {
+
+class ReadyHeader;
 
 class ReadyView : public QWidget {
     Q_OBJECT
@@ -19,6 +24,26 @@ public:
     void setRecording(const Recording& recording);
     // The app bar actions of the view (the heart; the menu later); owned by the view, placed by the screen.
     [[nodiscard]] QList<QWidget*> appBarActions() const;
+
+    // Loads the transcript and the summary again (both at once); the waiting text shows until both are in, or
+    // the failure with a retry when either fails. A result that arrives after the view has gone is dropped.
+    QCoro::Task<> reload();
+    // Waiting for a load or for an action that ends in one; the text shown then (empty: "Открываю…").
+    [[nodiscard]] bool loading() const;
+    void setBusy(const QString& text);
+    // Test API: the content once loaded (none while waiting or after a failure), its header, and whether the tabs
+    // were given a way to play from a moment (only with the audio file on this device).
+    [[nodiscard]] kit::StickyTabsScroll* tabs() const;
+    [[nodiscard]] ReadyHeader* header() const;
+    [[nodiscard]] bool seeks() const;
+
+signals:
+    // A load has ended with content shown.
+    void loaded();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
     struct Impl;

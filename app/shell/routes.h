@@ -34,6 +34,9 @@ struct ChatScope {
 // The assistant chat (assistant/).
 void openChat(QWidget* from, const ChatScope& scope);
 
+// Preparation for a test or an exam from one recording (learning/).
+void openPrepare(QWidget* from, const QString& recordingId);
+
 // The phone record page, always over the whole window (recording/).
 void openRecordPage(QWidget* from, const QString& mode, const std::optional<QString>& folderId);
 // The meeting by link (recording/).

@@ -1,0 +1,363 @@
+#include "app/result/ready_view.h"
+
+#include "app/data/api/api.h"
+#include "app/data/repo/repo.h"
+#include "app/data/storage/local_files.h"
+#include "app/result/ask_button.h"
+#include "app/result/ready_header.h"
+#include "app/result/ready_rules.h"
+#include "app/result/ready_speakers.h"
+#include "app/result/ready_style.h"
+#include "app/result/result_tabs.h"
+#include "app/shell/routes.h"
+#include "app/ui/desk.h"
+#include "app/ui/folder_sheet.h"
+#include "app/ui/orvi_orb.h"
+#include "app/ui/player_bar.h"
+#include "core/error.h"
+#include "core/launch.h"
+#include "kit/button.h"
+#include "kit/snack.h"
+#include "kit/sticky_tabs.h"
+#include "kit/text.h"
+
+#include <QCoreApplication>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace app {
+
+// Silent unless switched on with QT_LOGGING_RULES: the application writes no log of its own.
+Q_LOGGING_CATEGORY(lcReady, "kelvora.result", QtCriticalMsg)
+
+using namespace ready_style;
+
+namespace {
+
+const QString kOpening = QStringLiteral("Открываю…");
+const QString kAddingPhotos = QStringLiteral("Орви смотрит на фото доски\nи дополняет конспект…\nОбычно это 1–2 минуты");
+
+// The orb over a centred muted text, and under it whatever the pane needs (the retry).
+struct WaitPane {
+    QWidget* widget;
+    kit::TextLabel* text;
+    QVBoxLayout* box;
+};
+WaitPane waitPane() {
+    auto* w = new QWidget;
+    auto* box = new QVBoxLayout(w);
+    box->setSpacing(kWaitGap);
+    box->addStretch();
+    box->addWidget(new OrviOrb(kWaitOrb, std::nullopt, true), 0, Qt::AlignHCenter);
+    auto* text = new kit::TextLabel({}, kit::text(kWaitTextPx, QFont::Normal, kit::Role::Muted));
+    text->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    text->setMaximumWidth(kWaitTextWidth);
+    box->addWidget(text, 0, Qt::AlignHCenter);
+    box->addStretch();
+    return {w, text, box};
+}
+
+}  // namespace
+
+struct ReadyView::Impl {
+    ReadyView* q;
+    Recording recording;
+    QList<Segment> segments;
+    std::optional<Summary> summary;
+    bool loading = true;
+    QString busyText;
+    quint64 loadSeq = 0;
+
+    QVBoxLayout* column = nullptr;
+    QStackedWidget* body = nullptr;
+    WaitPane wait{};
+    WaitPane failure{};
+    kit::StickyTabsScroll* tabs = nullptr;
+    ReadyHeader* header = nullptr;
+    TranscriptTab* transcript = nullptr;
+    PlayerController* player = nullptr;
+    QPointer<AudioPlayerBar> bar;
+    SeekFn seek;
+    AskButton* ask = nullptr;
+    QPointer<kit::IconButton> heart;
+    DeskRecording published;
+    bool shownOnce = false;
+
+    void showWaiting() {
+        wait.text->setText(busyText.isEmpty() ? kOpening : busyText);
+        body->setCurrentWidget(wait.widget);
+        placeAsk();
+    }
+
+    void showFailure(const QString& error) {
+        failure.text->setText(QStringLiteral("Не получилось открыть запись: ") + error);
+        body->setCurrentWidget(failure.widget);
+        placeAsk();
+    }
+
+    // The player bar and the seek given to the tabs exist only while the audio file is on this device. The bar
+    // takes the player; the view never releases it itself.
+    void syncPlayer() {
+        const bool here = LocalFiles::exists(recording.localAudio);
+        if (here && !bar) {
+            player = new PlayerController(q);
+            bar = new AudioPlayerBar(*recording.localAudio, player, q);
+            bar->setObjectName(QStringLiteral("playerBar"));
+            column->addWidget(bar);
+            QPointer<PlayerController> controller(player);
+            seek = [controller](qint64 ms) {
+                if (controller) controller->seek(ms);
+            };
+        } else if (!here && bar) {
+            // Removed by the retention clean-up while shown: the bar goes; a late time tap finds no player.
+            delete bar;
+        }
+        if (!bar) seek = {};
+    }
+
+    void buildContent() {
+        const int keepTab = tabs ? tabs->current() : 0;
+        if (tabs) {
+            body->removeWidget(tabs);
+            tabs->deleteLater();
+        }
+        tabs = new kit::StickyTabsScroll;
+        tabs->setObjectName(QStringLiteral("tabs"));
+        header = new ReadyHeader(recording, hooks());
+        tabs->setHeader(header);
+        tabs->addTab(QStringLiteral("Итог"), new SummaryTab(summary, recording.title, seek));
+        transcript = new TranscriptTab(recording, segments, seek);
+        tabs->addTab(QStringLiteral("Текст"), transcript);
+        tabs->addTab(QStringLiteral("Задачи"), new TasksTab(recording.id));
+        tabs->setCurrent(keepTab);
+        body->addWidget(tabs);
+        body->setCurrentWidget(tabs);
+        placeAsk();
+    }
+
+    ReadyHeader::Hooks hooks() {
+        QPointer<ReadyView> self(q);
+        ReadyHeader::Hooks h;
+        h.prepare = [self] {
+            if (self) routes::openPrepare(self, self->d->recording.id);
+        };
+        h.speakers = [self] {
+            if (self) core::launch(self, editSpeakers(self.data(), self->d->recording, self->d->segments), {});
+        };
+        h.moveToShelf = [self] {
+            if (self) core::launch(self, showMoveSheet(self.data(), self->d->recording), {});
+        };
+        h.addPhotos = [self] {
+            if (self) core::launch(self, addPhotos(self), {});
+        };
+        h.acceptSuggestion = [self](const Folder& f) {
+            if (self) core::launch(self, acceptSuggestion(self, self->d->recording.id, f), {});
+        };
+        h.declineSuggestion = [self] {
+            // Its failure is not reported: the banner stays until the row says otherwise.
+            if (self) core::launch(declineSuggestion(self->d->recording.id));
+        };
+        return h;
+    }
+
+    // The ask button: phone layout only (the desktop has the assistant panel beside the view), once loaded; at
+    // the bottom right, above the player bar.
+    void placeAsk() {
+        const bool shown = !loading && body->currentWidget() == tabs && tabs && !Desk::isWide(q);
+        ask->setVisible(shown);
+        if (!shown) return;
+        const QSize s = ask->sizeHint();
+        const int bottom = q->height() - (bar ? std::max(bar->height(), bar->sizeHint().height()) : 0);
+        ask->setGeometry(q->width() - kAskMargin - s.width(), bottom - kAskMargin - s.height(), s.width(), s.height());
+        ask->raise();
+    }
+
+    void syncHeart() {
+        if (!heart) return;
+        heart->setIconName(recording.favorite ? QStringLiteral("favorite") : QStringLiteral("favorite_border"));
+    }
+
+    void publish() {
+        if (published) return;
+        published = std::make_shared<const Recording>(recording);
+        Desk::recording().set(published);
+    }
+
+    static QCoro::Task<> load(QPointer<ReadyView> self) {
+        if (!self) co_return;
+        Impl* d = self->d;
+        const quint64 seq = ++d->loadSeq;
+        const QString id = d->recording.id;
+        // Both at once; a failure of either is the load's.
+        QCoro::Task<QList<Segment>> segmentsTask = Repo::segments(id);
+        QCoro::Task<std::optional<Summary>> summaryTask = Repo::summary(id);
+        std::exception_ptr failed;
+        QList<Segment> segments;
+        std::optional<Summary> summary;
+        try {
+            segments = co_await std::move(segmentsTask);
+        } catch (...) {
+            failed = std::current_exception();
+        }
+        try {
+            summary = co_await std::move(summaryTask);
+        } catch (...) {
+            if (!failed) failed = std::current_exception();
+        }
+        if (!self || self->d->loadSeq != seq) co_return;
+        d = self->d;
+        d->loading = false;
+        d->busyText.clear();
+        if (failed) {
+            const QString error = core::errorText(failed);
+            qCWarning(lcReady) << "the result could not be loaded:" << error;
+            d->showFailure(error);
+            co_return;
+        }
+        d->segments = std::move(segments);
+        d->summary = std::move(summary);
+        d->buildContent();
+        emit self->loaded();
+    }
+
+    static QCoro::Task<> acceptSuggestion(QPointer<ReadyView> self, QString id, Folder folder) {
+        try {
+            co_await Repo::moveToFolder(id, folder.id);
+        } catch (...) {
+            const QString error = core::errorText(std::current_exception());
+            if (self) kit::showSnack(self, QStringLiteral("Не получилось: ") + error);
+            co_return;
+        }
+        if (self) kit::showSnack(self, QStringLiteral("Положила в «") + folder.name + QStringLiteral("»"));
+    }
+
+    static QCoro::Task<> declineSuggestion(QString id) {
+        QJsonObject values;
+        values.insert(QStringLiteral("suggested_folder_id"), QJsonValue::Null);
+        co_await Repo::sb().from(QStringLiteral("recordings")).eq(QStringLiteral("id"), id).update(values);
+    }
+
+    // The board photos go up, the server makes a summary that uses them, and the view loads what it then holds;
+    // a failure of either step is told and the view loads all the same.
+    static QCoro::Task<> addPhotos(QPointer<ReadyView> self) {
+        if (!self) co_return;
+        const Recording r = self->d->recording;
+        self->setBusy(kAddingPhotos);
+        try {
+            co_await Repo::uploadPhotos(r.id);
+            const QString mode = r.mode == QLatin1String("auto") ? QStringLiteral("lecture") : r.mode;
+            co_await Api::resummarize(r.id, mode);
+        } catch (...) {
+            const QString error = core::errorText(std::current_exception());
+            if (self) kit::showSnack(self, QStringLiteral("Не получилось: ") + error);
+        }
+        if (self) co_await self->reload();
+    }
+};
+
+ReadyView::ReadyView(Recording recording, QWidget* parent) : QWidget(parent), d(new Impl{this, std::move(recording)}) {
+    d->column = new QVBoxLayout(this);
+    d->column->setContentsMargins(0, 0, 0, 0);
+    d->column->setSpacing(0);
+    d->body = new QStackedWidget;
+    d->column->addWidget(d->body, 1);
+
+    d->wait = waitPane();
+    d->wait.widget->setObjectName(QStringLiteral("waiting"));
+    d->body->addWidget(d->wait.widget);
+    d->failure = waitPane();
+    d->failure.widget->setObjectName(QStringLiteral("failure"));
+    auto* retry = new kit::Button(QStringLiteral("Попробовать снова"), kit::Button::Kind::Outlined);
+    retry->setObjectName(QStringLiteral("retry"));
+    d->failure.box->insertWidget(d->failure.box->count() - 1, retry, 0, Qt::AlignHCenter);
+    connect(retry, &QAbstractButton::clicked, this, [this] { core::launch(this, reload(), {}); });
+    d->body->addWidget(d->failure.widget);
+
+    d->ask = new AskButton(askLabel(d->recording.mode), this);
+    d->ask->setObjectName(QStringLiteral("askButton"));
+    d->ask->hide();
+    connect(d->ask, &QAbstractButton::clicked, this, [this] {
+        routes::openChat(this, routes::ChatScope{.recordingId = d->recording.id, .folderId = std::nullopt});
+    });
+
+    auto* heart = new kit::IconButton(QStringLiteral("favorite_border"), QStringLiteral("Избранное"));
+    heart->setObjectName(QStringLiteral("heart"));
+    heart->setInk(QColor::fromRgba(kHeart));
+    d->heart = heart;
+    // The new value arrives through the row's stream; a failure is not reported and the heart keeps the row's.
+    connect(heart, &QAbstractButton::clicked, this, [this] { core::launch(Repo::setFavorite(d->recording.id, !d->recording.favorite)); });
+    d->syncHeart();
+
+    d->syncPlayer();
+    d->showWaiting();
+    core::launch(this, Impl::load(this), {});
+}
+
+ReadyView::~ReadyView() {
+    // The heart lives in the screen's app bar, but it is the view's.
+    delete d->heart;
+    // Cleared after this frame, and only when no newer view has published its own recording meanwhile.
+    if (DeskRecording mine = d->published; mine && QCoreApplication::instance()) {
+        QTimer::singleShot(0, QCoreApplication::instance(), [mine] {
+            if (Desk::recording().value() == mine) Desk::recording().set(nullptr);
+        });
+    }
+    delete d;
+}
+
+const Recording& ReadyView::recording() const { return d->recording; }
+
+void ReadyView::setRecording(const Recording& recording) {
+    d->recording = recording;
+    d->syncHeart();
+    d->ask->setText(askLabel(recording.mode));
+    if (d->header) d->header->setRecording(recording);
+    if (d->transcript) d->transcript->setRecording(recording);
+    d->syncPlayer();
+    d->placeAsk();
+}
+
+QList<QWidget*> ReadyView::appBarActions() const {
+    QList<QWidget*> out;
+    if (d->heart) out.append(d->heart);
+    return out;
+}
+
+QCoro::Task<> ReadyView::reload() {
+    d->loading = true;
+    d->showWaiting();
+    return Impl::load(this);
+}
+
+bool ReadyView::loading() const { return d->loading; }
+
+void ReadyView::setBusy(const QString& text) {
+    d->loading = true;
+    d->busyText = text;
+    d->showWaiting();
+}
+
+kit::StickyTabsScroll* ReadyView::tabs() const { return d->loading ? nullptr : d->body->currentWidget() == d->tabs ? d->tabs : nullptr; }
+
+ReadyHeader* ReadyView::header() const { return d->header; }
+
+bool ReadyView::seeks() const { return bool(d->seek); }
+
+void ReadyView::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    d->placeAsk();
+    if (d->shownOnce) return;
+    d->shownOnce = true;
+    // After the first frame: the desktop panel switches to this recording once the view is on screen.
+    QTimer::singleShot(0, this, [this] { d->publish(); });
+}
+
+void ReadyView::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    d->placeAsk();
+}
+
+}  // namespace app

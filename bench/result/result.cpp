@@ -1,0 +1,346 @@
+// Opening a three-hour recording and reading its transcript, against the fake backend on loopback (served from a
+// thread of its own, so its work is not counted as ours). Offscreen, at phone size.
+//
+//   1. From routes::openRecording on a navigator that stands for the home screen to the first painted frame of the
+//      transcript tab (the view is switched to "Текст" as soon as it has loaded), beside a bare QTextEdit given the
+//      same transcript text from memory until its first painted frame. Rounds alternate the two; medians.
+//   2. Each frame while the transcript is scrolled from top to bottom one viewport at a time: median and max, beside
+//      the QTextEdit scrolled the same way.
+//   3. Resident memory with the transcript shown, above the home screen's, beside the QTextEdit's above its start.
+//
+//   bench_result [ROUNDS]   (default 7)
+#include "app/data/repo/repo.h"
+#include "app/result/ready_view.h"
+#include "app/result/result_tabs.h"
+#include "app/shell/routes.h"
+#include "app/theme/theme.h"
+#include "backend/client.h"
+#include "backend/session.h"
+#include "core/preferences.h"
+#include "fakes/fake_backend.h"
+#include "fakes/long_recording.h"
+#include "kit/navigator.h"
+#include "kit/sticky_tabs.h"
+#include "kit/style.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+namespace {
+
+constexpr QSize kWindow{390, 844};
+constexpr int kTimeoutMs = 30000;
+const QString kEmail = QStringLiteral("bench@example.com");
+
+[[noreturn]] void fail(const QString& what) {
+    std::fprintf(stderr, "bench_result: %s\n", qPrintable(what));
+    std::exit(1);
+}
+
+double median(QList<double> v) {
+    if (v.isEmpty()) return 0;
+    std::sort(v.begin(), v.end());
+    const qsizetype n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+double residentMb() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return -1;
+}
+
+// One clock for every figure, so a moment noted inside the event loop is compared with one noted outside.
+qint64 nowNs() {
+    static QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return clock.nsecsElapsed();
+}
+
+// Runs the event loop until done() holds (looked at every few milliseconds; figures come from the moments the
+// watched events note, not from when this returns); false after the timeout.
+template <typename Pred>
+bool spinUntil(Pred done, int timeoutMs = kTimeoutMs) {
+    if (done()) return true;
+    QEventLoop loop;
+    QTimer poll;
+    const qint64 until = nowNs() + qint64(timeoutMs) * 1000000;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done() || nowNs() > until) loop.quit();
+    });
+    poll.start(2);
+    loop.exec();
+    return done();
+}
+
+// Notes the end of the first frame in which the watched widget paints after arm(): its paint event, then the
+// rest of that frame (the flush to the window), which is over when the event loop next turns.
+class FrameWatch : public QObject {
+public:
+    void watch(QWidget* w) {
+        if (watched_) watched_->removeEventFilter(this);
+        watched_ = w;
+        if (w) w->installEventFilter(this);
+    }
+    void arm() { done_ = false; }
+    [[nodiscard]] bool done() const { return done_; }
+    // When that frame was over.
+    [[nodiscard]] qint64 doneNs() const { return doneNs_; }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (o == watched_ && e->type() == QEvent::Paint && !armedPaint_ && !done_) {
+            armedPaint_ = true;
+            QTimer::singleShot(0, this, [this] {
+                armedPaint_ = false;
+                doneNs_ = nowNs();
+                done_ = true;
+            });
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> watched_;
+    bool armedPaint_ = false;
+    bool done_ = true;
+    qint64 doneNs_ = 0;
+};
+
+double msSince(qint64 startNs, const FrameWatch& watch) { return double(watch.doneNs() - startNs) / 1e6; }
+
+// Each frame while the bar moves from `from` to its end one step at a time.
+QList<double> scrollFrames(FrameWatch& watch, QScrollBar* bar, int from, int step) {
+    QList<double> frames;
+    for (int y = from; y < bar->maximum();) {
+        y = std::min(bar->maximum(), y + step);
+        watch.arm();
+        const qint64 start = nowNs();
+        bar->setValue(y);
+        if (!spinUntil([&] { return watch.done(); })) fail(QStringLiteral("a scrolled frame painted nothing"));
+        frames.append(msSince(start, watch));
+    }
+    return frames;
+}
+
+// The transcript as the peer is given it: one paragraph a turn, the time and the speaker first.
+QString transcriptText(const fakes::LongRecording& rows) {
+    const app::Recording r = app::Recording::fromMap(rows.recording);
+    QList<app::Segment> segments;
+    for (const auto& v : rows.segments) segments.append(app::Segment::fromMap(v.toObject()));
+    QStringList turns;
+    for (const app::Turn& t : app::groupTurns(segments))
+        turns << QStringLiteral("[%1] %2: %3").arg(app::fmtMs(t.startMs), r.speakerName(t.speaker), t.texts.join(QLatin1Char(' ')));
+    return turns.join(QStringLiteral("\n\n"));
+}
+
+// The fake backend with the lecture in it, answering from its own thread.
+struct Backend {
+    fakes::FakeBackend* fake = new fakes::FakeBackend(QStringLiteral("bench-anon-key"));
+    QThread thread;
+    QString url;
+
+    Backend() {
+        thread.start();
+        fake->moveToThread(&thread);
+        quint16 port = 0;
+        QMetaObject::invokeMethod(fake, [&] { port = fake->listen(); }, Qt::BlockingQueuedConnection);
+        if (!port) fail(QStringLiteral("the fake backend does not listen"));
+        url = QStringLiteral("http://127.0.0.1:%1").arg(port);
+    }
+    ~Backend() {
+        QMetaObject::invokeMethod(fake, [this] { delete fake; }, Qt::BlockingQueuedConnection);
+        thread.quit();
+        thread.wait();
+    }
+    template <typename Fn>
+    auto call(Fn fn) {
+        decltype(fn()) out{};
+        QMetaObject::invokeMethod(fake, [&] { out = fn(); }, Qt::BlockingQueuedConnection);
+        return out;
+    }
+};
+
+struct Round {
+    double firstFrameMs = -1;
+    // Of that, until the view had its rows (ours only).
+    double loadedMs = -1;
+    double residentMb = -1;
+};
+
+// Ours: the route, the recording screen, the result view loading, then "Текст" until its first frame.
+class Ours {
+public:
+    Ours(kit::Navigator* nav, QString id) : nav_(nav), id_(std::move(id)) {}
+
+    Round open() {
+        watch_.arm();
+        const qint64 start = nowNs();
+        app::routes::openRecording(nav_->top(), id_);
+        if (!spinUntil([&] { return view() != nullptr; }))
+            fail(QStringLiteral("the recording screen shows no result view within %1 s").arg(kTimeoutMs / 1000));
+        app::ReadyView* ready = view();
+        // "Текст" as soon as the rows are in, from the view's own signal rather than the next look.
+        double loadedMs = -1;
+        const auto toText = [&] {
+            loadedMs = double(nowNs() - start) / 1e6;
+            kit::StickyTabsScroll* tabs = ready->tabs();
+            watch_.watch(tabs->page(1));
+            tabs->setCurrent(1);
+        };
+        if (ready->tabs())
+            toText();
+        else
+            QObject::connect(ready, &app::ReadyView::loaded, &watch_, toText, Qt::SingleShotConnection);
+        if (!spinUntil([&] { return loadedMs >= 0; })) fail(QStringLiteral("the result view did not load"));
+        if (!spinUntil([&] { return watch_.done(); }))
+            fail(QStringLiteral("the transcript tab painted nothing within %1 s (a tab of no height paints nothing)")
+                     .arg(kTimeoutMs / 1000));
+        return {msSince(start, watch_), loadedMs, residentMb()};
+    }
+
+    // Each frame while the transcript scrolls from its top to its end one viewport at a time.
+    QList<double> scroll() {
+        kit::StickyTabsScroll* tabs = view()->tabs();
+        return scrollFrames(watch_, tabs->verticalScrollBar(), tabs->pageTop(), tabs->viewport()->height());
+    }
+
+    void close() {
+        nav_->popToFirst();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        spinUntil([] { return false; }, 50);
+    }
+
+private:
+    [[nodiscard]] app::ReadyView* view() const {
+        return nav_->depth() > 1 ? nav_->top()->findChild<app::ReadyView*>() : nullptr;
+    }
+    kit::Navigator* nav_;
+    QString id_;
+    FrameWatch watch_;
+};
+
+// The peer: a bare QTextEdit in a window of the same size, given the text from memory.
+class Peer {
+public:
+    explicit Peer(QString text) : text_(std::move(text)) {}
+
+    Round open() {
+        const double before = residentMb();
+        watch_.arm();
+        const qint64 start = nowNs();
+        edit_ = new QTextEdit;
+        edit_->setReadOnly(true);
+        edit_->resize(kWindow);
+        watch_.watch(edit_->viewport());
+        edit_->setPlainText(text_);
+        edit_->show();
+        if (!spinUntil([&] { return watch_.done(); })) fail(QStringLiteral("the text edit painted nothing"));
+        return {msSince(start, watch_), -1, residentMb() - before};
+    }
+
+    QList<double> scroll() { return scrollFrames(watch_, edit_->verticalScrollBar(), 0, edit_->viewport()->height()); }
+
+    void close() {
+        delete edit_;
+        edit_ = nullptr;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        spinUntil([] { return false; }, 50);
+    }
+
+private:
+    QString text_;
+    QTextEdit* edit_ = nullptr;
+    FrameWatch watch_;
+};
+
+void row(const char* measure, double ours, double peer, const char* unit) {
+    std::printf("%-52s %10.2f %-3s %10.2f %-3s %7.2f×\n", measure, ours, unit, peer, unit, peer > 0 ? ours / peer : 0.0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication qapp(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+    QTemporaryDir prefs;
+    core::Preferences::instance().useFolder(prefs.path());
+    app::ThemeController::install();
+
+    Backend server;
+    backend::ClientOptions options;
+    options.store = std::make_unique<backend::MemorySessionStore>();
+    backend::Client client(server.url, QStringLiteral("bench-anon-key"), std::move(options));
+    client.auth().setAutoRefresh(false);
+    QCoro::waitFor(client.auth().initialize());
+    app::Repo::setClient(&client);
+    QCoro::waitFor(client.auth().signInWithOtp(kEmail));
+    const QString code = server.call([&] { return server.fake->lastCode(kEmail); });
+    QCoro::waitFor(client.auth().verifyOtp(kEmail, code));
+    const QString uid = client.auth().currentSession()->userId();
+    const fakes::LongRecording rows = fakes::longRecording(uid);
+    const QString id = server.call([&] { return fakes::seedLongRecording(*server.fake, uid); });
+    const QString text = transcriptText(rows);
+
+    // The home screen's stand-in: a navigator with a first page, shown and painted.
+    kit::Navigator nav(new kit::Page);
+    nav.resize(kWindow);
+    nav.show();
+    spinUntil([] { return false; }, 500);
+    const double homeMb = residentMb();
+
+    Ours ours(&nav, id);
+    Peer peer(text);
+    QList<double> oursFrame, oursLoaded, peerFrame;
+    Round firstOurs, firstPeer;
+    for (int i = 0; i < rounds; ++i) {
+        const Round a = ours.open();
+        if (i == 0) firstOurs = a;
+        oursFrame.append(a.firstFrameMs);
+        oursLoaded.append(a.loadedMs);
+        ours.close();
+        const Round b = peer.open();
+        if (i == 0) firstPeer = b;
+        peerFrame.append(b.firstFrameMs);
+        peer.close();
+    }
+    ours.open();
+    const QList<double> oursScroll = ours.scroll();
+    const double oursMb = residentMb() - homeMb;
+    peer.open();
+    const QList<double> peerScroll = peer.scroll();
+
+    std::printf("three-hour recording: %d segments, %lld characters of transcript; %d rounds, offscreen %d×%d\n",
+                fakes::LongRecording::kSegments, qlonglong(text.size()), rounds, kWindow.width(), kWindow.height());
+    std::printf("%-52s %14s %14s %8s\n", "measure", "project", "QTextEdit", "ratio");
+    row("open → first frame of the transcript (median)", median(oursFrame), median(peerFrame), "ms");
+    row("scroll one viewport → its frame (median)", median(oursScroll), median(peerScroll), "ms");
+    row("scroll one viewport → its frame (max)", oursScroll.isEmpty() ? 0 : *std::max_element(oursScroll.begin(), oursScroll.end()),
+        peerScroll.isEmpty() ? 0 : *std::max_element(peerScroll.begin(), peerScroll.end()), "ms");
+    row("memory with the transcript shown, above home (RSS)", oursMb, firstPeer.residentMb, "MB");
+    std::printf("of the open, until the view had its rows: %.2f ms (median)\n", median(oursLoaded));
+    std::printf("first round alone: open %.2f ms (peer %.2f ms); %lld scrolled frames (peer %lld)\n",
+                firstOurs.firstFrameMs, firstPeer.firstFrameMs, qlonglong(oursScroll.size()), qlonglong(peerScroll.size()));
+    std::fflush(stdout);
+    peer.close();
+    ours.close();
+    app::Repo::setClient(nullptr);
+    return 0;
+}
