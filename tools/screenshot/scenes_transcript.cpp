@@ -76,8 +76,8 @@ QWidget* tasksEmpty() {
 
 }  // namespace
 
-SHOT_SCENE(result_transcript, {.build = transcript});
-SHOT_SCENE(result_transcript_middle, {.build = transcript, .after = toMiddle});
-SHOT_SCENE(result_transcript_empty, {.build = transcriptEmpty});
-SHOT_SCENE(result_tasks, {.build = tasks});
-SHOT_SCENE(result_tasks_empty, {.build = tasksEmpty});
+SHOT_SCENE(transcript_tab, {.build = transcript});
+SHOT_SCENE(transcript_tab_middle, {.build = transcript, .after = toMiddle});
+SHOT_SCENE(transcript_tab_empty, {.build = transcriptEmpty});
+SHOT_SCENE(tasks_tab, {.build = tasks});
+SHOT_SCENE(tasks_tab_empty, {.build = tasksEmpty});
