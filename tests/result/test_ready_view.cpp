@@ -2,6 +2,8 @@
 // it loads and shows, how it recovers from a failed load, what a later row changes in place, the banners, the
 // speaker dialog, the ask button and the desktop panel's recording.
 #include "app/result/ask_button.h"
+#include "app/result/figure_card.h"
+#include "app/result/transcript_view.h"
 #include "app/result/ready_banners.h"
 #include "app/result/ready_header.h"
 #include "app/result/ready_rules.h"
@@ -11,6 +13,7 @@
 #include "app/ui/planned_page.h"
 #include "app/ui/player_bar.h"
 #include "data/repo/repo_rig.h"
+#include "engine/plugin_registry.h"
 #include "fakes/long_recording.h"
 #include "kit/button.h"
 #include "kit/chip.h"
@@ -21,6 +24,7 @@
 #include "kit/snack.h"
 #include "kit/sticky_tabs.h"
 #include "kit/text.h"
+#include "plugins/fake_audio_player.h"
 #include "support/isolated_home.h"
 
 #include <QApplication>
@@ -546,6 +550,39 @@ private slots:
         delete newer;
         QTRY_VERIFY(!app::Desk::recording().value());
         delete holder;
+    }
+    // The time marks of the summary and the turns of the transcript play the recording from their moment, through
+    // the player of the bar at the bottom.
+    void timeLinksPlayTheRecording() {
+        auto playback = std::make_shared<plugins::FakeAudioPlayback>();
+        engine::PluginRegistry::instance().set<plugins::AudioPlayback>(playback);
+        showWindow(800);
+        const Recording r = small({1, 2}, {{"local_audio", writeFile("rec_marks.m4a")}});
+        rig_->backend->insertRow("summaries", {{"recording_id", r.id},
+                                               {"summary", "Обсудили план"},
+                                               {"key_points", QJsonArray{QJsonObject{
+                                                                  {"text", "Главное"}, {"kind", "point"}, {"t_sec", 65}}}}});
+        ReadyView* view = openLoaded(r);
+        QPointer<plugins::FakeAudioPlayer> player = playback->last;
+        QVERIFY(player);
+
+        auto* mark = view->findChild<app::TimeMark*>();
+        QVERIFY(mark);
+        QTRY_VERIFY(mark->isVisible());
+        QTest::mouseClick(mark, Qt::LeftButton);
+        QCOMPARE(player->seeks, QList<qint64>{65000});
+        QCOMPARE(player->state(), plugins::AudioPlayer::State::Playing);
+
+        player->pause();
+        view->tabs()->setCurrent(1);
+        auto* transcript = view->findChild<app::TranscriptView*>();
+        QVERIFY(transcript);
+        QTRY_VERIFY(transcript->isVisible());
+        const QRect second = transcript->turnRect(1);
+        QTest::mouseClick(transcript, Qt::LeftButton, {}, second.center());
+        QCOMPARE(player->seeks, (QList<qint64>{65000, 1000}));
+        QCOMPARE(player->state(), plugins::AudioPlayer::State::Playing);
+        engine::PluginRegistry::instance().set<plugins::AudioPlayback>(nullptr);
     }
 };
 
