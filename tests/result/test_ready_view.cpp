@@ -108,9 +108,11 @@ class ReadyViewTest : public QObject {
     Recording small(const QList<int>& speakers, QJsonObject extra = {}) {
         const Recording r = Recording::fromMap(rig_->recording(extra));
         int i = 0;
-        for (int s : speakers)
+        for (int s : speakers) {
             rig_->backend->insertRow("segments", {{"id", i + 1}, {"idx", i}, {"recording_id", r.id}, {"speaker", s},
                                                   {"start_ms", i * 1000}, {"text", "Реплика"}});
+            ++i;
+        }
         return r;
     }
     Recording row(const QString& id) const { return Recording::fromMap(*rig_->backend->row("recordings", id)); }
