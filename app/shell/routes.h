@@ -50,6 +50,9 @@ void openImport(QWidget* from, const std::optional<QString>& mode, const std::op
 // The support chat (account/).
 void openSupport(QWidget* from);
 
+// The notification settings (organiser/).
+void openNotificationSettings(QWidget* from);
+
 // ---- the tab pages and onboarding: built by their features, placed by the shell or the root ----
 
 // What the Today page hands back to the home screen.
