@@ -15,6 +15,7 @@
 #include "kit/snack.h"
 #include "kit/text.h"
 
+#include <QFontMetrics>
 #include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -80,32 +81,47 @@ QWidget* buttonBar(kit::Button* button) {
     return bar;
 }
 
-// An own shelf's chip: its label and a delete mark at the end; only the mark takes the tap.
+// An own shelf's chip: its label and a delete mark at the end; only the mark takes the tap. A long name is cut
+// with an ellipsis so that the chip never makes the column wider than the view.
 class OwnChip : public kit::Chip {
 public:
     explicit OwnChip(const QString& label) : kit::Chip(QString(), false) {
         plainLabel(this, label);
         setAccessibleName(label);
         setToolTip(QStringLiteral("Удалить"));
+        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     }
     [[nodiscard]] QSize sizeHint() const override {
-        const QSize s = kit::Chip::sizeHint();
-        return {s.width() + kOwnMark + kit::metrics::spacing / 2, s.height()};
+        return {QFontMetrics(labelFont()).horizontalAdvance(text()) + 2 * kit::metrics::chipPaddingH + kOwnMark + kOwnMarkGap,
+                kit::metrics::chipHeight};
+    }
+    [[nodiscard]] QSize minimumSizeHint() const override {
+        return {2 * kit::metrics::chipPaddingH + kOwnMark + kOwnMarkGap, kit::metrics::chipHeight};
     }
     [[nodiscard]] QRect markRect() const {
         return {width() - kit::metrics::chipPaddingH + 4 - kOwnMark, (height() - kOwnMark) / 2, kOwnMark, kOwnMark};
     }
 
 protected:
-    void paintEvent(QPaintEvent* e) override {
-        kit::Chip::paintEvent(e);
+    void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kit::metrics::chipRadius, kit::metrics::chipRadius);
+        p.fillPath(path, kit::color(kit::Role::Card));
+        p.strokePath(path, QPen(kit::color(kit::Role::Line), 1));
+        const QRect label(kit::metrics::chipPaddingH, 0, markRect().left() - kOwnMarkGap - kit::metrics::chipPaddingH, height());
+        p.setFont(labelFont());
+        p.setPen(kit::color(kit::Role::Text));
+        p.drawText(label, Qt::AlignVCenter | Qt::AlignLeft, QFontMetrics(labelFont()).elidedText(text(), Qt::ElideRight, label.width()));
         kit::paintIcon(p, markRect(), QStringLiteral("cancel_rounded"), kit::color(kit::Role::Muted));
     }
     [[nodiscard]] bool hitButton(const QPoint& pos) const override {
         return markRect().adjusted(-6, -8, 6, 8).contains(pos);
     }
+
+private:
+    [[nodiscard]] static QFont labelFont() { return kit::baseFont(kit::metrics::chipLabelPx, 600); }
 };
 
 kit::TextLabel* fieldLabel(const QString& text) {

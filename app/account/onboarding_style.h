@@ -46,5 +46,6 @@ inline constexpr int kBlockTitlePx = 16;
 inline constexpr int kBlockIcon = 22;
 inline constexpr int kCaptionPx = 13;
 inline constexpr int kOwnMark = 16;
+inline constexpr int kOwnMarkGap = 6;
 
 }  // namespace app::onboarding_style
