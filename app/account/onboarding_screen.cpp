@@ -25,6 +25,7 @@
 #include <QPainterPath>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -296,6 +297,14 @@ void OnboardingRoleBlock::refresh() {
     chipsBox_->updateGeometry();
 }
 
+void OnboardingRoleBlock::showOption(const QString& option, bool on) {
+    for (QAbstractButton* chip : std::as_const(optionChips_)) {
+        if (chip->text() != option) continue;
+        const QSignalBlocker quiet(chip);
+        chip->setChecked(on);
+    }
+}
+
 // ---- screen ----
 
 OnboardingScreen::OnboardingScreen(std::function<void()> onDone, bool editing, QWidget* parent)
@@ -521,6 +530,7 @@ void OnboardingScreen::setGrade(int grade) {
 void OnboardingScreen::setOption(const QString& role, const QString& option, bool on) {
     if (on) s_.picks[role].insert(option);
     else s_.picks[role].remove(option);
+    if (auto* block = blocks_.value(role)) block->showOption(option, on);
 }
 
 void OnboardingScreen::addOwn(const QString& role) {

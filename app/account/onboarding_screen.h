@@ -137,6 +137,8 @@ public:
     OnboardingRoleBlock(OnboardingScreen* screen, const QString& roleId, kit::TextField* addField);
     // Rebuilds the chips from the screen's state.
     void refresh();
+    // Shows an option's chip as switched on or off, without a signal.
+    void showOption(const QString& option, bool on);
     [[nodiscard]] QList<QAbstractButton*> gradeChips() const { return gradeChips_; }
     [[nodiscard]] QList<QAbstractButton*> optionChips() const { return optionChips_; }
     [[nodiscard]] QList<QAbstractButton*> ownChips() const { return ownChips_; }
