@@ -1,5 +1,6 @@
 // The login screen and the root gate against the fake backend over loopback: code sign-in, the reviewer's
 // password, refusals, "Изменить email", the stored session at start, and the gate across auth events.
+#include "app/account/onboarding_screen.h"
 #include "app/auth_gate.h"
 #include "app/data/repo/repo.h"
 #include "app/login/login_screen.h"
@@ -273,12 +274,19 @@ private slots:
         fake_->insertRow("profiles", profile);
         app::AuthGate gate;
         auto* root = gate.current();
-        QTRY_VERIFY(root->findChild<QWidget*>("onboardingPlaceholder"));
+        QTRY_VERIFY(root->findChild<app::OnboardingScreen*>());
+        auto* onboarding = root->findChild<app::OnboardingScreen*>();
+        QVERIFY(!onboarding->editing());
+        // The questionnaire reads the profile once for its prefill; finishing stores it and the home screen
+        // follows without the root reading it again.
+        QTRY_VERIFY(fake_->count("GET", "/rest/v1/profiles") >= 2);
+        onboarding->roleCard("other")->click();
+        onboarding->nextButton()->click();
         const int reads = fake_->count("GET", "/rest/v1/profiles");
-        auto* done = root->findChild<QWidget*>("onboardingPlaceholder")->findChild<kit::Button*>();
-        done->click();
-        QVERIFY(root->findChild<app::HomeScreen*>());
-        QCOMPARE(fake_->count("GET", "/rest/v1/profiles"), reads);
+        onboarding->doneButton()->click();
+        QTRY_VERIFY(root->findChild<app::HomeScreen*>());
+        // saveOnboarding's own reload is the only read after the finish.
+        QCOMPARE(fake_->count("GET", "/rest/v1/profiles"), reads + 1);
     }
 };
 
