@@ -41,6 +41,9 @@ QWidget* itemRow(const Item& item) {
         auto* r = new kit::ListRow(item.title, item.subtitle);
         r->setLeadingIcon(item.icon, kit::Role::AccentText);
         r->setTrailing(kit::ListRow::Trailing::Chevron);
+        // Titles start where the group's dividers do.
+        r->layout()->setContentsMargins(kRowInset, 0, kRowInset, 0);
+        r->layout()->setSpacing(kRowGap);
         r->setFixedHeight(item.subtitle.isEmpty() ? kRowHeightSingle : kRowHeight);
         row = r;
     }
@@ -57,6 +60,8 @@ QWidget* caption(const QString& text) {
 
 kit::Card* group(const QList<QWidget*>& rows) {
     auto* card = new kit::Card(nullptr, kit::Card::Kind::Outlined, kit::metrics::cardRadius);
+    // The rows reach the card's edges; only its outline stands around them.
+    card->setContentsMargins(0, 0, 0, 0);
     auto* box = new QVBoxLayout(card);
     box->setContentsMargins(2, 2, 2, 2);
     box->setSpacing(0);
@@ -130,6 +135,7 @@ void ThemeSwitch::paintEvent(QPaintEvent* e) {
 
 QWidget* stat(const QString& label, const QString& value, const QString& name) {
     auto* tile = new kit::Card(nullptr, kit::Card::Kind::Outlined, kStatRadius);
+    tile->setContentsMargins(0, 0, 0, 0);
     tile->setObjectName(name);
     auto* box = new QVBoxLayout(tile);
     box->setContentsMargins(kit::metrics::cardPadding - 2, kit::metrics::cardPadding - 4, kit::metrics::cardPadding - 2,
@@ -137,7 +143,7 @@ QWidget* stat(const QString& label, const QString& value, const QString& name) {
     box->setSpacing(4);
     auto* l = new kit::TextLabel(label, kit::text(kStatLabelPx, 500, kit::Role::Muted));
     l->setMaxLines(1);
-    auto* v = new kit::TextLabel(value, kit::display(kStatValuePx, 600));
+    auto* v = new kit::TextLabel(value, kit::text(kStatValuePx, 700));
     v->setObjectName(QStringLiteral("value"));
     v->setMaxLines(2);
     box->addWidget(l);

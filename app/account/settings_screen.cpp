@@ -50,8 +50,8 @@ QWidget* themeRow(settings::ThemeSwitch* control) {
     row->setObjectName(QStringLiteral("row:theme"));
     row->setFixedHeight(kRowHeightSingle);
     auto* box = new QHBoxLayout(row);
-    box->setContentsMargins(kit::metrics::spacingLarge - 4, 0, kit::metrics::spacingLarge - 4, 0);
-    box->setSpacing(kit::metrics::spacing + 4);
+    box->setContentsMargins(kRowInset, 0, kRowInset, 0);
+    box->setSpacing(kRowGap);
     box->addWidget(new kit::Icon(QStringLiteral("palette_rounded"), kit::metrics::iconSize - 2, kit::Role::AccentText));
     auto* title = new kit::TextLabel(QStringLiteral("Тема"), kit::text(kit::metrics::bodyPx, 600));
     title->setMaxLines(1);
@@ -181,13 +181,13 @@ QWidget* SettingsScreen::buildHeader(const Profile& p) {
     auto* header = new QWidget;
     header->setObjectName(QStringLiteral("accountHeader"));
     auto* row = new QHBoxLayout(header);
-    row->setContentsMargins(kit::metrics::spacing, kit::metrics::spacing, 0, kit::metrics::spacing);
+    row->setContentsMargins(kit::metrics::spacing / 2, kit::metrics::spacing, 0, kit::metrics::spacing);
     row->setSpacing(kHeaderGap);
     row->addWidget(new settings::Avatar(settings::avatarLetter(shown)));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addStretch();
-    auto* name = new kit::TextLabel(shown, kit::display(kNamePx, 700));
+    auto* name = new kit::TextLabel(shown, kit::display(kNamePx, kNameWeight));
     name->setObjectName(QStringLiteral("shownName"));
     name->setMaxLines(1);
     auto* mail = new kit::TextLabel(email, kit::text(kEmailPx, 400, kit::Role::Muted));

@@ -97,6 +97,7 @@ StorageSheetView::StorageSheetView(kit::BottomSheet* sheet, QWidget* from, qint6
     clean_ = new kit::Button(QStringLiteral("Удалить аудио обработанных записей"), kit::Button::Kind::Outlined);
     clean_->setObjectName(QStringLiteral("cleanAudio"));
     clean_->setIconName(QStringLiteral("cleaning_services_rounded"));
+    clean_->setLabelFont(kCleanLabelPx, kit::metrics::buttonLabelWeight);
     connect(clean_, &QAbstractButton::clicked, this, [this] { _clean(); });
     box->addWidget(clean_);
 
