@@ -231,7 +231,11 @@ QWidget* SettingsScreen::buildList(const Profile& p) {
 
     auto* theme = new settings::ThemeSwitch;
     theme->setCurrent(settings::themeIndexOf(ThemeController::mode().value()));
-    connect(theme, &kit::OptionRow::currentChanged, this, [](int index) { ThemeController::set(settings::themeModeAt(index)); });
+    connect(theme, &kit::OptionRow::currentChanged, this, [](int index) {
+        // Following a change made elsewhere moves the switch too; that is not a new choice.
+        const QString mode = settings::themeModeAt(index);
+        if (ThemeController::mode().value() != mode) ThemeController::set(mode);
+    });
     ThemeController::mode().subscribe(theme, [theme](const QString& mode) { theme->setCurrent(settings::themeIndexOf(mode)); });
 
     box->addWidget(settings::caption(QStringLiteral("Настройки")));
