@@ -240,7 +240,7 @@ QWidget* SettingsScreen::buildList(const Profile& p) {
 
     box->addWidget(settings::caption(QStringLiteral("Настройки")));
     box->addWidget(settings::group({
-        itemRow({QStringLiteral("badge_rounded"), QStringLiteral("Имя"), p.displayName.value_or(QStringLiteral("Не указано")),
+        itemRow({QStringLiteral("badge_rounded"), QStringLiteral("Имя"), p.displayName && !p.displayName->isEmpty() ? *p.displayName : QStringLiteral("Не указано"),
                  [this] { _editName(); }, false, QStringLiteral("row:name")}),
         itemRow({QStringLiteral("person_search_rounded"), QStringLiteral("Роль и полки"), roles,
                  [this] { openOnboardingEditor(); }, false, QStringLiteral("row:roles")}),

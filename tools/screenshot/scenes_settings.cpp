@@ -16,12 +16,10 @@
 #include "tools/screenshot/scene_registry.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
-#include <QThread>
 #include <qcoro/qcorotask.h>
 
 namespace {
@@ -55,16 +53,6 @@ struct World {
     }
 };
 
-template <typename Pred>
-void spinUntil(Pred done, int ms = 5000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-}
-
 // The home screen on its profile tab, for the profile given as the row's fields.
 QWidget* homeWith(const QJsonObject& profile) {
     World& w = World::get();
@@ -97,7 +85,9 @@ QWidget* admin() {
 app::SettingsScreen* settingsOf(QWidget* view) {
     auto* home = static_cast<app::HomeScreen*>(view);
     auto* page = home->findChild<app::SettingsScreen*>();
-    if (page) spinUntil([page] { return page->load() == app::SettingsScreen::Load::Ready; });
+    // The page reads the profile itself; the fake answers within a few turns of the event loop.
+    for (int turns = 0; page && page->load() != app::SettingsScreen::Load::Ready && turns < 500; ++turns)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     return page;
 }
 
