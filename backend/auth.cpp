@@ -252,17 +252,20 @@ QCoro::Task<Session> AuthClient::runRefresh(QString refreshToken) {
 }
 
 QCoro::Task<> AuthClient::signOut() {
-    if (session_) {
-        try {
-            co_await client_->request("POST", client_->authUrl(QStringLiteral("/logout?scope=local")), QJsonValue(), {},
-                                      Client::AuthKind::User);
-        } catch (...) {
-            // The local session ends whatever the server says.
-            qCDebug(lcBackend) << "sign-out not confirmed by the server:" << core::errorText(std::current_exception());
-        }
-    }
+    // The session ends here first: a server that is down or slow (or a process that is closed meanwhile) must
+    // never leave the user signed in on this machine. The server is told afterwards, with the token it issued.
+    const QString token = session_ ? session_->accessToken : QString();
+    Client* client = client_;
     co_await dropSession();
     forgetVerifier();
+    if (token.isEmpty()) co_return;
+    try {
+        const QList<QPair<QByteArray, QByteArray>> bearer{{"Authorization", "Bearer " + token.toUtf8()}};
+        co_await client->request("POST", client->authUrl(QStringLiteral("/logout?scope=local")), QJsonValue(), bearer,
+                                 Client::AuthKind::User);
+    } catch (...) {
+        qCDebug(lcBackend) << "sign-out not confirmed by the server:" << core::errorText(std::current_exception());
+    }
 }
 
 void AuthClient::forgetVerifier() {

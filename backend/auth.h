@@ -42,7 +42,7 @@ public:
     QCoro::Task<Session> exchangeCodeForSession(QString authCode);
     // Refreshes the current session. One request runs at a time; callers that arrive meanwhile share its result.
     QCoro::Task<Session> refreshSession();
-    // Ends the session on the server (best effort) and here.
+    // Ends the session here (memory and store, SignedOut announced), then on the server (best effort).
     QCoro::Task<> signOut();
 
     // Auto-refresh margin before expires_at, and the wait after a refresh that got no answer.

@@ -1,10 +1,11 @@
 // The routes into the account: the profile tab and the support chat.
+#include "app/account/settings_screen.h"
 #include "app/shell/routes.h"
 #include "app/ui/planned_page.h"
 
 namespace app::routes {
 
-QWidget* profilePage() { return new PlannedPage(QStringLiteral("Профиль"), QStringLiteral("settingsScreen")); }
+QWidget* profilePage() { return new SettingsScreen; }
 
 void openSupport(QWidget* from) {
     show(from, new PlannedPage(QStringLiteral("Поддержка"), QStringLiteral("supportScreen")));

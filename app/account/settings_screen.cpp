@@ -1,0 +1,413 @@
+#include "app/account/settings_screen.h"
+
+#include "app/account/settings_links.h"
+#include "app/account/settings_parts.h"
+#include "app/account/settings_session.h"
+#include "app/account/settings_style.h"
+#include "app/account/storage_sheet.h"
+#include "app/data/repo/repo.h"
+#include "app/data/storage/device_storage.h"
+#include "app/shell/routes.h"
+#include "app/theme/theme.h"
+#include "core/config.h"
+#include "core/error.h"
+#include "core/launch.h"
+#include "kit/button.h"
+#include "kit/card.h"
+#include "kit/field.h"
+#include "kit/icon.h"
+#include "kit/navigator.h"
+#include "kit/overlay.h"
+#include "kit/progress.h"
+#include "kit/snack.h"
+#include "kit/text.h"
+#include "plugins/url_launcher.h"
+
+#include <QHBoxLayout>
+#include <QLoggingCategory>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedLayout>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <memory>
+
+namespace app {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcSettings, "kelvora.settings", QtCriticalMsg)
+
+using namespace settings_style;
+using settings::Item;
+using settings::itemRow;
+
+constexpr int kSavedSnackMs = 4000;
+
+// The theme row: palette icon, title, and the three-way switch at the right.
+QWidget* themeRow(settings::ThemeSwitch* control) {
+    auto* row = new QWidget;
+    row->setObjectName(QStringLiteral("row:theme"));
+    row->setFixedHeight(kRowHeightSingle);
+    auto* box = new QHBoxLayout(row);
+    box->setContentsMargins(kRowInset, 0, kRowInset, 0);
+    box->setSpacing(kRowGap);
+    box->addWidget(new kit::Icon(QStringLiteral("palette_rounded"), kit::metrics::iconSize - 2, kit::Role::AccentText));
+    auto* title = new kit::TextLabel(QStringLiteral("Тема"), kit::text(kit::metrics::bodyPx, 600));
+    title->setMaxLines(1);
+    box->addWidget(title, 1);
+    box->addWidget(control, 0, Qt::AlignVCenter);
+    return row;
+}
+
+QWidget* labelled(const QString& label, QWidget* field) {
+    auto* w = new QWidget;
+    auto* box = new QVBoxLayout(w);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(6);
+    box->addWidget(new kit::TextLabel(label, kit::text(kit::metrics::smallPx, 600, kit::Role::Muted)));
+    box->addWidget(field);
+    return w;
+}
+
+QStringList splitAliases(const QString& text) {
+    QStringList out;
+    for (const QString& piece : text.split(QLatin1Char(','))) {
+        const QString t = piece.trimmed();
+        if (!t.isEmpty()) out << t;
+    }
+    return out;
+}
+
+}  // namespace
+
+SettingsScreen::SettingsScreen(QWidget* parent) : QWidget(parent), stack_(new QStackedLayout(this)) {
+    setObjectName(QStringLiteral("settingsScreen"));
+
+    pending_ = new QWidget;
+    pending_->setObjectName(QStringLiteral("settingsPending"));
+    auto* pbox = new QVBoxLayout(pending_);
+    pbox->addStretch();
+    pbox->addWidget(new kit::ProgressRing, 0, Qt::AlignCenter);
+    pbox->addStretch();
+
+    failed_ = new QWidget;
+    failed_->setObjectName(QStringLiteral("settingsFailed"));
+    auto* fbox = new QVBoxLayout(failed_);
+    fbox->addStretch();
+    auto* offline = new kit::TextLabel(QStringLiteral("Нет связи с сервером"), kit::text(kit::metrics::bodyPx, 500, kit::Role::Muted));
+    offline->setAlignment(Qt::AlignHCenter);
+    fbox->addWidget(offline);
+    auto* retry = new kit::Button(QStringLiteral("Повторить"), kit::Button::Kind::Text);
+    retry->setObjectName(QStringLiteral("settingsRetry"));
+    connect(retry, &QAbstractButton::clicked, this, [this] { _reload(); });
+    fbox->addWidget(retry, 0, Qt::AlignHCenter);
+    fbox->addStretch();
+
+    scroll_ = new QScrollArea;
+    scroll_->setObjectName(QStringLiteral("settingsScroll"));
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->viewport()->setAutoFillBackground(false);
+
+    stack_->addWidget(pending_);
+    stack_->addWidget(failed_);
+    stack_->addWidget(scroll_);
+
+    // Any profile save elsewhere (the name dialog, onboarding) shows here at once.
+    Repo::me().subscribe(this, [this](const std::optional<Profile>& p) {
+        if (!p) return;
+        profile_ = *p;
+        load_ = Load::Ready;
+        rebuild();
+    });
+    DeviceStorage::keepDays().subscribe(this, [this](int) {
+        if (load_ == Load::Ready) rebuild();
+    });
+}
+
+void SettingsScreen::showEvent(QShowEvent* e) {
+    // The home screen makes every tab at start; the profile is read when this one is first seen, not then.
+    if (readOnShow_) {
+        readOnShow_ = false;
+        _reload();
+    }
+    QWidget::showEvent(e);
+}
+
+QString SettingsScreen::shownName() const {
+    return profile_ ? settings::shownName(*profile_, settings::sessionEmail()) : QString();
+}
+
+void SettingsScreen::_reload() {
+    readOnShow_ = false;
+    load_ = Load::Pending;
+    rebuild();
+    core::launch(this, read(++generation_), {});
+}
+
+QCoro::Task<> SettingsScreen::read(quint64 generation) {
+    QPointer<SettingsScreen> self(this);
+    std::optional<Profile> got;
+    try {
+        got = co_await Repo::profile();
+    } catch (...) {
+        qCDebug(lcSettings) << "profile not read:" << core::errorText(std::current_exception());
+    }
+    // A retry (or a later reload) replaces this read.
+    if (!self || self->generation_ != generation) co_return;
+    if (!got) {
+        self->load_ = Load::Failed;
+        self->rebuild();
+    } else if (self->load_ != Load::Ready) {
+        // Normally the published profile has already been shown; a read for a user who has left is not.
+        self->profile_ = *got;
+        self->load_ = Load::Ready;
+        self->rebuild();
+    }
+}
+
+void SettingsScreen::rebuild() {
+    if (load_ == Load::Pending) {
+        stack_->setCurrentWidget(pending_);
+        return;
+    }
+    if (load_ == Load::Failed || !profile_) {
+        stack_->setCurrentWidget(failed_);
+        return;
+    }
+    // The list is built anew from the profile; the reader keeps their place in it.
+    const int at = scroll_->verticalScrollBar()->value();
+    scroll_->setWidget(buildList(*profile_));
+    scroll_->verticalScrollBar()->setValue(at);
+    stack_->setCurrentWidget(scroll_);
+}
+
+QWidget* SettingsScreen::buildHeader(const Profile& p) {
+    const QString email = settings::sessionEmail();
+    const QString shown = settings::shownName(p, email);
+    auto* header = new QWidget;
+    header->setObjectName(QStringLiteral("accountHeader"));
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(kit::metrics::spacing / 2, kit::metrics::spacing, 0, kit::metrics::spacing);
+    row->setSpacing(kHeaderGap);
+    row->addWidget(new settings::Avatar(settings::avatarLetter(shown)));
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addStretch();
+    auto* name = new kit::TextLabel(shown, kit::display(kNamePx, kNameWeight));
+    name->setObjectName(QStringLiteral("shownName"));
+    name->setMaxLines(1);
+    auto* mail = new kit::TextLabel(email, kit::text(kEmailPx, 400, kit::Role::Muted));
+    mail->setObjectName(QStringLiteral("email"));
+    mail->setMaxLines(1);
+    texts->addWidget(name);
+    texts->addWidget(mail);
+    texts->addStretch();
+    row->addLayout(texts, 1);
+    auto* edit = new kit::IconButton(QStringLiteral("edit_rounded"), QStringLiteral("Изменить имя"));
+    edit->setObjectName(QStringLiteral("editName"));
+    edit->setKind(kit::IconButton::Kind::Tonal);
+    connect(edit, &QAbstractButton::clicked, this, [this] { _editName(); });
+    row->addWidget(edit, 0, Qt::AlignVCenter);
+    return header;
+}
+
+QWidget* SettingsScreen::buildList(const Profile& p) {
+    auto* list = new QWidget;
+    list->setObjectName(QStringLiteral("settingsList"));
+    auto* box = new QVBoxLayout(list);
+    box->setContentsMargins(kit::metrics::spacingLarge, kit::metrics::spacingLarge, kit::metrics::spacingLarge,
+                            kit::metrics::bottomBarClearance);
+    box->setSpacing(0);
+    box->addWidget(buildHeader(p));
+
+    const QString roles = settings::rolesText(p.roles, QStringLiteral("Не выбрано"));
+    if (p.isAdmin) {
+        box->addWidget(settings::caption(QStringLiteral("Администратор")));
+        box->addWidget(settings::group({
+            itemRow({QStringLiteral("insights_rounded"), QStringLiteral("Админ-панель"), QStringLiteral("DAU/WAU/MAU"),
+                     [this] { routes::show(this, settings::makeAdminPage()); }, false, QStringLiteral("row:admin")}),
+            itemRow({QStringLiteral("swap_horiz_rounded"), QStringLiteral("Сменить роль"),
+                     QStringLiteral("Сейчас: ") + settings::rolesText(p.roles, QStringLiteral("не выбрана")),
+                     [this] { openOnboardingEditor(); }, false, QStringLiteral("row:changeRole")}),
+            itemRow({QStringLiteral("restart_alt_rounded"), QStringLiteral("Показать знакомство заново"),
+                     QStringLiteral("Откроется при следующем запуске"), [this] { resetOnboarding(); }, false,
+                     QStringLiteral("row:resetOnboarding")}),
+        }));
+    }
+
+    auto* theme = new settings::ThemeSwitch;
+    theme->setCurrent(settings::themeIndexOf(ThemeController::mode().value()));
+    connect(theme, &kit::OptionRow::currentChanged, this, [](int index) {
+        // Following a change made elsewhere moves the switch too; that is not a new choice.
+        const QString mode = settings::themeModeAt(index);
+        if (ThemeController::mode().value() != mode) ThemeController::set(mode);
+    });
+    ThemeController::mode().subscribe(theme, [theme](const QString& mode) { theme->setCurrent(settings::themeIndexOf(mode)); });
+
+    box->addWidget(settings::caption(QStringLiteral("Настройки")));
+    box->addWidget(settings::group({
+        itemRow({QStringLiteral("badge_rounded"), QStringLiteral("Имя"), p.displayName && !p.displayName->isEmpty() ? *p.displayName : QStringLiteral("Не указано"),
+                 [this] { _editName(); }, false, QStringLiteral("row:name")}),
+        itemRow({QStringLiteral("person_search_rounded"), QStringLiteral("Роль и полки"), roles,
+                 [this] { openOnboardingEditor(); }, false, QStringLiteral("row:roles")}),
+        itemRow({QStringLiteral("notifications_none_rounded"), QStringLiteral("Уведомления"),
+                 QStringLiteral("Что присылать и во сколько"), [this] { routes::openNotificationSettings(this); }, false,
+                 QStringLiteral("row:notifications")}),
+        itemRow({QStringLiteral("sd_storage_rounded"), QStringLiteral("Память телефона"),
+                 settings::keepText(DeviceStorage::keepDays().value()), [this] { _openStorage(); }, false,
+                 QStringLiteral("row:storage")}),
+        itemRow({QStringLiteral("spellcheck_rounded"), QStringLiteral("Словарь терминов"),
+                 QStringLiteral("Имена и термины — Орви напишет их правильно"),
+                 [this] { routes::show(this, settings::makeGlossaryPage()); }, false, QStringLiteral("row:glossary")}),
+        themeRow(theme),
+    }));
+
+    box->addWidget(settings::caption(QStringLiteral("Помощь")));
+    box->addWidget(settings::group({
+        itemRow({QStringLiteral("phone_rounded"), QStringLiteral("Как записывать звонки"), {}, [this] { showCallHelp(); },
+                 false, QStringLiteral("row:callHelp")}),
+        itemRow({QStringLiteral("support_agent_rounded"), QStringLiteral("Написать в поддержку"),
+                 QStringLiteral("Ответим здесь и на почту"), [this] { routes::openSupport(this); }, false,
+                 QStringLiteral("row:support")}),
+        itemRow({QStringLiteral("privacy_tip_rounded"), QStringLiteral("Политика конфиденциальности"), {},
+                 [this] { openSite(QStringLiteral("/privacy")); }, false, QStringLiteral("row:privacy")}),
+        itemRow({QStringLiteral("description_rounded"), QStringLiteral("Пользовательское соглашение"), {},
+                 [this] { openSite(QStringLiteral("/terms")); }, false, QStringLiteral("row:terms")}),
+    }));
+
+    box->addSpacing(kCaptionAbove);
+    box->addWidget(settings::group({
+        itemRow({QStringLiteral("logout_rounded"), QStringLiteral("Выйти"), {}, [this] { _signOut(); }, true,
+                 QStringLiteral("row:signOut")}),
+    }));
+
+    box->addSpacing(kCaptionAbove);
+    auto* version = new kit::TextLabel(QStringLiteral("Келвора · версия 1.0"), kit::text(kVersionPx, 400, kit::Role::Muted));
+    version->setObjectName(QStringLiteral("versionLine"));
+    version->setAlignment(Qt::AlignHCenter);
+    box->addWidget(version);
+    box->addStretch();
+    return list;
+}
+
+kit::Dialog* SettingsScreen::_editName() {
+    if (!profile_) return nullptr;
+    auto* dialog = new kit::Dialog(this, QStringLiteral("Как вас зовут?"));
+    dialog->setObjectName(QStringLiteral("nameDialog"));
+    auto* body = new QWidget;
+    auto* box = new QVBoxLayout(body);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(kit::metrics::spacing + 4);
+    auto* name = new kit::TextField;
+    name->setObjectName(QStringLiteral("nameField"));
+    name->setText(profile_->displayName.value_or(QString()));
+    kit::TextField::Options ao;
+    ao.hint = QStringLiteral("Гриша, Григорий Павлович");
+    auto* aliases = new kit::TextField(ao);
+    aliases->setObjectName(QStringLiteral("aliasesField"));
+    aliases->setText(profile_->nameAliases.join(QStringLiteral(", ")));
+    box->addWidget(labelled(QStringLiteral("Имя"), name));
+    box->addWidget(labelled(QStringLiteral("Как ещё обращаются"), aliases));
+    box->addWidget(new kit::TextLabel(QStringLiteral("Орви отметит задачи, которые поручили лично вам."),
+                                      kit::text(kit::metrics::smallPx, 400, kit::Role::Muted)));
+    dialog->setBody(body);
+    dialog->addAction(QStringLiteral("Отмена"), false);
+    dialog->addAction(QStringLiteral("Сохранить"), true, true);
+    QPointer<kit::TextField> nameRef(name), aliasesRef(aliases);
+    connect(dialog, &kit::Overlay::finished, this, [this, nameRef, aliasesRef](const QVariant& result) {
+        if (!result.toBool() || !nameRef || !aliasesRef) return;
+        const QString text = nameRef->text();
+        // A blank name stores nothing, not even changed aliases.
+        if (text.trimmed().isEmpty()) return;
+        core::launch(this, saveName(text, aliasesRef->text()), {});
+    });
+    dialog->open();
+    name->focusInput();
+    return dialog;
+}
+
+QCoro::Task<> SettingsScreen::saveName(QString name, QString aliases) {
+    QPointer<SettingsScreen> self(this);
+    std::optional<QString> failure;
+    try {
+        co_await Repo::saveName(name, splitAliases(aliases));
+    } catch (...) {
+        failure = core::errorText(std::current_exception());
+    }
+    if (!self) co_return;
+    kit::SnackArgs a;
+    a.text = failure ? QStringLiteral("Не удалось сохранить: ") + *failure : QStringLiteral("Имя сохранено");
+    if (!failure) a.durationMs = kSavedSnackMs;
+    kit::showSnack(self, std::move(a));
+}
+
+kit::Dialog* SettingsScreen::_signOut() {
+    kit::ConfirmArgs a;
+    a.title = QStringLiteral("Выйти из аккаунта?");
+    a.text = QStringLiteral("Записи сохранятся — войдите снова по email.");
+    a.confirmText = QStringLiteral("Выйти");
+    a.cancelText = QStringLiteral("Отмена");
+    a.danger = true;
+    auto* dialog = kit::openConfirm(this, a);
+    dialog->setObjectName(QStringLiteral("signOutDialog"));
+    connect(dialog, &kit::Overlay::finished, this, [](const QVariant& result) {
+        // Not bound to this page: the root view replaces it as soon as the session has ended here.
+        if (result.toBool())
+            core::launch(settings::signOutHere(),
+                         [](const QString& e) { qCDebug(lcSettings) << "sign-out did not finish:" << e; });
+    });
+    return dialog;
+}
+
+void SettingsScreen::_openStorage() {
+    // A second tap while the figures are measured opens no second sheet; once it is open, its scrim takes taps.
+    if (storageOpening_) return;
+    storageOpening_ = true;
+    core::launch(this, [](QPointer<SettingsScreen> page) -> QCoro::Task<> {
+        co_await showStorageSheet(page.data());
+        if (page) page->storageOpening_ = false;
+    }(QPointer<SettingsScreen>(this)), {});
+}
+
+void SettingsScreen::openOnboardingEditor() {
+    auto holder = std::make_shared<QPointer<QWidget>>();
+    QWidget* page = settings::makeOnboardingEditor([holder] {
+        if (QWidget* p = *holder)
+            if (auto* nav = kit::Navigator::of(p)) nav->popPage(p);
+    });
+    *holder = page;
+    // However the page closes, by finishing or by the back action, the saved answers are read again.
+    connect(page, &QObject::destroyed, this, [this] { _reload(); });
+    routes::show(this, page);
+}
+
+void SettingsScreen::resetOnboarding() {
+    QPointer<SettingsScreen> self(this);
+    core::launch(this, [](QPointer<SettingsScreen> page) -> QCoro::Task<> {
+        co_await settings::resetOnboarding();
+        if (!page) co_return;
+        kit::SnackArgs a;
+        a.text = QStringLiteral("Перезапустите приложение — откроется знакомство");
+        a.durationMs = kSavedSnackMs;
+        kit::showSnack(page, std::move(a));
+    }(self), [](const QString& e) { qCDebug(lcSettings) << "onboarding not reset:" << e; });
+}
+
+void SettingsScreen::showCallHelp() {
+    auto* dialog = new kit::Dialog(this, QStringLiteral("Запись звонков"));
+    dialog->setObjectName(QStringLiteral("callHelpDialog"));
+    dialog->setText(QStringLiteral("1. В приложении «Телефон» включите автоматическую запись вызовов.\n\n"
+                                   "2. После звонка на главной нажмите «Звонок» и выберите файл записи.\n\n"
+                                   "Обычно записи лежат в папке Music/Recordings/Call Recordings. Предупреждайте "
+                                   "собеседника о записи разговора."));
+    dialog->open();
+}
+
+void SettingsScreen::openSite(const QString& path) {
+    if (auto launcher = plugins::urlLauncher()) launcher->launch(QUrl(core::config().siteUrl + path));
+}
+
+}  // namespace app
