@@ -10,6 +10,7 @@
 #include <array>
 #include <optional>
 
+class QStyle;
 class QWidget;
 
 namespace kit {
@@ -164,8 +165,17 @@ inline constexpr int durationShort = 150;
 inline constexpr int durationMedium = 250;
 }  // namespace metrics
 
-// A style sheet for the kit's stylesheet-driven controls (buttons, plain inputs, scroll bars), generated from the
-// style; the application puts it into its own.
+// The kit's sheet for the controls that Qt draws itself (tooltips, scroll areas and bars, menus, plain inputs and
+// text selections), generated from the style.
 QString styleSheet(const Style& s);
+
+// The application's widget style: Fusion, with the kit's sheet on the few widgets it is for. Tooltips, scroll
+// bars, menus and plain inputs (combo and spin boxes, time and date edits) each carry the sheet themselves; scroll
+// areas and the pages in them get the sheet's transparent, frameless look from their palette and frame. A sheet set
+// on the application would make every widget pay for style-sheet styling each time it is polished or moved.
+QStyle* toolkitStyle();
+// Installs toolkitStyle on the application (once) and gives the widgets it styles the sheet in the colours of s;
+// those already shown change at once.
+void applyToolkitStyle(const Style& s);
 
 }  // namespace kit

@@ -55,12 +55,12 @@ inline constexpr QRgb kOrviViolet = 0xFF8B7CFF;
 
 enum class Brightness { Light, Dark };
 
-// What a brightness looks like: its palette, the toolkit palette and the generated style sheet.
+// What a brightness looks like: its palette and the toolkit palette (labels take their text colour from it; the
+// kit's sheet goes only to the widgets it is for).
 struct Theme {
     Brightness brightness = Brightness::Light;
     Kv kv;
     QPalette palette;
-    QString styleSheet;
     [[nodiscard]] bool isDark() const { return brightness == Brightness::Dark; }
 };
 Theme buildTheme(Brightness b);
