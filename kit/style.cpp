@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QResource>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -90,7 +91,13 @@ bool loadFonts() {
     };
     bool all = true;
     for (const QString& f : files) {
-        if (QFontDatabase::addApplicationFont(QStringLiteral(":/kit/fonts/") + f) < 0) {
+        // The fonts lie uncompressed in the library's resources: the font database reads those bytes where they
+        // are, instead of a copy of each file made now and another when its face is first opened.
+        const QResource res(QStringLiteral(":/kit/fonts/") + f);
+        const QByteArray data = res.compressionAlgorithm() == QResource::NoCompression
+                                    ? QByteArray::fromRawData(reinterpret_cast<const char*>(res.data()), res.size())
+                                    : res.uncompressedData();
+        if (data.isEmpty() || QFontDatabase::addApplicationFontFromData(data) < 0) {
             qWarning("kit: the font %s did not load", qPrintable(f));
             all = false;
         }
