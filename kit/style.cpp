@@ -197,8 +197,13 @@ public:
         if (sheet == sheet_) return;
         sheet_ = sheet;
         if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
-        for (QWidget* w : QApplication::allWidgets())
-            if (w->property(kSheetMark).toBool()) w->setStyleSheet(sheet_);
+        // Taken off and put on again rather than swapped, so each widget and its children are styled afresh, as
+        // when first shown.
+        for (QWidget* w : QApplication::allWidgets()) {
+            if (!w->property(kSheetMark).toBool()) continue;
+            w->setStyleSheet(QString());
+            w->setStyleSheet(sheet_);
+        }
     }
 
     using QProxyStyle::polish;

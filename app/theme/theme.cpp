@@ -133,6 +133,10 @@ private:
         QApplication::setPalette(t.palette);
         // Not the application's sheet: only the widgets it is for carry it (see kit::toolkitStyle).
         kit::applyToolkitStyle(t.kv.kitStyle(t.isDark()));
+        // Qt tells the widgets inside windows of the new palette, but not the windows, from which those widgets
+        // take it: they learn it here (a sheet on the application did it by polishing every widget again).
+        QEvent changed(QEvent::ApplicationPaletteChange);
+        for (QWidget* w : QApplication::topLevelWidgets()) QCoreApplication::sendEvent(w, &changed);
     }
 
     void publish() {
