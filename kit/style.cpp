@@ -197,12 +197,13 @@ public:
         if (sheet == sheet_) return;
         sheet_ = sheet;
         if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
-        // Taken off and put on again rather than swapped, so each widget and its children are styled afresh, as
-        // when first shown.
         for (QWidget* w : QApplication::allWidgets()) {
             if (!w->property(kSheetMark).toBool()) continue;
-            w->setStyleSheet(QString());
             w->setStyleSheet(sheet_);
+            // Restyling its children last left a combo box's list window with the colours it had before; told of
+            // its palette once more, the box hands it on again, as when it first made the list.
+            QEvent changed(QEvent::PaletteChange);
+            QCoreApplication::sendEvent(w, &changed);
         }
     }
 

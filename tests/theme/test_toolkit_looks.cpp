@@ -184,11 +184,7 @@ private slots:
         page.shoot(shown);
         QCOMPARE(shown.size(), expected.size());
         const char* names[] = {"page", "text box", "spin box", "combo box", "combo list", "menu", "tooltip"};
-        for (qsizetype i = 0; i < shown.size(); ++i) {
-            if (changed && i == 4)
-                QEXPECT_FAIL("", "a combo list first opened in the former theme keeps that theme's frame colours", Continue);
-            QVERIFY2(shown.at(i) == expected.at(i), names[i]);
-        }
+        for (qsizetype i = 0; i < shown.size(); ++i) QVERIFY2(shown.at(i) == expected.at(i), names[i]);
     }
 };
 
