@@ -50,7 +50,7 @@ std::optional<char32_t> iconCodepoint(const QString& name) {
 }
 
 QFont iconFont(int px) {
-    loadFonts();
+    loadStartFonts();  // the icon font is among them
     QFont f(style().iconFamily);
     f.setPixelSize(qMax(1, px));
     f.setStyleStrategy(QFont::NoFontMerging);

@@ -14,6 +14,8 @@
 #include <QStringList>
 #include <QStyleFactory>
 #include <QTimeEdit>
+#include <array>
+#include <iterator>
 
 namespace kit {
 namespace {
@@ -79,32 +81,47 @@ TextStyle text(double px, int weight, Ink ink, double lineHeight) { return {base
 
 TextStyle display(double px, int weight, Ink ink) { return {displayFont(px, weight), ink, 1.25}; }
 
-bool loadFonts() {
-    static int result = -1;
-    if (result >= 0) return result == 1;
-    const QStringList files = {
-        QStringLiteral("Manrope-Regular.ttf"),   QStringLiteral("Manrope-Medium.ttf"),
-        QStringLiteral("Manrope-SemiBold.ttf"),  QStringLiteral("Manrope-Bold.ttf"),
-        QStringLiteral("Manrope-ExtraBold.ttf"), QStringLiteral("Unbounded-Medium.ttf"),
-        QStringLiteral("Unbounded-SemiBold.ttf"), QStringLiteral("Unbounded-Bold.ttf"),
-        QStringLiteral("MaterialIconsRound.ttf"),
-    };
+namespace {
+
+struct FontFile {
+    const char* name;
+    bool startScreens;  // drawn with on a start-up screen (sign-in, the signed-in wait)
+};
+constexpr FontFile kFontFiles[] = {
+    {"Manrope-Regular.ttf", true},     {"Manrope-Medium.ttf", true},      {"Manrope-SemiBold.ttf", false},
+    {"Manrope-Bold.ttf", true},        {"Manrope-ExtraBold.ttf", false},  {"Unbounded-Medium.ttf", false},
+    {"Unbounded-SemiBold.ttf", false}, {"Unbounded-Bold.ttf", true},      {"MaterialIconsRound.ttf", true},
+};
+
+bool addFont(const QString& file) {
+    // The fonts lie uncompressed in the library's resources: the font database reads those bytes where they are,
+    // instead of a copy of each file made now and another when its face is first opened.
+    const QResource res(QStringLiteral(":/kit/fonts/") + file);
+    const QByteArray data = res.compressionAlgorithm() == QResource::NoCompression
+                                ? QByteArray::fromRawData(reinterpret_cast<const char*>(res.data()), res.size())
+                                : res.uncompressedData();
+    if (!data.isEmpty() && QFontDatabase::addApplicationFontFromData(data) >= 0) return true;
+    qWarning("kit: the font %s did not load", qPrintable(file));
+    return false;
+}
+
+bool loadFontFiles(bool startScreensOnly) {
+    enum State { NotTried, Loaded, Failed };
+    static std::array<State, std::size(kFontFiles)> state{};
     bool all = true;
-    for (const QString& f : files) {
-        // The fonts lie uncompressed in the library's resources: the font database reads those bytes where they
-        // are, instead of a copy of each file made now and another when its face is first opened.
-        const QResource res(QStringLiteral(":/kit/fonts/") + f);
-        const QByteArray data = res.compressionAlgorithm() == QResource::NoCompression
-                                    ? QByteArray::fromRawData(reinterpret_cast<const char*>(res.data()), res.size())
-                                    : res.uncompressedData();
-        if (data.isEmpty() || QFontDatabase::addApplicationFontFromData(data) < 0) {
-            qWarning("kit: the font %s did not load", qPrintable(f));
-            all = false;
-        }
+    for (size_t i = 0; i < std::size(kFontFiles); ++i) {
+        if (startScreensOnly && !kFontFiles[i].startScreens) continue;
+        if (state[i] == NotTried) state[i] = addFont(QString::fromLatin1(kFontFiles[i].name)) ? Loaded : Failed;
+        all = all && state[i] == Loaded;
     }
-    result = all ? 1 : 0;
     return all;
 }
+
+}  // namespace
+
+bool loadFonts() { return loadFontFiles(false); }
+
+bool loadStartFonts() { return loadFontFiles(true); }
 
 Motion& motion() {
     // Test runs (KELVORA_TEST) start without animations, so a closed sheet is gone at once; snack durations

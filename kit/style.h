@@ -78,8 +78,12 @@ QFont displayFont(double px, int weight = 700);
 TextStyle text(double px, int weight = 400, Ink ink = Role::Text, double lineHeight = 0);
 TextStyle display(double px, int weight = 700, Ink ink = Role::Text);
 
-// Loads the committed fonts from the kit's resources (once); true when all of them loaded.
+// Loads the committed fonts from the kit's resources (each once); true when all of them loaded.
 bool loadFonts();
+// Loads only the faces the start-up screens draw with (Manrope regular, medium and bold, Unbounded bold, the icon
+// font); true when those loaded. Every font added makes Qt look its fonts up afresh at the next text, so the
+// application adds the rest with loadFonts in one go once its first frame is out.
+bool loadStartFonts();
 
 // Animation switch: durations scale by this factor (0 under KELVORA_TEST, which every test run sets, and in the
 // screenshot tool) and snack durations by snackScale.

@@ -77,10 +77,11 @@ public:
     }
     bool dark() const { return dark_; }
 
-    void install() {
+    void install(ThemeController::Fonts fonts) {
+        if (fonts == ThemeController::Fonts::All) kit::loadFonts();
+        else kit::loadStartFonts();
         if (installed_) return;
         installed_ = true;
-        kit::loadFonts();
         QApplication::setFont(kit::baseFont(kit::metrics::bodyPx, 400));
         ThemeController::mode().subscribe(this, [this](const QString&) { follow(); });
         connect(&kit::SystemScheme::instance(), &kit::SystemScheme::changed, this, [this] { follow(); });
@@ -288,7 +289,7 @@ bool ThemeController::set(const QString& m) {
     }
 }
 
-void ThemeController::install() { ThemeApplier::instance().install(); }
+void ThemeController::install(Fonts fonts) { ThemeApplier::instance().install(fonts); }
 
 bool ThemeController::isDark() {
     const QString& m = mode().value();
