@@ -8,6 +8,7 @@
 #include "core/error.h"
 #include "core/launch.h"
 #include "kit/progress.h"
+#include "kit/style.h"
 
 #include <QLoggingCategory>
 #include <QVBoxLayout>
@@ -49,6 +50,8 @@ QCoro::Task<bool> SignedIn::load() {
 
 void SignedIn::show(bool onboarded) {
     onboarded_ = onboarded;
+    // The start-up screens need only some of the fonts (the rest follow the first frame); these need them all.
+    kit::loadFonts();
     QWidget* next = nullptr;
     if (!onboarded) {
         QPointer<SignedIn> self(this);

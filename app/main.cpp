@@ -10,6 +10,7 @@
 #include "core/launch.h"
 #include "core/lifecycle.h"
 #include "engine/engine.h"
+#include "kit/style.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -46,7 +47,7 @@ QCoro::Task<> main(engine::Engine* engine) {
     // Date formatting needs no data to load: Qt's Russian locale carries it.
     applyLocaleAndTitle();
     ThemeController::load();
-    ThemeController::install();
+    ThemeController::install(ThemeController::Fonts::StartScreens);
     co_await DeviceStorage::load();
     try {
         co_await Notifications::init();
@@ -56,7 +57,14 @@ QCoro::Task<> main(engine::Engine* engine) {
     }
     co_await startBackend();
     core::Lifecycle::instance().followApplication();
-    if (engine) engine->setRootView(new KelvoraApp);
+    if (!engine) {
+        kit::loadFonts();
+        co_return;
+    }
+    engine->setRootView(new KelvoraApp);
+    // The host shows the window at the first frame; this runs after it, so the rest of the fonts (and the fresh
+    // look-up of fonts they cost) come after the window's first picture and long before a screen needs them.
+    engine->onNextFrame([] { QMetaObject::invokeMethod(qApp, [] { kit::loadFonts(); }, Qt::QueuedConnection); });
 }
 
 }  // namespace app

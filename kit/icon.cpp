@@ -1,28 +1,36 @@
 #include "kit/icon.h"
 
-#include <QFile>
 #include <QHash>
 #include <QPainter>
+#include <QResource>
 
 namespace kit {
 namespace {
 
-// name → code point, read once from the table generated beside the font (assets/fonts/README.md).
+// name → code point, read once from the table generated beside the font (assets/fonts/README.md). The table lies
+// uncompressed in the resources: it is read in place, a line at a time, before the first icon paints.
 const QHash<QString, char32_t>& codepoints() {
     static const QHash<QString, char32_t> table = [] {
         QHash<QString, char32_t> t;
-        QFile f(QStringLiteral(":/kit/fonts/MaterialIconsRound.codepoints"));
-        if (!f.open(QIODevice::ReadOnly)) {
+        const QResource res(QStringLiteral(":/kit/fonts/MaterialIconsRound.codepoints"));
+        const QByteArray all = res.compressionAlgorithm() == QResource::NoCompression
+                                   ? QByteArray::fromRawData(reinterpret_cast<const char*>(res.data()), res.size())
+                                   : res.uncompressedData();
+        if (all.isEmpty()) {
             qWarning("kit: the icon table is missing");
             return t;
         }
-        while (!f.atEnd()) {
-            const QByteArray line = f.readLine().trimmed();
-            const int sp = line.indexOf(' ');
+        t.reserve(all.count('\n') + 1);
+        for (qsizetype from = 0; from < all.size();) {
+            qsizetype end = all.indexOf('\n', from);
+            if (end < 0) end = all.size();
+            const QByteArrayView line = QByteArrayView(all).sliced(from, end - from).trimmed();
+            from = end + 1;
+            const qsizetype sp = line.indexOf(' ');
             if (sp <= 0) continue;
             bool ok = false;
-            const uint cp = line.mid(sp + 1).toUInt(&ok, 16);
-            if (ok) t.insert(QString::fromLatin1(line.left(sp)), char32_t(cp));
+            const uint cp = line.sliced(sp + 1).trimmed().toUInt(&ok, 16);
+            if (ok) t.insert(QString::fromLatin1(line.first(sp)), char32_t(cp));
         }
         return t;
     }();
@@ -42,7 +50,7 @@ std::optional<char32_t> iconCodepoint(const QString& name) {
 }
 
 QFont iconFont(int px) {
-    loadFonts();
+    loadStartFonts();  // the icon font is among them
     QFont f(style().iconFamily);
     f.setPixelSize(qMax(1, px));
     f.setStyleStrategy(QFont::NoFontMerging);

@@ -1,7 +1,21 @@
 #include "kit/style.h"
 
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QFontDatabase>
+#include <QMenu>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QResource>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpinBox>
 #include <QStringList>
+#include <QStyleFactory>
+#include <QTimeEdit>
+#include <array>
+#include <iterator>
 
 namespace kit {
 namespace {
@@ -67,26 +81,47 @@ TextStyle text(double px, int weight, Ink ink, double lineHeight) { return {base
 
 TextStyle display(double px, int weight, Ink ink) { return {displayFont(px, weight), ink, 1.25}; }
 
-bool loadFonts() {
-    static int result = -1;
-    if (result >= 0) return result == 1;
-    const QStringList files = {
-        QStringLiteral("Manrope-Regular.ttf"),   QStringLiteral("Manrope-Medium.ttf"),
-        QStringLiteral("Manrope-SemiBold.ttf"),  QStringLiteral("Manrope-Bold.ttf"),
-        QStringLiteral("Manrope-ExtraBold.ttf"), QStringLiteral("Unbounded-Medium.ttf"),
-        QStringLiteral("Unbounded-SemiBold.ttf"), QStringLiteral("Unbounded-Bold.ttf"),
-        QStringLiteral("MaterialIconsRound.ttf"),
-    };
+namespace {
+
+struct FontFile {
+    const char* name;
+    bool startScreens;  // drawn with on a start-up screen (sign-in, the signed-in wait)
+};
+constexpr FontFile kFontFiles[] = {
+    {"Manrope-Regular.ttf", true},     {"Manrope-Medium.ttf", true},      {"Manrope-SemiBold.ttf", false},
+    {"Manrope-Bold.ttf", true},        {"Manrope-ExtraBold.ttf", false},  {"Unbounded-Medium.ttf", false},
+    {"Unbounded-SemiBold.ttf", false}, {"Unbounded-Bold.ttf", true},      {"MaterialIconsRound.ttf", true},
+};
+
+bool addFont(const QString& file) {
+    // The fonts lie uncompressed in the library's resources: the font database reads those bytes where they are,
+    // instead of a copy of each file made now and another when its face is first opened.
+    const QResource res(QStringLiteral(":/kit/fonts/") + file);
+    const QByteArray data = res.compressionAlgorithm() == QResource::NoCompression
+                                ? QByteArray::fromRawData(reinterpret_cast<const char*>(res.data()), res.size())
+                                : res.uncompressedData();
+    if (!data.isEmpty() && QFontDatabase::addApplicationFontFromData(data) >= 0) return true;
+    qWarning("kit: the font %s did not load", qPrintable(file));
+    return false;
+}
+
+bool loadFontFiles(bool startScreensOnly) {
+    enum State { NotTried, Loaded, Failed };
+    static std::array<State, std::size(kFontFiles)> state{};
     bool all = true;
-    for (const QString& f : files) {
-        if (QFontDatabase::addApplicationFont(QStringLiteral(":/kit/fonts/") + f) < 0) {
-            qWarning("kit: the font %s did not load", qPrintable(f));
-            all = false;
-        }
+    for (size_t i = 0; i < std::size(kFontFiles); ++i) {
+        if (startScreensOnly && !kFontFiles[i].startScreens) continue;
+        if (state[i] == NotTried) state[i] = addFont(QString::fromLatin1(kFontFiles[i].name)) ? Loaded : Failed;
+        all = all && state[i] == Loaded;
     }
-    result = all ? 1 : 0;
     return all;
 }
+
+}  // namespace
+
+bool loadFonts() { return loadFontFiles(false); }
+
+bool loadStartFonts() { return loadFontFiles(true); }
 
 Motion& motion() {
     // Test runs (KELVORA_TEST) start without animations, so a closed sheet is gone at once; snack durations
@@ -131,6 +166,99 @@ QString styleSheet(const Style& s) {
     q += QStringLiteral("QLineEdit, QPlainTextEdit, QTextEdit { selection-background-color: %1; selection-color: %2; }\n")
              .arg(c(Role::Accent), c(Role::OnAccent));
     return q;
+}
+
+namespace {
+
+// Marks the widgets that carry the kit's sheet, so a change of theme finds them.
+constexpr const char* kSheetMark = "_kv_kitSheet";
+
+// The widgets the kit's sheet has rules for (beside scroll areas, which need none): each carries the whole sheet,
+// so exactly the rules that would match it, and its children, in an application-wide sheet match it here.
+bool carriesSheet(const QWidget* w) {
+    return w->inherits("QTipLabel") || qobject_cast<const QScrollBar*>(w) || qobject_cast<const QMenu*>(w) ||
+           qobject_cast<const QComboBox*>(w) || qobject_cast<const QSpinBox*>(w) ||
+           qobject_cast<const QTimeEdit*>(w) || qobject_cast<const QDateEdit*>(w);
+}
+
+// What "background: transparent" does to a widget's palette under a sheet: the roles its background may be drawn
+// with turn transparent in every group; an embedded viewport draws none at all.
+void clearBackground(QWidget* w, QWidget* viewport = nullptr) {
+    QPalette p = w->palette();
+    for (auto group : {QPalette::Active, QPalette::Disabled, QPalette::Inactive}) {
+        for (auto role : {QPalette::Base, QPalette::Button, w->backgroundRole(), QPalette::Window})
+            p.setBrush(group, role, Qt::transparent);
+        if (viewport) p.setBrush(group, viewport->backgroundRole(), Qt::NoBrush);
+    }
+    w->setPalette(p);
+    if (viewport) viewport->setPalette(p);
+}
+
+// The sheet's "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; border: none; }" without
+// a sheet: the scroll area loses its frame, it and its viewport their background, and so does the page inside.
+void lookLikeScrollArea(QWidget* w) {
+    if (auto* area = qobject_cast<QScrollArea*>(w)) {
+        area->setFrameShape(QFrame::NoFrame);
+        clearBackground(area, area->viewport());
+        return;
+    }
+    const QWidget* parent = w->parentWidget();
+    if (parent && qobject_cast<const QScrollArea*>(parent->parentWidget())) clearBackground(w);
+}
+
+class ToolkitStyle : public QProxyStyle {
+public:
+    ToolkitStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+    void setSheet(const QString& sheet) {
+        if (sheet == sheet_) return;
+        sheet_ = sheet;
+        if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+        for (QWidget* w : QApplication::allWidgets()) {
+            if (!w->property(kSheetMark).toBool()) continue;
+            w->setStyleSheet(sheet_);
+            // Restyling its children last left a combo box's list window with the colours it had before; told of
+            // its palette once more, the box hands it on again, as when it first made the list.
+            QEvent changed(QEvent::PaletteChange);
+            QCoreApplication::sendEvent(w, &changed);
+        }
+    }
+
+    using QProxyStyle::polish;
+    void polish(QWidget* w) override {
+        QProxyStyle::polish(w);
+        if (!carriesSheet(w)) {
+            lookLikeScrollArea(w);
+            return;
+        }
+        // A widget with a sheet of its own keeps it. Qt gives every tooltip an empty sheet before it shows, so that
+        // it takes the rules of the sheets around it: ours stands in for that one. Setting it polishes the widget
+        // again, from inside this call.
+        const QString own = w->styleSheet();
+        if (sheet_.isEmpty() || own == sheet_ || (!own.isEmpty() && !w->inherits("QTipLabel"))) return;
+        w->setProperty(kSheetMark, true);
+        w->setStyleSheet(sheet_);
+    }
+
+private:
+    QString sheet_;
+};
+
+ToolkitStyle* theToolkitStyle() {
+    // Owned by the application once installed; made again should a later application start.
+    static QPointer<ToolkitStyle> style;
+    if (!style) style = new ToolkitStyle;
+    return style;
+}
+
+}  // namespace
+
+QStyle* toolkitStyle() { return theToolkitStyle(); }
+
+void applyToolkitStyle(const Style& s) {
+    ToolkitStyle* style = theToolkitStyle();
+    style->setSheet(styleSheet(s));
+    if (QApplication::style() != style) QApplication::setStyle(style);
 }
 
 }  // namespace kit

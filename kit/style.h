@@ -10,6 +10,7 @@
 #include <array>
 #include <optional>
 
+class QStyle;
 class QWidget;
 
 namespace kit {
@@ -77,8 +78,12 @@ QFont displayFont(double px, int weight = 700);
 TextStyle text(double px, int weight = 400, Ink ink = Role::Text, double lineHeight = 0);
 TextStyle display(double px, int weight = 700, Ink ink = Role::Text);
 
-// Loads the committed fonts from the kit's resources (once); true when all of them loaded.
+// Loads the committed fonts from the kit's resources (each once); true when all of them loaded.
 bool loadFonts();
+// Loads only the faces the start-up screens draw with (Manrope regular, medium and bold, Unbounded bold, the icon
+// font); true when those loaded. Every font added makes Qt look its fonts up afresh at the next text, so the
+// application adds the rest with loadFonts in one go once its first frame is out.
+bool loadStartFonts();
 
 // Animation switch: durations scale by this factor (0 under KELVORA_TEST, which every test run sets, and in the
 // screenshot tool) and snack durations by snackScale.
@@ -164,8 +169,17 @@ inline constexpr int durationShort = 150;
 inline constexpr int durationMedium = 250;
 }  // namespace metrics
 
-// A style sheet for the kit's stylesheet-driven controls (buttons, plain inputs, scroll bars), generated from the
-// style; the application puts it into its own.
+// The kit's sheet for the controls that Qt draws itself (tooltips, scroll areas and bars, menus, plain inputs and
+// text selections), generated from the style.
 QString styleSheet(const Style& s);
+
+// The application's widget style: Fusion, with the kit's sheet on the few widgets it is for. Tooltips, scroll
+// bars, menus and plain inputs (combo and spin boxes, time and date edits) each carry the sheet themselves; scroll
+// areas and the pages in them get the sheet's transparent, frameless look from their palette and frame. A sheet set
+// on the application would make every widget pay for style-sheet styling each time it is polished or moved.
+QStyle* toolkitStyle();
+// Installs toolkitStyle on the application (once) and gives the widgets it styles the sheet in the colours of s;
+// those already shown change at once.
+void applyToolkitStyle(const Style& s);
 
 }  // namespace kit

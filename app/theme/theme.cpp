@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QLoggingCategory>
 #include <QRegularExpression>
-#include <QStyleFactory>
 #include <QVariantAnimation>
 #include <QWidget>
 #include <array>
@@ -62,17 +61,6 @@ QPalette paletteFor(const Kv& k) {
     return p;
 }
 
-QString css(const QColor& c) {
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
-}
-
-// The application's part of the style sheet; the kit adds its own.
-QString appStyleSheet(const Kv& k) {
-    QString q;
-    q += QStringLiteral("QLabel { color: %1; }\n").arg(css(k.text));
-    return q;
-}
-
 // Applies themes to the application: at once on install, animated afterwards.
 class ThemeApplier : public QObject {
 public:
@@ -89,11 +77,11 @@ public:
     }
     bool dark() const { return dark_; }
 
-    void install() {
+    void install(ThemeController::Fonts fonts) {
+        if (fonts == ThemeController::Fonts::All) kit::loadFonts();
+        else kit::loadStartFonts();
         if (installed_) return;
         installed_ = true;
-        kit::loadFonts();
-        if (auto* st = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(st);
         QApplication::setFont(kit::baseFont(kit::metrics::bodyPx, 400));
         ThemeController::mode().subscribe(this, [this](const QString&) { follow(); });
         connect(&kit::SystemScheme::instance(), &kit::SystemScheme::changed, this, [this] { follow(); });
@@ -144,7 +132,12 @@ private:
     static void applyToolkit(const Theme& t) {
         if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
         QApplication::setPalette(t.palette);
-        qApp->setStyleSheet(t.styleSheet);
+        // Not the application's sheet: only the widgets it is for carry it (see kit::toolkitStyle).
+        kit::applyToolkitStyle(t.kv.kitStyle(t.isDark()));
+        // Qt tells the widgets inside windows of the new palette, but not the windows, from which those widgets
+        // take it: they learn it here (a sheet on the application did it by polishing every widget again).
+        QEvent changed(QEvent::ApplicationPaletteChange);
+        for (QWidget* w : QApplication::topLevelWidgets()) QCoreApplication::sendEvent(w, &changed);
     }
 
     void publish() {
@@ -230,7 +223,6 @@ Theme buildTheme(Brightness b) {
     t.brightness = b;
     t.kv = b == Brightness::Dark ? Kv::dark() : Kv::light();
     t.palette = paletteFor(t.kv);
-    t.styleSheet = kit::styleSheet(t.kv.kitStyle(t.isDark())) + appStyleSheet(t.kv);
     return t;
 }
 
@@ -297,7 +289,7 @@ bool ThemeController::set(const QString& m) {
     }
 }
 
-void ThemeController::install() { ThemeApplier::instance().install(); }
+void ThemeController::install(Fonts fonts) { ThemeApplier::instance().install(fonts); }
 
 bool ThemeController::isDark() {
     const QString& m = mode().value();

@@ -55,12 +55,12 @@ inline constexpr QRgb kOrviViolet = 0xFF8B7CFF;
 
 enum class Brightness { Light, Dark };
 
-// What a brightness looks like: its palette, the toolkit palette and the generated style sheet.
+// What a brightness looks like: its palette and the toolkit palette (labels take their text colour from it; the
+// kit's sheet goes only to the widgets it is for).
 struct Theme {
     Brightness brightness = Brightness::Light;
     Kv kv;
     QPalette palette;
-    QString styleSheet;
     [[nodiscard]] bool isDark() const { return brightness == Brightness::Dark; }
 };
 Theme buildTheme(Brightness b);
@@ -89,9 +89,12 @@ public:
     // Publishes the mode first, so the theme changes even when it cannot be stored; then stores it. Whether it
     // was stored.
     static bool set(const QString& mode);
+    // Which fonts install loads: all, or only those of the start-up screens (the application adds the rest once
+    // its first frame is out; see kit::loadStartFonts).
+    enum class Fonts { All, StartScreens };
     // Applies the theme in force now and follows the mode and the desktop from then on (changes animate over
-    // 200 ms). Loads the fonts. Idempotent.
-    static void install();
+    // 200 ms). Loads the fonts asked for, even when already installed; the rest is done once.
+    static void install(Fonts fonts = Fonts::All);
     [[nodiscard]] static bool isDark();
     [[nodiscard]] static QColor scaffoldColor();
 };
