@@ -15,14 +15,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QSet>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
-#include <QTextEdit>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 #include <cmath>
-#include <memory>
 
 namespace app {
 namespace {
@@ -53,64 +47,15 @@ constexpr int kRowGap = 10;
 
 // ---- pieces ----
 
-// A plain text that can be selected and copied, with the kit's line height. It never scrolls: the tab's outer
-// scroll area gets the wheel.
-class SelectableText : public QTextEdit {
-public:
-    SelectableText(const QString& text, kit::TextStyle style, QWidget* parent) : QTextEdit(parent), style_(std::move(style)) {
-        setReadOnly(true);
-        setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        setFrameShape(QFrame::NoFrame);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setStyleSheet(QStringLiteral("QTextEdit { background: transparent; border: none; padding: 0; }"));
-        viewport()->setAutoFillBackground(false);
-        setLineWrapMode(QTextEdit::WidgetWidth);
-        document()->setDocumentMargin(0);
-        setPlainText(text);
-        setAccessibleName(text);
-        QSizePolicy sp(QSizePolicy::Expanding, QSizePolicy::Preferred);
-        sp.setHeightForWidth(true);
-        setSizePolicy(sp);
-        applyStyle();
-        kit::styleRevision().subscribe(this, [this](int) { applyStyle(); });
-    }
-    [[nodiscard]] QString text() const { return toPlainText(); }
-    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
-    [[nodiscard]] int heightForWidth(int w) const override {
-        if (w != measuredWidth_) {
-            std::unique_ptr<QTextDocument> doc(document()->clone());
-            doc->setTextWidth(qMax(1, w));
-            measuredWidth_ = w;
-            measuredHeight_ = qCeil(doc->size().height());
-        }
-        return measuredHeight_;
-    }
-    [[nodiscard]] QSize sizeHint() const override { return {320, heightForWidth(320)}; }
-    [[nodiscard]] QSize minimumSizeHint() const override { return {40, qCeil(lineStep())}; }
-
-protected:
-    void wheelEvent(QWheelEvent* e) override { e->ignore(); }
-
-private:
-    [[nodiscard]] double lineStep() const { return style_.lineHeight * style_.font.pixelSize(); }
-    void applyStyle() {
-        QTextCursor c(document());
-        c.select(QTextCursor::Document);
-        QTextBlockFormat block;
-        block.setLineHeight(lineStep(), QTextBlockFormat::FixedHeight);
-        c.mergeBlockFormat(block);
-        QTextCharFormat chars;
-        chars.setFont(style_.font);
-        chars.setForeground(style_.ink.resolve());
-        c.mergeCharFormat(chars);
-        measuredWidth_ = -1;
-        updateGeometry();
-    }
-    kit::TextStyle style_;
-    mutable int measuredWidth_ = -1;
-    mutable int measuredHeight_ = 0;
-};
+// A plain text that can be selected and copied, with the kit's line height; it takes the column's width.
+kit::TextLabel* selectable(const QString& text, kit::TextStyle style, QWidget* parent) {
+    auto* t = new kit::TextLabel(text, std::move(style), parent);
+    t->setSelectable(true);
+    QSizePolicy sp(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    sp.setHeightForWidth(true);
+    t->setSizePolicy(sp);
+    return t;
+}
 
 // A rounded box behind a piece: a fill (or a gradient to a second colour) and a border, each from a role at an
 // opacity, so it follows a change of theme.
@@ -220,7 +165,7 @@ QWidget* bullet(const QString& text, QWidget* parent) {
     h->setSpacing(0);
     h->addWidget(label(QStringLiteral("•  "), kit::text(kBodyPx, 700, kit::Role::Accent, kBodyLineHeight), row), 0,
                  Qt::AlignTop);
-    h->addWidget(new SelectableText(text, kit::text(kBodyPx, 400, kit::Role::Text, kBodyLineHeight), row), 1);
+    h->addWidget(selectable(text, kit::text(kBodyPx, 400, kit::Role::Text, kBodyLineHeight), row), 1);
     return row;
 }
 
@@ -305,7 +250,7 @@ QWidget* SummaryTab::Impl::point(const KeyPoint& k) {
                             row);
         auto* v = new QVBoxLayout(box);
         v->setContentsMargins(kBoxPadding + 2, kBoxPadding - 2, kBoxPadding + 2, kBoxPadding - 2);
-        v->addWidget(new SelectableText(k.text, kit::text(kBodyPx, 700, kit::Role::Text, kBodyLineHeight), box));
+        v->addWidget(selectable(k.text, kit::text(kBodyPx, 700, kit::Role::Text, kBodyLineHeight), box));
         body = box;
     } else if (k.kind == QLatin1String("example")) {
         body = label(k.text, italic(kit::text(kBodyPx, 400, kit::Role::Muted, kBodyLineHeight)), row);
@@ -394,7 +339,7 @@ void SummaryTab::Impl::build() {
     }
     const Summary& s = *summary;
     if (!s.summary.isEmpty()) {
-        auto* text = new SelectableText(s.summary, kit::text(kSummaryPx, 400, kit::Role::Text, kSummaryLineHeight), tab);
+        auto* text = selectable(s.summary, kit::text(kSummaryPx, 400, kit::Role::Text, kSummaryLineHeight), tab);
         text->setObjectName(QStringLiteral("summaryText"));
         add(text);
     }
