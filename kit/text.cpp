@@ -73,6 +73,7 @@ QString TextLabel::selectedText() const { return text_.mid(std::min(anchor_, cur
 void TextLabel::relaid() {
     linesWidth_ = -1;
     hintWidth_ = -1;
+    heights_.fill({});
 }
 
 const QList<TextLabel::Line>& TextLabel::lines(int width, bool* cut) const {
@@ -138,8 +139,16 @@ int TextLabel::heightForWidth(int w) const {
     const QMargins m = contentsMargins();
     // Layouts ask with their own width, which may exceed the widest this label is allowed to be.
     const int inner = qMax(1, qBound(1, w, maximumWidth()) - m.left() - m.right());
-    const auto& lines = this->lines(inner, &cut);
-    return qCeil(qMax<qsizetype>(1, lines.size()) * lineStep()) + m.top() + m.bottom();
+    for (const Height& h : heights_)
+        if (h.width == inner) return h.height + m.top() + m.bottom();
+    // The lines at this width stay for the paint when it is the width the label has.
+    qsizetype count = 0;
+    if (inner == linesWidth_ || inner == contentsRect().width()) count = lines(inner, &cut).size();
+    else count = layoutLines(inner, &cut).size();
+    const int height = qCeil(qMax<qsizetype>(1, count) * lineStep());
+    heights_[nextHeight_] = {inner, height};
+    nextHeight_ = (nextHeight_ + 1) % int(heights_.size());
+    return height + m.top() + m.bottom();
 }
 
 QSize TextLabel::sizeHint() const {

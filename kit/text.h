@@ -2,6 +2,7 @@
 #include "kit/style.h"
 
 #include <QWidget>
+#include <array>
 
 namespace kit {
 
@@ -68,6 +69,13 @@ private:
     mutable bool linesCut_ = false;
     mutable QList<Line> lines_;
     mutable int hintWidth_ = -1;
+    // Heights for the last few widths asked: a layout asks at the width of a size hint and at the one it gives.
+    struct Height {
+        int width = -1;
+        int height = 0;
+    };
+    mutable std::array<Height, 4> heights_{};
+    mutable int nextHeight_ = 0;
     bool selectable_ = false;
     bool dragging_ = false;
     int anchor_ = 0;
