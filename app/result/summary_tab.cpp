@@ -10,6 +10,7 @@
 #include "kit/icon.h"
 #include "kit/text.h"
 
+#include <QFontMetricsF>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -156,18 +157,39 @@ QWidget* heading(const QString& text, QWidget* parent) {
     return h;
 }
 
-// "•  " in the accent colour and the line as selectable text.
-QWidget* bullet(const QString& text, QWidget* parent) {
-    auto* row = new QWidget(parent);
-    row->setObjectName(QStringLiteral("summaryBullet"));
-    auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(0);
-    h->addWidget(label(QStringLiteral("•  "), kit::text(kBodyPx, 700, kit::Role::Accent, kBodyLineHeight), row), 0,
-                 Qt::AlignTop);
-    h->addWidget(selectable(text, kit::text(kBodyPx, 400, kit::Role::Text, kBodyLineHeight), row), 1);
-    return row;
-}
+// A bullet line: "•  " in the accent colour before the line's first row, and the line as selectable text beside
+// it. One widget, not a row of two: a summary holds dozens of them, and each widget costs its polish and layout.
+class BulletText : public kit::TextLabel {
+public:
+    BulletText(const QString& text, QWidget* parent)
+        : kit::TextLabel(text, kit::text(kBodyPx, 400, kit::Role::Text, kBodyLineHeight), parent),
+          mark_(kit::text(kBodyPx, 700, kit::Role::Accent, kBodyLineHeight)) {
+        setObjectName(QStringLiteral("summaryBullet"));
+        setSelectable(true);
+        QSizePolicy sp(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        sp.setHeightForWidth(true);
+        setSizePolicy(sp);
+        // As wide as the bullet's own label was, so the lines stand where they stood.
+        setContentsMargins(qCeil(QFontMetricsF(mark_.font).horizontalAdvance(kMark)) + 1, 0, 0, 0);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* e) override {
+        kit::TextLabel::paintEvent(e);
+        QPainter p(this);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.setFont(mark_.font);
+        p.setPen(mark_.ink.resolve());
+        // On the first row's baseline, centred in its line box as the text beside it is.
+        const QFontMetricsF fm(mark_.font);
+        const double step = mark_.lineHeight * mark_.font.pixelSize();
+        p.drawText(QPointF(0, (step - fm.height()) / 2 + fm.ascent()), kMark);
+    }
+
+private:
+    static inline const QString kMark = QStringLiteral("•  ");
+    kit::TextStyle mark_;
+};
 
 QString eventIcon(const QString& kind) {
     if (kind == QLatin1String("test")) return QStringLiteral("quiz");
@@ -318,7 +340,7 @@ QWidget* SummaryTab::Impl::section(const QString& heading_, const QStringList& i
     w->setProperty("title", heading_);
     auto* v = static_cast<QVBoxLayout*>(w->layout());
     v->addWidget(heading(heading_, w));
-    for (const QString& item : items) v->addWidget(bullet(item, w));
+    for (const QString& item : items) v->addWidget(new BulletText(item, w));
     for (const Figure& f : figures) v->addWidget(new FigureCard(f, onSeek, w));
     return w;
 }

@@ -151,9 +151,11 @@ private slots:
             "key_points": [{"text": "Пункт"}], "explanations": [{"topic": "Тема", "answer": "Ответ"}],
             "sections": [{"title": "Раздел", "items": ["Строка"]}]})"));
         QCOMPARE(textsIn(tab.get()),
-                 (QStringList{"Итог урока", "Главное", "Пункт", "Орви объясняет", "Тема", "Ответ", "Раздел", "•  ",
-                              "Строка", "Решения", "•  ", "Решение", "Кто за что отвечает", "•  ", "Анна — протокол",
-                              "•  ", "Олег — ", "Открытые вопросы", "•  ", "Вопрос"}));
+                 (QStringList{"Итог урока", "Главное", "Пункт", "Орви объясняет", "Тема", "Ответ", "Раздел", "Строка",
+                              "Решения", "Решение", "Кто за что отвечает", "Анна — протокол", "Олег — ",
+                              "Открытые вопросы", "Вопрос"}));
+        // Each line of a section is a bullet line.
+        QCOMPARE(tab->findChildren<kit::TextLabel*>(QStringLiteral("summaryBullet")).size(), 5);
     }
 
     // A photo goes under the section whose title it names exactly; a photo of no section, or of a title that no
