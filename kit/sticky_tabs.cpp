@@ -72,10 +72,12 @@ void StickyTabsScroll::setHeader(QWidget* header) {
     relayout();
 }
 
-int StickyTabsScroll::addTab(const QString& label, QWidget* page) {
-    page->setParent(content_);
-    page->installEventFilter(this);
-    tabs_.append(Tab{page, 0});
+int StickyTabsScroll::addTab(const QString& label, QWidget* page) { return append(label, Tab{page, 0, {}}); }
+
+int StickyTabsScroll::addTab(const QString& label, PageFactory make) { return append(label, Tab{nullptr, 0, std::move(make)}); }
+
+int StickyTabsScroll::append(const QString& label, Tab tab) {
+    tabs_.append(std::move(tab));
     QStringList labels = bar_->labels();
     labels.append(label);
     const int keep = tabs_.size() == 1 ? 0 : bar_->current();
@@ -85,12 +87,42 @@ int StickyTabsScroll::addTab(const QString& label, QWidget* page) {
         bar_->setLabels(labels);
         bar_->setCurrent(keep);
     }
-    page->setVisible(int(tabs_.size()) - 1 == keep);
+    const int index = int(tabs_.size()) - 1;
+    if (tabs_[index].page) adopt(index);
     relayout();
-    return int(tabs_.size()) - 1;
+    return index;
 }
 
-QWidget* StickyTabsScroll::page(int index) const { return index >= 0 && index < tabs_.size() ? tabs_[index].page : nullptr; }
+void StickyTabsScroll::adopt(int index) {
+    QWidget* page = tabs_[index].page;
+    page->setParent(content_);
+    page->installEventFilter(this);
+    page->setVisible(index == current());
+}
+
+QWidget* StickyTabsScroll::ensure(int index) {
+    Tab& tab = tabs_[index];
+    if (!tab.page && tab.make) {
+        PageFactory make = std::move(tab.make);
+        tab.make = nullptr;
+        tab.page = make();
+        if (tab.page) adopt(index);
+    }
+    return tab.page;
+}
+
+QWidget* StickyTabsScroll::page(int index) {
+    if (index < 0 || index >= tabs_.size()) return nullptr;
+    QWidget* made = tabs_[index].page;
+    if (made || !tabs_[index].make) return made;
+    made = ensure(index);
+    relayout();
+    return made;
+}
+
+QWidget* StickyTabsScroll::madePage(int index) const {
+    return index >= 0 && index < tabs_.size() ? tabs_[index].page : nullptr;
+}
 
 int StickyTabsScroll::current() const { return tabs_.isEmpty() ? -1 : bar_->current(); }
 
@@ -122,7 +154,7 @@ void StickyTabsScroll::switchTo(int index) {
             tabs_[i].page->hide();
         }
     }
-    if (tabs_[index].page) tabs_[index].page->show();
+    if (QWidget* page = ensure(index)) page->show();
     relayout();
     // The header stays where it is, unless this tab was scrolled into: then it stands where it was left.
     const int inner = tabs_[index].inner;
@@ -141,7 +173,9 @@ void StickyTabsScroll::relayout() {
 
     headerH_ = heightOf(header_, w);
     const int barH = bar_->sizeHint().height();
-    QWidget* page = this->page(current());
+    // The current page is made once it can be seen; before that the scroll lays out without it.
+    const int cur = current();
+    QWidget* page = cur < 0 ? nullptr : isVisible() ? ensure(cur) : madePage(cur);
     const int pageH = heightOf(page, w);
     if (header_) header_->setGeometry(0, 0, w, headerH_);
     if (page) page->setGeometry(0, headerH_ + barH, w, pageH);
@@ -157,6 +191,11 @@ void StickyTabsScroll::placeBar() {
     const int barH = bar_->sizeHint().height();
     pin_->setGeometry(0, std::max(0, headerH_ - offset()), viewport()->width(), barH);
     pin_->raise();
+}
+
+void StickyTabsScroll::showEvent(QShowEvent* e) {
+    QScrollArea::showEvent(e);
+    if (current() >= 0 && !madePage(current())) relayout();
 }
 
 bool StickyTabsScroll::viewportEvent(QEvent* e) {

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QPointer>
 #include <QScrollArea>
+#include <functional>
 
 namespace kit {
 
@@ -26,8 +27,15 @@ public:
     [[nodiscard]] QWidget* header() const { return header_; }
     // Appends a tab; its index.
     int addTab(const QString& label, QWidget* page);
+    // Appends a tab whose widget is made on demand: when it is first current while the scroll is shown, or when
+    // page() asks for it. A view with costly tabs pays only for the one it opens on.
+    using PageFactory = std::function<QWidget*()>;
+    int addTab(const QString& label, PageFactory make);
     [[nodiscard]] int count() const { return int(tabs_.size()); }
-    [[nodiscard]] QWidget* page(int index) const;
+    // The tab's widget, made now if it was not yet.
+    [[nodiscard]] QWidget* page(int index);
+    // The tab's widget if it has been made; never makes it.
+    [[nodiscard]] QWidget* madePage(int index) const;
     [[nodiscard]] TabBar* tabBar() const { return bar_; }
     [[nodiscard]] int current() const;
     void setCurrent(int index);
@@ -44,6 +52,7 @@ signals:
     void currentChanged(int index);
 
 protected:
+    void showEvent(QShowEvent* e) override;
     bool viewportEvent(QEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
 
@@ -54,7 +63,12 @@ private:
         QPointer<QWidget> page;
         // How far it was scrolled below the tab bar when it was left; none before it was scrolled into.
         int inner = 0;
+        // Until the page is made.
+        PageFactory make;
     };
+    int append(const QString& label, Tab tab);
+    void adopt(int index);
+    QWidget* ensure(int index);
     void relayout();
     void placeBar();
     void switchTo(int index);

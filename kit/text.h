@@ -2,11 +2,14 @@
 #include "kit/style.h"
 
 #include <QWidget>
+#include <array>
 
 namespace kit {
 
 // Plain text (never markup) in a kit text style: wraps, keeps the style's line height, and cuts after maxLines
-// with an ellipsis. Follows the style when its ink is a role. Its contents margins stand around the text.
+// with an ellipsis. Follows the style when its ink is a role. Its contents margins stand around the text. A
+// selectable label lets the mouse select (a double click takes a word) and copies with the keyboard or its menu;
+// it takes no wheel, so an outer scroll area keeps scrolling over it.
 class TextLabel : public QWidget {
     Q_OBJECT
 public:
@@ -16,6 +19,9 @@ public:
     void setMaxLines(int lines);  // 0 = no limit
     void setAlignment(Qt::Alignment a);
     void setStrikeOut(bool on);
+    void setSelectable(bool on);
+    [[nodiscard]] bool selectable() const { return selectable_; }
+    [[nodiscard]] QString selectedText() const;
     [[nodiscard]] QString text() const { return text_; }
     [[nodiscard]] const TextStyle& textStyle() const { return style_; }
     // Whether the last layout had to cut the text.
@@ -28,21 +34,52 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
 
 private:
     struct Line {
         QString text;
         double width;
         QString rest;  // the line's text up to the end of its paragraph
+        int start;     // where the line begins in the whole text
     };
+    // The lines for a width, kept until the width, the text or the style changes: layouts ask for a height many
+    // times over, and every paint needs the lines again.
+    const QList<Line>& lines(int width, bool* cut) const;
     QList<Line> layoutLines(double width, bool* cut) const;
+    void relaid();
     [[nodiscard]] double lineStep() const;
+    [[nodiscard]] double firstLineTop(const QRect& area, qsizetype count) const;
+    [[nodiscard]] double lineLeft(const QRect& area, const Line& l) const;
+    [[nodiscard]] int offsetAt(const QPointF& pos) const;
+    void select(int anchor, int cursor);
+    void copy() const;
 
     QString text_;
     TextStyle style_;
     int maxLines_ = 0;
     Qt::Alignment align_ = Qt::AlignLeft | Qt::AlignVCenter;  // as QLabel: centred in a taller row
     mutable bool elided_ = false;
+    mutable int linesWidth_ = -1;
+    mutable bool linesCut_ = false;
+    mutable QList<Line> lines_;
+    mutable int hintWidth_ = -1;
+    // Heights for the last few widths asked: a layout asks at the width of a size hint and at the one it gives.
+    struct Height {
+        int width = -1;
+        int height = 0;
+    };
+    mutable std::array<Height, 4> heights_{};
+    mutable int nextHeight_ = 0;
+    bool selectable_ = false;
+    bool dragging_ = false;
+    int anchor_ = 0;
+    int cursor_ = 0;
 };
 
 }  // namespace kit

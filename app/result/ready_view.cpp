@@ -77,7 +77,7 @@ struct ReadyView::Impl {
     WaitPane failure{};
     kit::StickyTabsScroll* tabs = nullptr;
     ReadyHeader* header = nullptr;
-    TranscriptTab* transcript = nullptr;
+    QPointer<TranscriptTab> transcript;
     PlayerController* player = nullptr;
     QPointer<AudioPlayerBar> bar;
     SeekFn seek;
@@ -128,10 +128,14 @@ struct ReadyView::Impl {
         tabs->setObjectName(QStringLiteral("tabs"));
         header = new ReadyHeader(recording, hooks());
         tabs->setHeader(header);
-        tabs->addTab(QStringLiteral("Итог"), new SummaryTab(summary, recording.title, seek));
-        transcript = new TranscriptTab(recording, segments, seek);
-        tabs->addTab(QStringLiteral("Текст"), transcript);
-        tabs->addTab(QStringLiteral("Задачи"), new TasksTab(recording.id));
+        transcript = nullptr;
+        // Each tab is made when it is first opened, from what the view holds then: the open pays for one tab.
+        tabs->addTab(QStringLiteral("Итог"), [this] { return new SummaryTab(summary, recording.title, seek); });
+        tabs->addTab(QStringLiteral("Текст"), [this] {
+            transcript = new TranscriptTab(recording, segments, seek);
+            return transcript;
+        });
+        tabs->addTab(QStringLiteral("Задачи"), [this] { return new TasksTab(recording.id); });
         tabs->setCurrent(keepTab);
         body->addWidget(tabs);
         body->setCurrentWidget(tabs);

@@ -10,19 +10,14 @@
 #include "kit/icon.h"
 #include "kit/text.h"
 
+#include <QFontMetricsF>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QSet>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
-#include <QTextEdit>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 #include <cmath>
-#include <memory>
 
 namespace app {
 namespace {
@@ -53,64 +48,15 @@ constexpr int kRowGap = 10;
 
 // ---- pieces ----
 
-// A plain text that can be selected and copied, with the kit's line height. It never scrolls: the tab's outer
-// scroll area gets the wheel.
-class SelectableText : public QTextEdit {
-public:
-    SelectableText(const QString& text, kit::TextStyle style, QWidget* parent) : QTextEdit(parent), style_(std::move(style)) {
-        setReadOnly(true);
-        setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        setFrameShape(QFrame::NoFrame);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setStyleSheet(QStringLiteral("QTextEdit { background: transparent; border: none; padding: 0; }"));
-        viewport()->setAutoFillBackground(false);
-        setLineWrapMode(QTextEdit::WidgetWidth);
-        document()->setDocumentMargin(0);
-        setPlainText(text);
-        setAccessibleName(text);
-        QSizePolicy sp(QSizePolicy::Expanding, QSizePolicy::Preferred);
-        sp.setHeightForWidth(true);
-        setSizePolicy(sp);
-        applyStyle();
-        kit::styleRevision().subscribe(this, [this](int) { applyStyle(); });
-    }
-    [[nodiscard]] QString text() const { return toPlainText(); }
-    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
-    [[nodiscard]] int heightForWidth(int w) const override {
-        if (w != measuredWidth_) {
-            std::unique_ptr<QTextDocument> doc(document()->clone());
-            doc->setTextWidth(qMax(1, w));
-            measuredWidth_ = w;
-            measuredHeight_ = qCeil(doc->size().height());
-        }
-        return measuredHeight_;
-    }
-    [[nodiscard]] QSize sizeHint() const override { return {320, heightForWidth(320)}; }
-    [[nodiscard]] QSize minimumSizeHint() const override { return {40, qCeil(lineStep())}; }
-
-protected:
-    void wheelEvent(QWheelEvent* e) override { e->ignore(); }
-
-private:
-    [[nodiscard]] double lineStep() const { return style_.lineHeight * style_.font.pixelSize(); }
-    void applyStyle() {
-        QTextCursor c(document());
-        c.select(QTextCursor::Document);
-        QTextBlockFormat block;
-        block.setLineHeight(lineStep(), QTextBlockFormat::FixedHeight);
-        c.mergeBlockFormat(block);
-        QTextCharFormat chars;
-        chars.setFont(style_.font);
-        chars.setForeground(style_.ink.resolve());
-        c.mergeCharFormat(chars);
-        measuredWidth_ = -1;
-        updateGeometry();
-    }
-    kit::TextStyle style_;
-    mutable int measuredWidth_ = -1;
-    mutable int measuredHeight_ = 0;
-};
+// A plain text that can be selected and copied, with the kit's line height; it takes the column's width.
+kit::TextLabel* selectable(const QString& text, kit::TextStyle style, QWidget* parent) {
+    auto* t = new kit::TextLabel(text, std::move(style), parent);
+    t->setSelectable(true);
+    QSizePolicy sp(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    sp.setHeightForWidth(true);
+    t->setSizePolicy(sp);
+    return t;
+}
 
 // A rounded box behind a piece: a fill (or a gradient to a second colour) and a border, each from a role at an
 // opacity, so it follows a change of theme.
@@ -211,18 +157,39 @@ QWidget* heading(const QString& text, QWidget* parent) {
     return h;
 }
 
-// "•  " in the accent colour and the line as selectable text.
-QWidget* bullet(const QString& text, QWidget* parent) {
-    auto* row = new QWidget(parent);
-    row->setObjectName(QStringLiteral("summaryBullet"));
-    auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(0);
-    h->addWidget(label(QStringLiteral("•  "), kit::text(kBodyPx, 700, kit::Role::Accent, kBodyLineHeight), row), 0,
-                 Qt::AlignTop);
-    h->addWidget(new SelectableText(text, kit::text(kBodyPx, 400, kit::Role::Text, kBodyLineHeight), row), 1);
-    return row;
-}
+// A bullet line: "•  " in the accent colour before the line's first row, and the line as selectable text beside
+// it. One widget, not a row of two: a summary holds dozens of them, and each widget costs its polish and layout.
+class BulletText : public kit::TextLabel {
+public:
+    BulletText(const QString& text, QWidget* parent)
+        : kit::TextLabel(text, kit::text(kBodyPx, 400, kit::Role::Text, kBodyLineHeight), parent),
+          mark_(kit::text(kBodyPx, 700, kit::Role::Accent, kBodyLineHeight)) {
+        setObjectName(QStringLiteral("summaryBullet"));
+        setSelectable(true);
+        QSizePolicy sp(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        sp.setHeightForWidth(true);
+        setSizePolicy(sp);
+        // As wide as the bullet's own label was, so the lines stand where they stood.
+        setContentsMargins(qCeil(QFontMetricsF(mark_.font).horizontalAdvance(kMark)) + 1, 0, 0, 0);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* e) override {
+        kit::TextLabel::paintEvent(e);
+        QPainter p(this);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.setFont(mark_.font);
+        p.setPen(mark_.ink.resolve());
+        // On the first row's baseline, centred in its line box as the text beside it is.
+        const QFontMetricsF fm(mark_.font);
+        const double step = mark_.lineHeight * mark_.font.pixelSize();
+        p.drawText(QPointF(0, (step - fm.height()) / 2 + fm.ascent()), kMark);
+    }
+
+private:
+    static inline const QString kMark = QStringLiteral("•  ");
+    kit::TextStyle mark_;
+};
 
 QString eventIcon(const QString& kind) {
     if (kind == QLatin1String("test")) return QStringLiteral("quiz");
@@ -305,7 +272,7 @@ QWidget* SummaryTab::Impl::point(const KeyPoint& k) {
                             row);
         auto* v = new QVBoxLayout(box);
         v->setContentsMargins(kBoxPadding + 2, kBoxPadding - 2, kBoxPadding + 2, kBoxPadding - 2);
-        v->addWidget(new SelectableText(k.text, kit::text(kBodyPx, 700, kit::Role::Text, kBodyLineHeight), box));
+        v->addWidget(selectable(k.text, kit::text(kBodyPx, 700, kit::Role::Text, kBodyLineHeight), box));
         body = box;
     } else if (k.kind == QLatin1String("example")) {
         body = label(k.text, italic(kit::text(kBodyPx, 400, kit::Role::Muted, kBodyLineHeight)), row);
@@ -373,7 +340,7 @@ QWidget* SummaryTab::Impl::section(const QString& heading_, const QStringList& i
     w->setProperty("title", heading_);
     auto* v = static_cast<QVBoxLayout*>(w->layout());
     v->addWidget(heading(heading_, w));
-    for (const QString& item : items) v->addWidget(bullet(item, w));
+    for (const QString& item : items) v->addWidget(new BulletText(item, w));
     for (const Figure& f : figures) v->addWidget(new FigureCard(f, onSeek, w));
     return w;
 }
@@ -394,7 +361,7 @@ void SummaryTab::Impl::build() {
     }
     const Summary& s = *summary;
     if (!s.summary.isEmpty()) {
-        auto* text = new SelectableText(s.summary, kit::text(kSummaryPx, 400, kit::Role::Text, kSummaryLineHeight), tab);
+        auto* text = selectable(s.summary, kit::text(kSummaryPx, 400, kit::Role::Text, kSummaryLineHeight), tab);
         text->setObjectName(QStringLiteral("summaryText"));
         add(text);
     }

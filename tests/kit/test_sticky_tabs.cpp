@@ -46,7 +46,7 @@ struct Rig {
     [[nodiscard]] int barTop() const { return scroll.tabBar()->mapTo(scroll.viewport(), QPoint(0, 0)).y(); }
     // Where the current tab's top stands in the view.
     [[nodiscard]] int pageTopInView() const {
-        QWidget* page = scroll.page(scroll.current());
+        QWidget* page = scroll.madePage(scroll.current());
         return page->mapTo(scroll.viewport(), QPoint(0, 0)).y();
     }
     kit::StickyTabsScroll scroll;
@@ -145,6 +145,51 @@ private slots:
         QVERIFY(!first->isVisible());
         QVERIFY(second->isVisible());
         QCOMPARE(second->y(), scroll.pageTop());
+    }
+
+    // Tabs made on demand: none before the scroll is shown, the current one once it is, any other at its first
+    // selection (laid out under the bar like any tab) or when asked for; each is made once.
+    void pagesMadeOnDemandAreMadeOnce() {
+        kit::StickyTabsScroll scroll;
+        scroll.resize(360, kViewH);
+        scroll.setHeader(new Column(kHeader));
+        QList<int> made;
+        const auto tab = [&](int index, int height) {
+            return [&made, index, height]() -> QWidget* {
+                made.append(index);
+                return new Column(height);
+            };
+        };
+        scroll.addTab(QStringLiteral("Итог"), tab(0, 5000));
+        scroll.addTab(QStringLiteral("Текст"), tab(1, 3000));
+        scroll.addTab(QStringLiteral("Задачи"), tab(2, 100));
+        QVERIFY(made.isEmpty());
+        scroll.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&scroll));
+        QCOMPARE(made, QList<int>{0});
+        QVERIFY(scroll.madePage(0)->isVisible());
+        QCOMPARE(scroll.verticalScrollBar()->maximum(), scroll.pageTop() + 5000 - kViewH);
+        QVERIFY(!scroll.madePage(1));
+
+        // Scrolled into, then another tab: made at its selection, under the pinned bar, the first one's place kept.
+        scroll.setOffset(kHeader + 700);
+        scroll.setCurrent(1);
+        QCOMPARE(made, (QList<int>{0, 1}));
+        QWidget* second = scroll.madePage(1);
+        QVERIFY(second->isVisible());
+        QVERIFY(!scroll.madePage(0)->isVisible());
+        QCOMPARE(second->y(), scroll.pageTop());
+        QCOMPARE(scroll.verticalScrollBar()->maximum(), scroll.pageTop() + 3000 - kViewH);
+        scroll.setCurrent(0);
+        QCOMPARE(scroll.offset(), kHeader + 700);
+
+        // Asked for, it is made hidden; asking again or selecting it makes nothing more.
+        QWidget* third = scroll.page(2);
+        QVERIFY(third && third->isHidden());
+        scroll.setCurrent(2);
+        QCOMPARE(scroll.page(2), third);
+        QVERIFY(third->isVisible());
+        QCOMPARE(made, (QList<int>{0, 1, 2}));
     }
 
     void tabThatGrowsIsScrolledFurther() {

@@ -156,7 +156,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(view->tabs(), 10000);
         kit::StickyTabsScroll* tabs = view->tabs();
         QCOMPARE(tabs->tabBar()->labels(), (QStringList{"Итог", "Текст", "Задачи"}));
-        QVERIFY(qobject_cast<app::SummaryTab*>(tabs->page(0)));
+        // Only the tab shown is made at the open; the others wait for their first selection.
+        QVERIFY(qobject_cast<app::SummaryTab*>(tabs->madePage(0)));
+        QVERIFY(!tabs->madePage(1) && !tabs->madePage(2));
         QVERIFY(qobject_cast<app::TranscriptTab*>(tabs->page(1)));
         QVERIFY(qobject_cast<app::TasksTab*>(tabs->page(2)));
 

@@ -13,11 +13,10 @@
 #include "support/isolated_home.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QJsonDocument>
 #include <QScrollArea>
-#include <QTextBlock>
-#include <QTextEdit>
 #include <QWheelEvent>
 #include <QtTest>
 #include <memory>
@@ -51,7 +50,6 @@ QStringList textsIn(const QWidget* w) {
     QStringList out;
     for (QObject* o : w->findChildren<QObject*>()) {
         if (auto* l = qobject_cast<kit::TextLabel*>(o)) out << l->text();
-        else if (auto* e = qobject_cast<QTextEdit*>(o)) out << e->toPlainText();
     }
     return out;
 }
@@ -94,7 +92,6 @@ private slots:
         QVERIFY(tab->hasHeightForWidth());
         QVERIFY(tab->heightForWidth(300) > tab->heightForWidth(900));
         QVERIFY(tab->findChildren<QScrollArea*>().isEmpty());
-        for (auto* e : tab->findChildren<QTextEdit*>()) QCOMPARE(e->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     }
 
     // A wheel over a selectable text is left to the outer scroll area: the text does not take it, so the
@@ -102,13 +99,50 @@ private slots:
     void theWheelOverTextIsLeftToTheOuterArea() {
         auto tab = tabOf(json(R"({"summary": "Итог урока", "decisions": ["Решение"]})"));
         tab->show();
-        for (auto* text : tab->findChildren<QTextEdit*>()) {
+        int selectables = 0;
+        for (auto* text : tab->findChildren<kit::TextLabel*>()) {
+            if (!text->selectable()) continue;
+            ++selectables;
             const QPointF at(5, 5);
-            QWheelEvent wheel(at, text->viewport()->mapToGlobal(at), {}, {0, -360}, Qt::NoButton, Qt::NoModifier,
+            QWheelEvent wheel(at, text->mapToGlobal(at), {}, {0, -360}, Qt::NoButton, Qt::NoModifier,
                               Qt::NoScrollPhase, false);
-            QApplication::sendEvent(text->viewport(), &wheel);
+            QApplication::sendEvent(text, &wheel);
             QVERIFY(!wheel.isAccepted());
         }
+        QCOMPARE(selectables, 2);
+    }
+
+    // The summary's texts are selected with the mouse and copied: a drag across, a double click on a word, all of
+    // it with the keyboard; a label that is not selectable leaves the mouse to what holds it.
+    void textsAreSelectedAndCopied() {
+        auto tab = tabOf(json(R"({"summary": "Корни уравнения ищут через дискриминант",
+            "key_points": [{"text": "Пункт"}]})"));
+        tab->show();
+        QVERIFY(QTest::qWaitForWindowExposed(tab.get()));
+        auto* text = tab->findChild<kit::TextLabel*>(QStringLiteral("summaryText"));
+        QVERIFY(text && text->selectable());
+        const int mid = text->height() / 2;
+        QTest::mousePress(text, Qt::LeftButton, {}, QPoint(1, mid));
+        QTest::mouseMove(text, QPoint(text->width() - 1, mid));
+        QTest::mouseRelease(text, Qt::LeftButton, {}, QPoint(text->width() - 1, mid));
+        QCOMPARE(text->selectedText(), text->text());
+        QTest::keyClick(text, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), text->text());
+
+        QTest::mouseDClick(text, Qt::LeftButton, {}, QPoint(3, mid));
+        QCOMPARE(text->selectedText(), QStringLiteral("Корни"));
+        QTest::keyClick(text, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(text->selectedText(), text->text());
+
+        kit::TextLabel* plain = nullptr;
+        for (auto* l : tab->findChildren<kit::TextLabel*>())
+            if (l->text() == QStringLiteral("Пункт")) plain = l;
+        QVERIFY(plain && !plain->selectable());
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), plain->mapToGlobal(QPointF(2, 2)), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(plain, &press);
+        QVERIFY(!press.isAccepted());
+        QVERIFY(plain->selectedText().isEmpty());
     }
 
     void blocksComeInTheirOrder() {
@@ -117,9 +151,11 @@ private slots:
             "key_points": [{"text": "Пункт"}], "explanations": [{"topic": "Тема", "answer": "Ответ"}],
             "sections": [{"title": "Раздел", "items": ["Строка"]}]})"));
         QCOMPARE(textsIn(tab.get()),
-                 (QStringList{"Итог урока", "Главное", "Пункт", "Орви объясняет", "Тема", "Ответ", "Раздел", "•  ",
-                              "Строка", "Решения", "•  ", "Решение", "Кто за что отвечает", "•  ", "Анна — протокол",
-                              "•  ", "Олег — ", "Открытые вопросы", "•  ", "Вопрос"}));
+                 (QStringList{"Итог урока", "Главное", "Пункт", "Орви объясняет", "Тема", "Ответ", "Раздел", "Строка",
+                              "Решения", "Решение", "Кто за что отвечает", "Анна — протокол", "Олег — ",
+                              "Открытые вопросы", "Вопрос"}));
+        // Each line of a section is a bullet line.
+        QCOMPARE(tab->findChildren<kit::TextLabel*>(QStringLiteral("summaryBullet")).size(), 5);
     }
 
     // A photo goes under the section whose title it names exactly; a photo of no section, or of a title that no
@@ -186,14 +222,11 @@ private slots:
         bool hasStar = false;
         for (auto* icon : row->findChildren<kit::Icon*>()) hasStar |= icon->name() == QLatin1String("star");
         QCOMPARE(hasStar, star);
-        auto* edit = row->findChild<QTextEdit*>();
-        QCOMPARE(edit != nullptr, selectable);
-        if (edit) {
-            QVERIFY(edit->textInteractionFlags() & Qt::TextSelectableByMouse);
-            QCOMPARE(edit->document()->begin().begin().fragment().charFormat().fontWeight(), weight);
-            return;
-        }
-        auto* label = row->findChild<kit::TextLabel*>();
+        kit::TextLabel* label = nullptr;
+        for (auto* l : row->findChildren<kit::TextLabel*>())
+            if (l->text() == shown) label = l;
+        QVERIFY(label);
+        QCOMPARE(label->selectable(), selectable);
         QCOMPARE(label->textStyle().font.weight(), weight);
         QCOMPARE(label->textStyle().font.italic(), italic);
         QCOMPARE(int(label->textStyle().ink.role), role);
@@ -218,7 +251,6 @@ private slots:
             }
         // summary, two key points, section title and item, topic, answer, event, caption, decision
         QCOMPARE(seen, 10);
-        for (auto* e : tab->findChildren<QTextEdit*>()) QVERIFY(!e->document()->toHtml().contains(QLatin1String("<b>")));
     }
 
     void explanationValueForms_data() {

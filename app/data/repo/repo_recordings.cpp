@@ -4,6 +4,7 @@
 #include "app/data/repo/repo.h"
 #include "app/data/repo/rows.h"
 #include "app/data/storage/local_files.h"
+#include "backend/query.h"
 
 #include "core/clock.h"
 #include "core/error.h"
@@ -158,21 +159,55 @@ QCoro::Task<std::optional<Summary>> Repo::summary(QString recordingId) {
     co_return Summary::fromMap(*row);
 }
 
+namespace {
+
+// How many rows an answer holds by its Content-Range ("0-999/3000", "*/0"), read before its body; none without one.
+std::optional<int> rowsInRange(const backend::Reply& reply) {
+    const QByteArray range = reply.header(QByteArrayLiteral("content-range"));
+    const QByteArray span = range.left(range.indexOf('/'));
+    if (span == "*") return 0;
+    const qsizetype dash = span.indexOf('-');
+    bool okFrom = false, okTo = false;
+    const int from = span.left(dash).toInt(&okFrom), to = span.mid(dash + 1).toInt(&okTo);
+    if (dash < 0 || !okFrom || !okTo || to < from) return std::nullopt;
+    return to - from + 1;
+}
+
+}  // namespace
+
 QCoro::Task<QList<Segment>> Repo::segments(QString recordingId) {
-    QJsonArray rows;
+    const auto ask = [&recordingId](int offset) {
+        const QUrl url = sb().from(QStringLiteral("segments"))
+                             .select(QStringLiteral("*"))
+                             .eq(QStringLiteral("recording_id"), recordingId)
+                             .order(QStringLiteral("idx"), true)
+                             .limit(kSegmentPage)
+                             .offset(offset)
+                             .url();
+        return sb().request("GET", url, QJsonValue(), {});
+    };
+    // Page after page until one is short. A page whose answer says it is full has the next one asked for before
+    // its rows are read, so the server looks for the next rows while these are read here.
+    QList<Segment> out;
+    QCoro::Task<backend::Reply> next = ask(0);
     for (int offset = 0;; offset += kSegmentPage) {
-        const QJsonArray page = co_await sb()
-                                    .from(QStringLiteral("segments"))
-                                    .select(QStringLiteral("*"))
-                                    .eq(QStringLiteral("recording_id"), recordingId)
-                                    .order(QStringLiteral("idx"), true)
-                                    .limit(kSegmentPage)
-                                    .offset(offset)
-                                    .get();
-        for (const auto& v : page) rows.append(v);
-        if (page.size() < kSegmentPage) break;
+        const backend::Reply reply = co_await std::move(next);
+        if (!reply.success()) throw backend::restErrorOf(reply);
+        const std::optional<int> said = rowsInRange(reply);
+        const bool asked = said && *said >= kSegmentPage;
+        if (asked) next = ask(offset + kSegmentPage);
+        const QJsonValue body = reply.json();
+        if (!body.isArray()) throw backend::RestError(QStringLiteral("Сервер вернул не список строк"), reply.status);
+        const QJsonArray page = body.toArray();
+        out.append(rows::readAll<Segment>(page, "segments"));
+        if (page.size() < kSegmentPage) {
+            // An answer whose range said more than it held: the page asked for ahead is not needed.
+            if (asked) next = QCoro::Task<backend::Reply>();
+            break;
+        }
+        if (!asked) next = ask(offset + kSegmentPage);
     }
-    co_return rows::readAll<Segment>(rows, "segments");
+    co_return out;
 }
 
 QCoro::Task<QList<EventItem>> Repo::events(std::optional<QDateTime> earliest) {
