@@ -11,7 +11,8 @@
 #include "kit/text.h"
 
 #include <QBoxLayout>
-#include <QComboBox>
+#include <QAbstractItemView>
+#include <QPainter>
 #include <QScrollArea>
 #include <QSignalBlocker>
 
@@ -51,8 +52,6 @@ bool same(const NotifSettings& a, const NotifSettings& b) {
            a.digest == b.digest && a.morningHour == b.morningHour && a.eveningHour == b.eveningHour;
 }
 
-QString hourText(int hour) { return QStringLiteral("%1:00").arg(hour, 2, 10, QLatin1Char('0')); }
-
 QWidget* rowBox(QHBoxLayout*& line) {
     auto* w = new QWidget;
     line = new QHBoxLayout(w);
@@ -63,6 +62,8 @@ QWidget* rowBox(QHBoxLayout*& line) {
 
 kit::Card* card(QVBoxLayout*& rows) {
     auto* c = new kit::Card(nullptr, kit::Card::Kind::Outlined);
+    // Each row has its own padding.
+    c->setContentsMargins(0, 0, 0, 0);
     rows = new QVBoxLayout(c);
     rows->setContentsMargins(0, m::spacing / 2, 0, m::spacing / 2);
     rows->setSpacing(0);
@@ -70,6 +71,67 @@ kit::Card* card(QVBoxLayout*& rows) {
 }
 
 }  // namespace
+
+// ---- HourBox ----
+
+HourBox::HourBox(const QList<int>& hours, QWidget* parent) : QComboBox(parent) {
+    setCursor(Qt::PointingHandCursor);
+    for (int h : hours) addItem(text(h), h);
+    // The list as a menu: rounded, on the card fill, without the platform's frame.
+    QWidget* popup = view()->window();
+    popup->setWindowFlag(Qt::FramelessWindowHint);
+    popup->setWindowFlag(Qt::NoDropShadowWindowHint);
+    popup->setAttribute(Qt::WA_TranslucentBackground);
+    restyle();
+    kit::styleRevision().subscribe(this, [this](int) { restyle(); });
+}
+
+void HourBox::restyle() {
+    view()->setStyleSheet(QStringLiteral("QAbstractItemView { background: %1; color: %2; border: 1px solid %3; "
+                                         "border-radius: %4px; padding: 6px; outline: 0; }"
+                                         "QAbstractItemView::item { padding: 8px 10px; border-radius: 10px; }"
+                                         "QAbstractItemView::item:selected { background: %5; color: %2; }")
+                              .arg(kit::color(kit::Role::Card).name(), kit::color(kit::Role::Text).name(),
+                                   kit::color(kit::Role::Line).name())
+                              .arg(s::kHourMenuRadius)
+                              .arg(kit::color(kit::Role::Tint).name()));
+    update();
+}
+
+QString HourBox::text(int hour) { return QStringLiteral("%1:00").arg(hour, 2, 10, QLatin1Char('0')); }
+
+void HourBox::showHour(int hour) {
+    const QSignalBlocker quiet(this);
+    int index = findData(hour);
+    // An hour stored by another version and not offered here is still shown as the one in force.
+    if (index < 0) {
+        index = 0;
+        while (index < count() && itemData(index).toInt() < hour) ++index;
+        insertItem(index, text(hour), hour);
+    }
+    setCurrentIndex(index);
+}
+
+QSize HourBox::sizeHint() const { return {s::kHourBoxWidth, m::buttonHeightSmall + 4}; }
+
+void HourBox::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
+    const bool focus = hasFocus() || view()->isVisible();
+    p.setPen(QPen(kit::color(focus ? kit::Role::Accent : kit::Role::Line), focus ? m::inputFocusWidth : 1));
+    p.setBrush(kit::color(kit::Role::Card));
+    p.drawRoundedRect(r, s::kHourBoxRadius, s::kHourBoxRadius);
+    p.setFont(kit::baseFont(s::kRowTitlePx, 600));
+    p.setPen(kit::color(isEnabled() ? kit::Role::Text : kit::Role::Muted));
+    const int arrow = m::iconSize - 4;
+    p.drawText(rect().adjusted(m::inputPaddingH - 2, 0, -arrow - m::spacing, 0), Qt::AlignVCenter | Qt::AlignLeft,
+               currentText());
+    kit::paintIcon(p, QRectF(width() - arrow - m::spacing, (height() - arrow) / 2.0, arrow, arrow),
+                   QStringLiteral("expand_more"), kit::color(kit::Role::Muted));
+}
+
+// ---- NotificationsScreen ----
 
 NotificationsScreen::NotificationsScreen(QWidget* parent) : kit::Page(QStringLiteral("Уведомления"), parent) {
     setObjectName(QStringLiteral("notificationsScreen"));
@@ -119,7 +181,7 @@ NotificationsScreen::NotificationsScreen(QWidget* parent) : kit::Page(QStringLit
     hours->setObjectName(QStringLiteral("notificationHours"));
     const struct {
         const char* title;
-        QComboBox*& box;
+        HourBox*& box;
         const QList<int>& offered;
         const char* name;
         int NotifSettings::*field;
@@ -131,9 +193,10 @@ NotificationsScreen::NotificationsScreen(QWidget* parent) : kit::Page(QStringLit
         QHBoxLayout* line = nullptr;
         QWidget* w = rowBox(line);
         line->addWidget(new kit::TextLabel(QString::fromUtf8(r.title), kit::text(s::kRowTitlePx, 600)), 1);
-        r.box = hourBox(r.offered, r.name);
+        r.box = new HourBox(r.offered);
+        r.box->setObjectName(QString::fromLatin1(r.name));
         line->addWidget(r.box, 0, Qt::AlignVCenter);
-        QComboBox* combo = r.box;
+        HourBox* combo = r.box;
         connect(combo, &QComboBox::currentIndexChanged, this, [this, combo, field = r.field](int index) {
             const QVariant hour = combo->itemData(index);
             if (index < 0 || !hour.isValid()) return;
@@ -158,33 +221,14 @@ NotificationsScreen::NotificationsScreen(QWidget* parent) : kit::Page(QStringLit
     Notifications::settings.subscribe(this, [this](const NotifSettings& x) { sync(x); });
 }
 
-QComboBox* NotificationsScreen::hourBox(const QList<int>& hours, const char* name) {
-    auto* combo = new QComboBox;
-    combo->setObjectName(QString::fromLatin1(name));
-    combo->setFixedWidth(s::kHourBoxWidth);
-    combo->setMinimumHeight(m::buttonHeightSmall);
-    combo->setCursor(Qt::PointingHandCursor);
-    for (int h : hours) combo->addItem(hourText(h), h);
-    return combo;
-}
-
 void NotificationsScreen::sync(const NotifSettings& x) {
     for (const SwitchRow& r : kSwitchRows) {
         kit::Switch* sw = switches_.value(r.kind);
         const QSignalBlocker quiet(sw);
         sw->setChecked(x.*r.field);
     }
-    for (auto [combo, hour] : {std::pair{morning_, x.morningHour}, std::pair{evening_, x.eveningHour}}) {
-        const QSignalBlocker quiet(combo);
-        int index = combo->findData(hour);
-        // An hour stored by another version and not offered here is still shown as the one in force.
-        if (index < 0) {
-            index = 0;
-            while (index < combo->count() && combo->itemData(index).toInt() < hour) ++index;
-            combo->insertItem(index, hourText(hour), hour);
-        }
-        combo->setCurrentIndex(index);
-    }
+    morning_->showHour(x.morningHour);
+    evening_->showHour(x.eveningHour);
 }
 
 void NotificationsScreen::change(const std::function<void(NotifSettings&)>& edit) {

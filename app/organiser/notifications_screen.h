@@ -5,15 +5,33 @@
 #include "app/data/records/models.h"
 #include "kit/navigator.h"
 
+#include <QComboBox>
 #include <QMap>
-
-class QComboBox;
 
 namespace kit {
 class Switch;
 }
 
 namespace app {
+
+// A drop-down of whole hours drawn as the kit's inputs are: the hour on the card fill in a rounded outline and an
+// open mark at the end; its list opens as a menu with rounded corners.
+class HourBox : public QComboBox {
+    Q_OBJECT
+public:
+    explicit HourBox(const QList<int>& hours, QWidget* parent = nullptr);
+    // Shows the hour (adding it in its place when it is not offered) without reporting a change.
+    void showHour(int hour);
+    [[nodiscard]] static QString text(int hour);
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    void restyle();
+};
 
 class NotificationsScreen : public kit::Page {
     Q_OBJECT
@@ -25,19 +43,18 @@ public:
 
     // The controls (tests, screenshots).
     [[nodiscard]] kit::Switch* toggle(Kind k) const { return switches_.value(k); }
-    [[nodiscard]] QComboBox* morningHours() const { return morning_; }
-    [[nodiscard]] QComboBox* eveningHours() const { return evening_; }
+    [[nodiscard]] HourBox* morningHours() const { return morning_; }
+    [[nodiscard]] HourBox* eveningHours() const { return evening_; }
 
 private:
     // Shows a settings record without reporting it back as a change.
     void sync(const NotifSettings& s);
     // Changes one field of the settings in force and saves them, without waiting.
     void change(const std::function<void(NotifSettings&)>& edit);
-    QComboBox* hourBox(const QList<int>& hours, const char* name);
 
     QMap<Kind, kit::Switch*> switches_;
-    QComboBox* morning_ = nullptr;
-    QComboBox* evening_ = nullptr;
+    HourBox* morning_ = nullptr;
+    HourBox* evening_ = nullptr;
 };
 
 }  // namespace app

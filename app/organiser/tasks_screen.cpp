@@ -17,6 +17,7 @@
 #include "kit/text.h"
 
 #include <QBoxLayout>
+#include <QtMath>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -77,8 +78,9 @@ TaskChip::TaskChip(QString label, kit::Ink ink, QWidget* parent) : QWidget(paren
 }
 
 QSize TaskChip::sizeHint() const {
-    const QFontMetrics fm(chipFont());
-    return {fm.horizontalAdvance(label_) + 2 * s::kChipPaddingH, fm.height() + 2 * s::kChipPaddingV};
+    // The exact advance, rounded up: a whole-pixel one can fall short of what is drawn and cut the label.
+    const QFontMetricsF fm(chipFont());
+    return {qCeil(fm.horizontalAdvance(label_)) + 1 + 2 * s::kChipPaddingH, qCeil(fm.height()) + 2 * s::kChipPaddingV};
 }
 
 void TaskChip::paintEvent(QPaintEvent*) {
@@ -122,7 +124,8 @@ TaskCard::TaskCard(TaskItem task, const QDate& today, QWidget* parent)
     : kit::Card(parent, kit::Card::Kind::Outlined, s::kCardRadius), task_(std::move(task)) {
     setObjectName(kRowPrefix + task_.id);
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(s::kCardPadding, s::kCardPadding, s::kCardPadding, s::kCardPadding);
+    setContentsMargins(s::kCardPadding, s::kCardPadding, s::kCardPadding, s::kCardPadding);
+    row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(m::spacing + 4);
 
     toggle_ = new DoneToggle(task_.done, this);
@@ -179,6 +182,7 @@ TasksScreen::TasksScreen(QWidget* parent)
       filter_(task_filter::kMine),
       filterBar_(new kit::SegmentedControl(kFilterLabels)),
       addButton_(new kit::IconButton(QStringLiteral("add"), QStringLiteral("Добавить задачу"))),
+      waiting_(new QWidget),
       progress_(new kit::ProgressRing),
       empty_(new kit::TextLabel({}, kit::text(m::bodyPx, 400, kit::Role::Muted, 1.4))),
       list_(new QVBoxLayout),
@@ -218,11 +222,13 @@ TasksScreen::TasksScreen(QWidget* parent)
     column->setSpacing(0);
 
     progress_->setObjectName(QStringLiteral("tasksLoading"));
-    column->addSpacing(s::kEmptyTop);
-    column->addWidget(progress_, 0, Qt::AlignHCenter);
+    auto* waiting = new QHBoxLayout(waiting_);
+    waiting->setContentsMargins(0, s::kEmptyTop, 0, 0);
+    waiting->addWidget(progress_, 0, Qt::AlignHCenter);
+    column->addWidget(waiting_);
     empty_->setObjectName(QStringLiteral("tasksEmpty"));
     empty_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    empty_->setContentsMargins(m::pagePadding, 0, m::pagePadding, 0);
+    empty_->setContentsMargins(m::pagePadding, s::kEmptyTop, m::pagePadding, 0);
     empty_->hide();
     column->addWidget(empty_);
     list_->setContentsMargins(0, 0, 0, 0);
@@ -302,7 +308,7 @@ void TasksScreen::rebuild() {
         }
         delete item;
     }
-    progress_->setVisible(loading());
+    waiting_->setVisible(loading());
     if (loading()) {
         empty_->hide();
         return;

@@ -115,6 +115,7 @@ private:
     QDate shownDay_;
     kit::SegmentedControl* filterBar_;
     kit::IconButton* addButton_;
+    QWidget* waiting_;
     kit::ProgressRing* progress_;
     kit::TextLabel* empty_;
     QVBoxLayout* list_;
