@@ -2,6 +2,7 @@
 
 #include "app/data/notify/notifications.h"
 #include "app/organiser/organiser_style.h"
+#include "app/organiser/page_scroll.h"
 #include "core/launch.h"
 #include "kit/app_bar.h"
 #include "kit/card.h"
@@ -13,7 +14,6 @@
 #include <QBoxLayout>
 #include <QAbstractItemView>
 #include <QPainter>
-#include <QScrollArea>
 #include <QSignalBlocker>
 
 namespace app {
@@ -140,13 +140,6 @@ NotificationsScreen::NotificationsScreen(QWidget* parent) : kit::Page(QStringLit
     box->setSpacing(0);
     box->addWidget(new kit::AppBar(QStringLiteral("Уведомления")));
 
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("notificationsScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(m::cardMarginH, m::spacing, m::cardMarginH, s::kPageBottom);
@@ -214,8 +207,7 @@ NotificationsScreen::NotificationsScreen(QWidget* parent) : kit::Page(QStringLit
     note->setContentsMargins(m::spacing / 2, 0, m::spacing / 2, 0);
     column->addWidget(note);
     column->addStretch(1);
-    scroll->setWidget(content);
-    box->addWidget(scroll, 1);
+    box->addWidget(pageScroll(QStringLiteral("notificationsScroll"), content), 1);
 
     sync(Notifications::settings.value());
     Notifications::settings.subscribe(this, [this](const NotifSettings& x) { sync(x); });

@@ -2,6 +2,7 @@
 
 #include "app/data/repo/repo.h"
 #include "app/organiser/organiser_style.h"
+#include "app/organiser/page_scroll.h"
 #include "app/organiser/task_rules.h"
 #include "app/shell/routes.h"
 #include "core/clock.h"
@@ -21,7 +22,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
-#include <QScrollArea>
 #include <QTimer>
 
 namespace app {
@@ -177,6 +177,27 @@ QList<TaskChip*> TaskCard::chips() const { return findChildren<TaskChip*>(); }
 
 // ---- TasksScreen ----
 
+namespace {
+
+// A card in a row that swipes: to the end side it ticks the task off or reopens it, to the start side it deletes it.
+QWidget* swipeableCard(const TaskItem& task, const QDate& today) {
+    auto* card = new TaskCard(task, today);
+    auto* swipe = new kit::SwipeRow(card);
+    swipe->setSide(kit::SwipeRow::Direction::StartToEnd,
+                   kit::SwipeRow::Side{kit::Role::Success, task.done ? QStringLiteral("undo") : QStringLiteral("check")});
+    swipe->setSide(kit::SwipeRow::Direction::EndToStart,
+                   kit::SwipeRow::Side{kit::Role::Danger, QStringLiteral("delete_outline")});
+    QObject::connect(card->toggle(), &QAbstractButton::clicked, swipe,
+            [swipe, id = task.id, done = task.done] { setDone(swipe, id, !done); });
+    QObject::connect(swipe, &kit::SwipeRow::dismissed, swipe, [swipe, id = task.id, done = task.done](auto direction) {
+        if (direction == kit::SwipeRow::Direction::StartToEnd) setDone(swipe, id, !done);
+        else remove(swipe, id);
+    });
+    return swipe;
+}
+
+}  // namespace
+
 TasksScreen::TasksScreen(QWidget* parent)
     : kit::Page(QStringLiteral("Задачи"), parent),
       filter_(task_filter::kMine),
@@ -208,13 +229,6 @@ TasksScreen::TasksScreen(QWidget* parent)
     box->addLayout(bar);
     connect(filterBar_, &kit::OptionRow::currentChanged, this, [this](int i) { setFilter(kFilterValues.value(i)); });
 
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("tasksScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     auto* content = new QWidget;
     content->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(content);
@@ -235,8 +249,7 @@ TasksScreen::TasksScreen(QWidget* parent)
     list_->setSpacing(s::kCardSpacing);
     column->addLayout(list_);
     column->addStretch(1);
-    scroll->setWidget(content);
-    box->addWidget(scroll, 1);
+    box->addWidget(pageScroll(QStringLiteral("tasksScroll"), content), 1);
 
     dayWatch_->setInterval(kDayWatchMs);
     connect(dayWatch_, &QTimer::timeout, this, [this] { followDay(); });
@@ -315,25 +328,9 @@ void TasksScreen::rebuild() {
     }
     shownDay_ = core::now().date();
     const QList<TaskItem> shown = tasksFor(*tasks_, filter_);
-    for (const TaskItem& t : shown) list_->addWidget(row(t, shownDay_));
+    for (const TaskItem& t : shown) list_->addWidget(swipeableCard(t, shownDay_));
     empty_->setText(emptyTextFor(filter_));
     empty_->setVisible(shown.isEmpty());
-}
-
-QWidget* TasksScreen::row(const TaskItem& task, const QDate& today) {
-    auto* card = new TaskCard(task, today);
-    auto* swipe = new kit::SwipeRow(card);
-    swipe->setSide(kit::SwipeRow::Direction::StartToEnd,
-                   kit::SwipeRow::Side{kit::Role::Success, task.done ? QStringLiteral("undo") : QStringLiteral("check")});
-    swipe->setSide(kit::SwipeRow::Direction::EndToStart,
-                   kit::SwipeRow::Side{kit::Role::Danger, QStringLiteral("delete_outline")});
-    connect(card->toggle(), &QAbstractButton::clicked, swipe,
-            [swipe, id = task.id, done = task.done] { setDone(swipe, id, !done); });
-    connect(swipe, &kit::SwipeRow::dismissed, swipe, [swipe, id = task.id, done = task.done](auto direction) {
-        if (direction == kit::SwipeRow::Direction::StartToEnd) setDone(swipe, id, !done);
-        else remove(swipe, id);
-    });
-    return swipe;
 }
 
 }  // namespace app

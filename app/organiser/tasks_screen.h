@@ -108,7 +108,6 @@ private:
     void rebuild();
     // A new day changes the due labels: they are drawn again when the page is shown or the day turns.
     void followDay();
-    QWidget* row(const TaskItem& task, const QDate& today);
 
     QString filter_;
     std::optional<QList<TaskItem>> tasks_;
