@@ -1,11 +1,9 @@
 // The route into the notification settings, opened from the settings page.
+#include "app/organiser/notifications_screen.h"
 #include "app/shell/routes.h"
-#include "app/ui/planned_page.h"
 
 namespace app::routes {
 
-void openNotificationSettings(QWidget* from) {
-    show(from, new PlannedPage(QStringLiteral("Уведомления"), QStringLiteral("notificationsScreen")));
-}
+void openNotificationSettings(QWidget* from) { show(from, new NotificationsScreen); }
 
 }  // namespace app::routes

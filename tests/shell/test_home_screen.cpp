@@ -2,6 +2,7 @@
 // the three panes) and what it keeps across a switch, the start-up steps and their failures, the announcement of a
 // finished summary in front and behind, support replies, and a tapped notice's target.
 #include "app/data/delivery/outbox.h"
+#include "app/organiser/tasks_screen.h"
 #include "app/result/recording_screen.h"
 #include "app/ui/glass_nav.h"
 #include "app/ui/orvi_orb.h"
@@ -54,7 +55,7 @@ private slots:
         QTest::mouseClick(entries[2], Qt::LeftButton);
         QCOMPARE(home->tab(), 2);
         QCOMPARE(shownTab(home)->objectName(), QStringLiteral("tasksScreen"));
-        QVERIFY(qobject_cast<kit::PlaceholderPage*>(shownTab(home)));
+        QVERIFY(qobject_cast<app::TasksScreen*>(shownTab(home)));
 
         // ... is the one the sidebar and the centre show at 1100.
         rig.frame->resize(1100, 800);

@@ -1,0 +1,60 @@
+#pragma once
+// The notification settings: which kinds of notice are on and at which hours the morning notices and the
+// evening-before reminders come. The page keeps no state of its own: it shows the published settings and hands
+// every change to the notification service, which stores it, publishes it and plans the reminders again.
+#include "app/data/records/models.h"
+#include "kit/navigator.h"
+
+#include <QComboBox>
+#include <QMap>
+
+namespace kit {
+class Switch;
+}
+
+namespace app {
+
+// A drop-down of whole hours drawn as the kit's inputs are: the hour on the card fill in a rounded outline and an
+// open mark at the end; its list opens as a menu with rounded corners.
+class HourBox : public QComboBox {
+    Q_OBJECT
+public:
+    explicit HourBox(const QList<int>& hours, QWidget* parent = nullptr);
+    // Shows the hour (adding it in its place when it is not offered) without reporting a change.
+    void showHour(int hour);
+    [[nodiscard]] static QString text(int hour);
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    void restyle();
+};
+
+class NotificationsScreen : public kit::Page {
+    Q_OBJECT
+public:
+    // The settings a switch of the page stands for, by name.
+    enum class Kind { Ready, Tests, Meetings, Deadlines, Digest };
+
+    explicit NotificationsScreen(QWidget* parent = nullptr);
+
+    // The controls (tests, screenshots).
+    [[nodiscard]] kit::Switch* toggle(Kind k) const { return switches_.value(k); }
+    [[nodiscard]] HourBox* morningHours() const { return morning_; }
+    [[nodiscard]] HourBox* eveningHours() const { return evening_; }
+
+private:
+    // Shows a settings record without reporting it back as a change.
+    void sync(const NotifSettings& s);
+    // Changes one field of the settings in force and saves them, without waiting.
+    void change(const std::function<void(NotifSettings&)>& edit);
+
+    QMap<Kind, kit::Switch*> switches_;
+    HourBox* morning_ = nullptr;
+    HourBox* evening_ = nullptr;
+};
+
+}  // namespace app
