@@ -192,8 +192,11 @@ private slots:
         QTRY_VERIFY(rig.backend->count("POST", QStringLiteral("/rest/v1/activity")) >= 1);
         // The pane widths were read.
         QTRY_COMPARE(app::Desk::sideW().value(), 300.0);
-        // The unfinished upload is sent again.
-        QTRY_VERIFY(app::Uploader::state().value().contains(pending));
+        // The unfinished upload is sent again: seen running, or already through (a small file can be sent between
+        // two looks).
+        QTRY_VERIFY(app::Uploader::state().value().contains(pending) ||
+                    rig.backend->row(QStringLiteral("recordings"), pending)->value(QStringLiteral("status")).toString() ==
+                        QStringLiteral("queued"));
         // The outbox started: the queued recording became a row of its own and left the queue.
         QTRY_VERIFY(app::Outbox::items().value().isEmpty());
         QTRY_VERIFY([&] {
