@@ -15,6 +15,7 @@
 #include "kit/field.h"
 #include "kit/overlay.h"
 #include "tools/screenshot/scene_registry.h"
+#include "tools/screenshot/signed_in.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -26,6 +27,9 @@
 #include <qcoro/qcorotask.h>
 
 namespace {
+
+using shot::SignedIn;
+using shot::spinUntil;
 
 const QString kEmail = QStringLiteral("olga@example.com");
 
@@ -48,23 +52,14 @@ const char* const kSpoken[] = {"к пятнице", "до конца месяц�
 
 // The fake backend with the week's tasks and a signed-in client, made once for all scenes.
 struct World {
-    QTemporaryDir prefs;
-    fakes::FakeBackend backend;
-    std::unique_ptr<backend::Client> client;
+    SignedIn in{kEmail};
+    fakes::FakeBackend& backend = in.backend;
+    std::unique_ptr<backend::Client>& client = in.client;
     bool ok = false;
 
     World() {
-        core::Preferences::instance().useFolder(prefs.path());
-        if (!backend.listen()) return;
-        backend::ClientOptions options;
-        options.store = std::make_unique<backend::MemorySessionStore>();
-        client = std::make_unique<backend::Client>(backend.url(), backend.anonKey(), std::move(options));
-        client->auth().setAutoRefresh(false);
-        QCoro::waitFor(client->auth().initialize());
-        app::Repo::setClient(client.get());
-        QCoro::waitFor(client->auth().signInWithOtp(kEmail));
-        QCoro::waitFor(client->auth().verifyOtp(kEmail, backend.lastCode(kEmail)));
-        const QString uid = backend.userId(kEmail);
+        if (!in.ok) return;
+        const QString& uid = in.uid;
         const QString rec = backend
                                 .insertRow(QStringLiteral("recordings"),
                                            {{"user_id", uid}, {"title", "Планёрка отдела продаж"}, {"status", "ready"}})
@@ -94,17 +89,6 @@ struct World {
         return w;
     }
 };
-
-// Spins the event loop until done holds, at most for ms.
-template <typename Pred>
-void spinUntil(Pred done, int ms = 10000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-}
 
 QWidget* home() {
     World& w = World::get();

@@ -15,6 +15,7 @@
 #include "kit/navigator.h"
 #include "kit/sticky_tabs.h"
 #include "tools/screenshot/scene_registry.h"
+#include "tools/screenshot/signed_in.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -27,37 +28,31 @@
 
 namespace {
 
+using shot::SignedIn;
+using shot::spinUntil;
+
 const QString kEmail = QStringLiteral("anna@example.com");
 
 // The fake backend with the lecture in it and a signed-in client, made once for all scenes.
 struct World {
-    QTemporaryDir prefs;
-    fakes::FakeBackend backend;
-    std::unique_ptr<backend::Client> client;
+    SignedIn in{kEmail};
+    fakes::FakeBackend& backend = in.backend;
+    std::unique_ptr<backend::Client>& client = in.client;
     QString recordingId;
     // The same lecture on no shelf, with the server's suggestion and a board photo still to add.
     QString unsortedId;
     bool ok = false;
 
     World() {
-        core::Preferences::instance().useFolder(prefs.path());
-        if (!backend.listen()) return;
-        backend::ClientOptions options;
-        options.store = std::make_unique<backend::MemorySessionStore>();
-        client = std::make_unique<backend::Client>(backend.url(), backend.anonKey(), std::move(options));
-        client->auth().setAutoRefresh(false);
-        QCoro::waitFor(client->auth().initialize());
-        app::Repo::setClient(client.get());
-        QCoro::waitFor(client->auth().signInWithOtp(kEmail));
-        QCoro::waitFor(client->auth().verifyOtp(kEmail, backend.lastCode(kEmail)));
-        const QString uid = backend.userId(kEmail);
+        if (!in.ok) return;
+        const QString& uid = in.uid;
         recordingId = fakes::seedLongRecording(backend, uid);
         // On a shelf, so the header shows its chip.
         backend.insertRow(QStringLiteral("folders"), {{"id", "f-algebra"}, {"user_id", uid}, {"name", "Линейная алгебра"},
                                                       {"color", "#8B7CFF"}, {"sort", 0}});
         backend.updateRow(QStringLiteral("recordings"), recordingId, {{"folder_id", "f-algebra"}});
         unsortedId = fakes::seedLongRecording(backend, uid, QStringLiteral("rec-unsorted"));
-        const QString photo = prefs.filePath(QStringLiteral("photo_board.jpg"));
+        const QString photo = in.prefs.filePath(QStringLiteral("photo_board.jpg"));
         QFile f(photo);
         if (f.open(QIODevice::WriteOnly)) f.write("jpeg");
         const QJsonArray marks{QJsonObject{{"type", "photo"}, {"t", 3600}, {"path", photo}}};
@@ -69,17 +64,6 @@ struct World {
         return w;
     }
 };
-
-// Spins the event loop until done holds, at most for ms.
-template <typename Pred>
-void spinUntil(Pred done, int ms = 10000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-}
 
 QWidget* home() {
     World& w = World::get();

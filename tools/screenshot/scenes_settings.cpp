@@ -14,6 +14,7 @@
 #include "fakes/fake_backend.h"
 #include "kit/overlay.h"
 #include "tools/screenshot/scene_registry.h"
+#include "tools/screenshot/signed_in.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -24,27 +25,20 @@
 
 namespace {
 
+using shot::SignedIn;
+using shot::spinUntil;
+
 const QString kEmail = QStringLiteral("anna.smirnova@example.com");
 
 // The fake backend with one signed-in user, made once for all scenes.
 struct World {
-    QTemporaryDir prefs;
-    fakes::FakeBackend backend;
-    std::unique_ptr<backend::Client> client;
-    QString uid;
+    SignedIn in{kEmail};
+    fakes::FakeBackend& backend = in.backend;
+    std::unique_ptr<backend::Client>& client = in.client;
+    QString& uid = in.uid;
 
     World() {
-        core::Preferences::instance().useFolder(prefs.path());
-        if (!backend.listen()) return;
-        backend::ClientOptions options;
-        options.store = std::make_unique<backend::MemorySessionStore>();
-        client = std::make_unique<backend::Client>(backend.url(), backend.anonKey(), std::move(options));
-        client->auth().setAutoRefresh(false);
-        QCoro::waitFor(client->auth().initialize());
-        app::Repo::setClient(client.get());
-        QCoro::waitFor(client->auth().signInWithOtp(kEmail));
-        QCoro::waitFor(client->auth().verifyOtp(kEmail, backend.lastCode(kEmail)));
-        uid = backend.userId(kEmail);
+        if (!in.ok) return;
         backend.insertRow(QStringLiteral("profiles"), {{"id", uid}, {"onboarded", true}});
     }
     static World& get() {
