@@ -313,7 +313,8 @@ private slots:
         QCOMPARE(rig.backend->object(QStringLiteral("audio"), row.value("audio_path").toString()),
                  std::optional<QByteArray>("screen audio"));
         QVERIFY(!view->uploadErrorLabel()->isVisibleTo(view));
-        QVERIFY(!view->uploadRetryButton()->busy());
+        // The row can move on before the retry has ended; the button leaves its busy look once it has.
+        QTRY_VERIFY(!view->uploadRetryButton()->busy());
     }
 
     void failedProcessingSendsTheAudioAgain() {
