@@ -52,16 +52,11 @@ class TasksScreenTest : public QObject {
     std::unique_ptr<kit::Navigator> nav_;
     core::ManualClock clock_{local(kToday, 10, 0)};
     app::TasksScreen* screen_ = nullptr;
-    int minute_ = 0;
 
     // A task of the signed-in user's; later ones are newer (the stream delivers newest first).
     QString task(const QString& text, QJsonObject extra = {}) {
-        QJsonObject row{{"user_id", rig_->uid},
-                        {"text", text},
-                        {"for_me", true},
-                        {"created_at", QStringLiteral("2025-03-01T09:%1:00.000Z").arg(minute_++, 2, 10, QLatin1Char('0'))}};
-        for (auto it = extra.begin(); it != extra.end(); ++it) row.insert(it.key(), it.value());
-        return rig_->backend->insertRow("tasks", row).value("id").toString();
+        if (!extra.contains("for_me")) extra.insert("for_me", true);
+        return rig_->task(text, extra);
     }
     void open() {
         screen_ = new app::TasksScreen;
@@ -89,7 +84,6 @@ private slots:
         rig_ = std::make_unique<testing::RepoRig>();
         clock_.setNow(local(kToday, 10, 0));
         core::setClock(&clock_);
-        minute_ = 0;
     }
     void cleanup() {
         screen_ = nullptr;

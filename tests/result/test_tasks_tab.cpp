@@ -20,16 +20,11 @@ class TasksTabTest : public QObject {
     std::unique_ptr<QWidget> root_;
     app::TasksTab* tab_ = nullptr;
     QString rec_;
-    int minute_ = 0;
 
     // A task of the signed-in user; later ones are newer.
     QString task(const QString& text, QJsonObject extra = {}) {
-        QJsonObject row{{"user_id", rig_->uid},
-                        {"text", text},
-                        {"recording_id", rec_},
-                        {"created_at", QStringLiteral("2025-03-01T09:%1:00.000Z").arg(minute_++, 2, 10, QLatin1Char('0'))}};
-        for (auto it = extra.begin(); it != extra.end(); ++it) row.insert(it.key(), it.value());
-        return rig_->backend->insertRow("tasks", row).value("id").toString();
+        if (!extra.contains("recording_id")) extra.insert("recording_id", rec_);
+        return rig_->task(text, extra);
     }
     void open() {
         tab_ = new app::TasksTab(rec_, root_.get());

@@ -29,6 +29,15 @@ public:
         return backend->insertRow(QStringLiteral("recordings"), row);
     }
 
+    // A task of the signed-in user; each later one is newer (the live list delivers newest first). The id.
+    QString task(const QString& text, QJsonObject extra = {}) {
+        QJsonObject row{{"user_id", uid},
+                        {"text", text},
+                        {"created_at", QStringLiteral("2025-03-01T09:%1:00.000Z").arg(taskMinute_++, 2, 10, QLatin1Char('0'))}};
+        for (auto it = extra.begin(); it != extra.end(); ++it) row.insert(it.key(), it.value());
+        return backend->insertRow(QStringLiteral("tasks"), row).value(QStringLiteral("id")).toString();
+    }
+
     // The JSON body of the last request of method whose path starts with prefix.
     QJsonValue lastBody(const QByteArray& method, const QString& prefix) const {
         for (auto it = backend->requests().crbegin(); it != backend->requests().crend(); ++it)
@@ -44,6 +53,9 @@ public:
     }
 
     std::unique_ptr<fakes::FakeApi> api;
+
+private:
+    int taskMinute_ = 0;
 };
 
 }  // namespace testing
