@@ -5,13 +5,13 @@
 #include "app/organiser/page_scroll.h"
 #include "app/organiser/task_rules.h"
 #include "app/shell/routes.h"
+#include "app/ui/task_prompt.h"
 #include "core/clock.h"
 #include "core/launch.h"
 #include "kit/button.h"
 #include "kit/chip.h"
 #include "kit/choice.h"
 #include "kit/icon.h"
-#include "kit/overlay.h"
 #include "kit/progress.h"
 #include "kit/snack.h"
 #include "kit/swipe_row.h"
@@ -44,19 +44,6 @@ QString emptyTextFor(const QString& filter) {
 }
 
 QFont chipFont() { return kit::baseFont(s::kChipPx, 700); }
-
-QCoro::Task<> askAndAdd(QPointer<QWidget> anchor) {
-    kit::PromptArgs a;
-    a.title = QStringLiteral("Новая задача");
-    a.hint = QStringLiteral("Что сделать");
-    a.okText = QStringLiteral("Добавить");
-    a.singleAction = true;
-    a.allowEmpty = true;
-    const std::optional<QString> text = co_await kit::prompt(anchor, std::move(a));
-    const QString trimmed = text ? text->trimmed() : QString();
-    if (trimmed.isEmpty()) co_return;
-    co_await Repo::addTask(trimmed);
-}
 
 // Writes go straight to the backend and the live list brings their effect; a swiped card waits out of sight for
 // it. When a write fails nothing is said and the card comes back as it was.
@@ -252,8 +239,8 @@ TasksScreen::TasksScreen(QWidget* parent)
     box->addWidget(pageScroll(QStringLiteral("tasksScroll"), content), 1);
 
     dayWatch_->setInterval(kDayWatchMs);
+    // The day is watched only while the page is seen; showing it looks at once.
     connect(dayWatch_, &QTimer::timeout, this, [this] { followDay(); });
-    dayWatch_->start();
 
     stream_ = Repo::tasks(this, [this](const QList<TaskItem>& all) { _show(all); });
 }
@@ -272,7 +259,7 @@ void TasksScreen::_show(const QList<TaskItem>& tasks) {
 }
 
 void TasksScreen::_add() {
-    core::launch(this, askAndAdd(this), [this](const QString& error) {
+    core::launch(this, askAndAddTask(this), [this](const QString& error) {
         kit::showSnack(this, QStringLiteral("Не удалось сохранить: ") + error);
     });
 }
@@ -306,6 +293,12 @@ kit::SwipeRow* TasksScreen::swipeRow(const QString& taskId) const {
 void TasksScreen::showEvent(QShowEvent* e) {
     kit::Page::showEvent(e);
     followDay();
+    dayWatch_->start();
+}
+
+void TasksScreen::hideEvent(QHideEvent* e) {
+    dayWatch_->stop();
+    kit::Page::hideEvent(e);
 }
 
 void TasksScreen::followDay() {

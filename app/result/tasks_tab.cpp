@@ -3,10 +3,10 @@
 // list brings a change; a write that fails says so in a snack bar and the list stays as the backend has it.
 #include "app/data/repo/repo.h"
 #include "app/result/result_tabs.h"
+#include "app/ui/task_prompt.h"
 #include "core/launch.h"
 #include "kit/button.h"
 #include "kit/card.h"
-#include "kit/overlay.h"
 #include "kit/snack.h"
 #include "kit/text.h"
 
@@ -39,18 +39,6 @@ QString metaLine(const TaskItem& t) {
 // A failed write is told in a bar over the tab for the usual time.
 std::function<void(const QString&)> tell(QWidget* tab, QString what) {
     return [tab, what = std::move(what)](const QString& error) { kit::showSnack(tab, what + error); };
-}
-
-QCoro::Task<> askAndAdd(QPointer<QWidget> tab, QString recordingId) {
-    kit::PromptArgs a;
-    a.title = QStringLiteral("Новая задача");
-    a.hint = QStringLiteral("Что сделать");
-    a.okText = QStringLiteral("Добавить");
-    a.singleAction = true;
-    a.allowEmpty = true;
-    const std::optional<QString> text = co_await kit::prompt(tab, std::move(a));
-    if (!text || text->trimmed().isEmpty()) co_return;
-    co_await Repo::addTask(text->trimmed(), recordingId);
 }
 
 }  // namespace
@@ -87,7 +75,7 @@ TasksTab::TasksTab(QString recordingId, QWidget* parent) : QWidget(parent), d(ne
     // A column shorter than its scroll area keeps its cards at their height and leaves the rest empty below.
     box->addStretch(1);
     connect(add, &QAbstractButton::clicked, this, [this] {
-        core::launch(this, askAndAdd(this, d->recordingId), tell(this, QStringLiteral("Не удалось добавить задачу: ")));
+        core::launch(this, askAndAddTask(this, d->recordingId), tell(this, QStringLiteral("Не удалось добавить задачу: ")));
     });
 
     // Until the first list arrives the recording counts as having no tasks.
