@@ -1,8 +1,6 @@
 #include "app/account/settings_session.h"
 
-#include "app/data/notify/notifications.h"
 #include "app/data/repo/repo.h"
-#include "app/ui/desk.h"
 
 #include <QJsonObject>
 
@@ -16,13 +14,9 @@ QString sessionEmail() {
 
 QCoro::Task<> signOutHere() {
     if (!Repo::hasClient()) co_return;
-    // The repository's published values, the reminders and the recording follow the sign-out event; what the
-    // shell keeps in process-wide state (the selected shelf, the recording open on the desk, a notification's
-    // pending recording) is the previous user's too, and the next user's home screen would read it.
-    auto task = Repo::sb().auth().signOut();
-    Desk::reset();
-    Notifications::openRecording.set(std::nullopt);
-    co_await std::move(task);
+    // Whatever the previous account left in memory follows the sign-out event (the repository, the reminders,
+    // the desk, the photo caches).
+    co_await Repo::sb().auth().signOut();
 }
 
 QCoro::Task<> resetOnboarding() {

@@ -9,8 +9,8 @@ namespace app::settings {
 QString sessionEmail();
 
 // Ends the session on this machine at once (memory and the stored session, so the root view shows the login
-// screen and a restart finds nobody), forgets what the shell keeps of the previous user's desk, then tells the
-// server, best effort: with the server down or slow the user is still signed out here.
+// screen and a restart finds nobody), then tells the server, best effort: with the server down or slow the user
+// is still signed out here. What the previous user left in memory follows the sign-out event.
 QCoro::Task<> signOutHere();
 
 // Marks the signed-in user's profile as not onboarded, so the root view shows onboarding at the next start.

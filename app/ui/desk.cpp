@@ -1,5 +1,6 @@
 #include "app/ui/desk.h"
 
+#include "app/data/repo/repo.h"
 #include "core/error.h"
 #include "core/preferences.h"
 
@@ -16,6 +17,17 @@ Q_LOGGING_CATEGORY(lcDesk, "kelvora.desk", QtCriticalMsg)
 
 bool Desk::_sizesLoaded = false;
 
+namespace {
+// The selected shelf and the open recording are the signed-in account's: the next account starts afresh.
+void watchSignOut() {
+    static const bool hooked = [] {
+        QObject::connect(&Repo::account(), &AccountEvents::signedOut, &Repo::account(), [] { Desk::reset(); });
+        return true;
+    }();
+    Q_UNUSED(hooked);
+}
+}  // namespace
+
 core::Observable<double>& Desk::sideW() {
     static core::Observable<double> v(kSideDefault);
     return v;
@@ -26,10 +38,12 @@ core::Observable<double>& Desk::chatW() {
 }
 core::Observable<QString>& Desk::shelf() {
     static core::Observable<QString> v(QStringLiteral("all"));
+    watchSignOut();
     return v;
 }
 core::Observable<DeskRecording>& Desk::recording() {
     static core::Observable<DeskRecording> v;
+    watchSignOut();
     return v;
 }
 

@@ -68,11 +68,14 @@ int hour(const QString& key, int fallback) {
     return static_cast<int>(core::Preferences::instance().integer(key).value_or(fallback));
 }
 
-// At sign-out the previous account's reminders must not fire.
+// At sign-out the previous account's reminders must not fire, nor its tapped one open.
 void watchSignOut() {
     static const bool hooked = [] {
-        QObject::connect(&Repo::account(), &AccountEvents::signedOut, &Repo::account(),
-                         [] { core::launch(Notifications::cancelAll()); });
+        QObject::connect(&Repo::account(), &AccountEvents::signedOut, &Repo::account(), [] {
+            // A tapped reminder's recording is the previous account's too.
+            Notifications::openRecording.set(std::nullopt);
+            core::launch(Notifications::cancelAll());
+        });
         return true;
     }();
     Q_UNUSED(hooked);
