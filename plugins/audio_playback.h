@@ -36,6 +36,10 @@ signals:
     void positionChanged(qint64 ms);
     void durationChanged(qint64 ms);
     void stateChanged(plugins::AudioPlayer::State state);
+    // Playback reached the end of the file (the state then goes to Stopped).
+    void finished();
+    // The file could not be read or played; nothing more will be played of it.
+    void failed(const QString& message);
 };
 
 // What the application asks the registry for: a maker of players.

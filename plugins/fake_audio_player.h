@@ -33,6 +33,14 @@ public:
         duration_ = ms;
         emit durationChanged(ms);
     }
+    void reportFinished() {
+        setState(State::Stopped);
+        emit finished();
+    }
+    void reportFailure(const QString& message) {
+        setState(State::Stopped);
+        emit failed(message);
+    }
     void setState(State s) {
         if (s == state_) return;
         state_ = s;

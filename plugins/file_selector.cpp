@@ -44,6 +44,7 @@ public:
         dlg->setFileMode(QFileDialog::AnyFile);
         if (!options.types.isEmpty()) dlg->setNameFilter(filterText(options.types));
         dlg->selectFile(options.suggestedName);
+        if (!options.defaultSuffix.isEmpty()) dlg->setDefaultSuffix(options.defaultSuffix);
         dlg->open();
         const int result = co_await qCoro(dlg.data(), &QDialog::finished);
         if (result != QDialog::Accepted || !dlg || dlg->selectedFiles().isEmpty()) co_return std::nullopt;

@@ -24,6 +24,9 @@ struct SaveFileOptions {
     QString title;
     QString suggestedName;
     QList<FileTypeGroup> types;
+    // Appended by the dialog to a typed name without a suffix ("pdf", no dot), so that its own question before
+    // replacing a file covers the final name; empty: none.
+    QString defaultSuffix;
 };
 
 // The desktop's open and save dialogs. None means the user cancelled.

@@ -10,10 +10,6 @@ namespace plugins {
 // Until their features arrive these plugins publish nothing; the application treats a missing plugin as the
 // facility being unavailable.
 void registerDeepLinks(engine::PluginRegistrar*) {}
-void registerPermissions(engine::PluginRegistrar*) {}
-void registerPrinting(engine::PluginRegistrar*) {}
-void registerAudioRecording(engine::PluginRegistrar*) {}
-void registerSharing(engine::PluginRegistrar*) {}
 
 void registerPlugins(engine::Engine* engine) {
     using Fn = void (*)(engine::PluginRegistrar*);

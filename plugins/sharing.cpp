@@ -1,0 +1,8 @@
+#include "plugins/sharing.h"
+#include "plugins/platform_plugins.h"
+
+namespace plugins {
+
+void registerSharing(engine::PluginRegistrar*) {}
+
+}  // namespace plugins
