@@ -53,6 +53,15 @@ QCoro::Task<std::optional<Picture>> fetchOne(QString key) {
     co_return co_await preparing;
 }
 
+// A JPEG is decoded straight at a power-of-two reduction (the decoder's own scaling, a fraction of the work and
+// the memory of a full decode); other formats are scaled to the limit.
+QSize scaledSize(QSize size, const QByteArray& format) {
+    if (format != "jpeg") return size.scaled(kPictureSide, kPictureSide, Qt::KeepAspectRatio);
+    int k = 2;
+    while (k < 8 && std::max(size.width(), size.height()) > kPictureSide * k) k *= 2;
+    return {(size.width() + k - 1) / k, (size.height() + k - 1) / k};
+}
+
 }  // namespace
 
 std::optional<Picture> preparePicture(const QByteArray& body) {
@@ -68,7 +77,7 @@ std::optional<Picture> preparePicture(const QByteArray& body) {
     if (qint64(announced.width()) * announced.height() * 4 > qint64(ImageLoader::kAllocationLimitMb) * 1024 * 1024)
         return std::nullopt;
     const bool scale = announced.width() > kPictureSide || announced.height() > kPictureSide;
-    if (scale) reader.setScaledSize(announced.scaled(kPictureSide, kPictureSide, Qt::KeepAspectRatio));
+    if (scale) reader.setScaledSize(scaledSize(announced, format));
     QImage img = reader.read();
     if (img.isNull()) return std::nullopt;
     if (img.width() > kPictureSide || img.height() > kPictureSide)

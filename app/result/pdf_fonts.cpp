@@ -53,7 +53,10 @@ QFont font(Face face, double size) {
     f.setWeight(face == Face::bold || face == Face::display ? QFont::Bold : QFont::Normal);
     f.setItalic(face == Face::italic);
     f.setHintingPreference(QFont::PreferNoHinting);
-    f.setKerning(true);
+    // Without shaping, alternates that a face's contextual rules pick (Manrope's guillemets beside capitals) stay
+    // the glyphs of the characters, so the text copied out of the PDF reads as written; Cyrillic and Latin need no
+    // shaping to be set right, and laying out a long transcript is much faster without it.
+    f.setStyleStrategy(QFont::PreferNoShaping);
     return f;
 }
 
