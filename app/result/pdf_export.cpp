@@ -21,15 +21,21 @@ constexpr qsizetype kMaxNameBytes = 255;
 QCoro::Task<std::unique_ptr<PdfDocument>> layOut(Recording recording, Summary summary, QList<Segment> segments,
                                                  PdfTemplate tpl, std::optional<QString> shelfName) {
     pdf::loadFonts();
+    // The photos download and decode while the transcript's lines are broken; only then is anything placed on a
+    // page, as the photos decide where the rest falls.
+    std::optional<QCoro::Task<pdf::Pictures>> fetching;
+    if (tpl != PdfTemplate::cheat) fetching.emplace(pdf::fetchPictures(summary.figures));
+    std::vector<pdf::LaidTurn> transcript = co_await pdf::layOutTranscript(recording, segments, tpl);
     pdf::Pictures pictures;
-    if (tpl != PdfTemplate::cheat) pictures = co_await pdf::fetchPictures(summary.figures);
-    co_return std::make_unique<PdfDocument>(PdfContent{.recording = std::move(recording),
-                                                       .summary = std::move(summary),
-                                                       .segments = std::move(segments),
-                                                       .tpl = tpl,
-                                                       .shelfName = std::move(shelfName),
-                                                       .pictures = std::move(pictures),
-                                                       .siteDomain = core::config().siteDomain()});
+    if (fetching) pictures = co_await std::move(*fetching);
+    PdfContent content{.recording = std::move(recording),
+                       .summary = std::move(summary),
+                       .segments = std::move(segments),
+                       .tpl = tpl,
+                       .shelfName = std::move(shelfName),
+                       .pictures = std::move(pictures),
+                       .siteDomain = core::config().siteDomain()};
+    co_return std::make_unique<PdfDocument>(std::move(content), std::move(transcript));
 }
 
 }  // namespace
@@ -49,7 +55,7 @@ QCoro::Task<QByteArray> PdfExport::build(Recording recording, Summary summary, Q
         writer.setResolution(72);
         writer.setTitle(title);
         writer.setCreator(kProduct);
-        if (!doc->paint(writer)) throw core::Error(QStringLiteral("PDF не записался"));
+        if (!co_await doc->paint(writer)) throw core::Error(QStringLiteral("PDF не записался"));
     }
     co_return pdf::withInfo(bytes, {.title = title, .author = kProduct, .creator = kProduct, .created = core::now()});
 }
@@ -58,7 +64,7 @@ QCoro::Task<> PdfExport::paint(QPagedPaintDevice& device, Recording recording, S
                                QList<Segment> segments, PdfTemplate tpl, std::optional<QString> shelfName) {
     const std::unique_ptr<PdfDocument> doc =
         co_await layOut(std::move(recording), std::move(summary), std::move(segments), tpl, std::move(shelfName));
-    if (!doc->paint(device)) throw core::Error(QStringLiteral("Печать не началась"));
+    if (!co_await doc->paint(device)) throw core::Error(QStringLiteral("Печать не началась"));
 }
 
 QString PdfExport::fileName(const Recording& recording, PdfTemplate tpl) {

@@ -9,7 +9,9 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPainterPath>
+#include <QElapsedTimer>
 #include <QTextLayout>
+#include <qcoro/qcorotimer.h>
 
 namespace app {
 namespace {
@@ -33,6 +35,46 @@ struct Span {
     QString text;
     QFont font;
     QColor color = colors::text;
+};
+
+pdf::LaidText makeText(const QList<Span>& spans, double width, Qt::Alignment align = Qt::AlignLeft, double leading = 0) {
+    QString text;
+    QList<QTextLayout::FormatRange> formats;
+    for (const auto& s : spans) {
+        QTextCharFormat f;
+        f.setFont(s.font);
+        f.setForeground(s.color);
+        formats.append({int(text.size()), int(s.text.size()), f});
+        text += s.text;
+    }
+    auto tl = std::make_unique<QTextLayout>(text, spans.first().font, const_cast<QPaintDevice*>(pointDevice()));
+    QTextOption opt(align);
+    opt.setUseDesignMetrics(true);
+    opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    tl->setTextOption(opt);
+    if (spans.size() > 1) tl->setFormats(formats);
+    double y = 0, natural = 0, first = 0;
+    tl->beginLayout();
+    for (QTextLine line = tl->createLine(); line.isValid(); line = tl->createLine()) {
+        line.setLineWidth(width);
+        if (line.lineNumber() > 0) y += leading;
+        line.setPosition(QPointF(0, y));
+        if (line.lineNumber() == 0) first = line.height();
+        y += line.height();
+        natural = std::max(natural, line.naturalTextWidth());
+    }
+    tl->endLayout();
+    return {std::move(tl), y, natural, first};
+}
+
+double contentWidth(PdfTemplate tpl) { return pdf::kPageWidth - 2 * pdf::metricsFor(tpl).margin; }
+
+// The transcript's faces: the speaker in bold, the start in grey, the text a half point below the body size.
+struct TranscriptFaces {
+    explicit TranscriptFaces(double base)
+        : speaker(pdf::font(Face::bold, base - 1)), start(pdf::font(Face::body, base - 2)),
+          text(pdf::font(Face::body, base - 0.5)) {}
+    QFont speaker, start, text;
 };
 
 constexpr double kFooterGap = 8;
@@ -78,35 +120,11 @@ public:
         double firstLine;
     };
     Text layout(const QList<Span>& spans, double width, Qt::Alignment align = Qt::AlignLeft, double leading = 0) {
-        QString text;
-        QList<QTextLayout::FormatRange> formats;
-        for (const auto& s : spans) {
-            QTextCharFormat f;
-            f.setFont(s.font);
-            f.setForeground(s.color);
-            formats.append({int(text.size()), int(s.text.size()), f});
-            text += s.text;
-        }
-        auto tl = std::make_unique<QTextLayout>(text, spans.first().font, const_cast<QPaintDevice*>(pointDevice()));
-        QTextOption opt(align);
-        opt.setUseDesignMetrics(true);
-        opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        tl->setTextOption(opt);
-        if (spans.size() > 1) tl->setFormats(formats);
-        tl->setCacheEnabled(true);
-        double y = 0, natural = 0, first = 0;
-        tl->beginLayout();
-        for (QTextLine line = tl->createLine(); line.isValid(); line = tl->createLine()) {
-            line.setLineWidth(width);
-            if (line.lineNumber() > 0) y += leading;
-            line.setPosition(QPointF(0, y));
-            if (line.lineNumber() == 0) first = line.height();
-            y += line.height();
-            natural = std::max(natural, line.naturalTextWidth());
-        }
-        tl->endLayout();
-        doc_.layouts_.push_back(std::move(tl));
-        return {int(doc_.layouts_.size()) - 1, y, natural, first};
+        return adopt(makeText(spans, width, align, leading));
+    }
+    Text adopt(pdf::LaidText laid) {
+        doc_.layouts_.push_back(std::move(laid.layout));
+        return {int(doc_.layouts_.size()) - 1, laid.height, laid.naturalWidth, laid.firstLine};
     }
 
     // The lines of a text at x from the left margin, broken across pages where they do not fit.
@@ -174,8 +192,8 @@ namespace {
 // The document's blocks, written into the flow in order.
 class Writer {
 public:
-    Writer(PdfFlow& flow, const PdfContent& c)
-        : flow_(flow), c_(c), m_(pdf::metricsFor(c.tpl)), body_(pdf::font(Face::body, m_.base)),
+    Writer(PdfFlow& flow, const PdfContent& c, std::vector<pdf::LaidTurn>& transcript)
+        : flow_(flow), c_(c), transcript_(transcript), m_(pdf::metricsFor(c.tpl)), body_(pdf::font(Face::body, m_.base)),
           bold_(pdf::font(Face::bold, m_.base)), italic_(pdf::font(Face::italic, m_.base)),
           time_(pdf::font(Face::body, m_.base - 2)) {}
 
@@ -199,14 +217,14 @@ private:
                         colors::grey);
     }
 
-    // A heading, kept on the page of what follows it.
-    void heading(const QString& text) {
+    // A heading, kept on the page of the first thing under it (`next` points tall).
+    void heading(const QString& text, double next) {
         if (text.trimmed().isEmpty()) return;
         QFont f = pdf::font(Face::display, m_.headingSize);
         f.setLetterSpacing(QFont::AbsoluteSpacing, kHeadingSpacing);
         const auto t = flow_.layout({{text.toUpper(), f, colors::accent}}, flow_.width());
         flow_.space(m_.headingAbove);
-        flow_.keep(t.height + m_.headingBelow + 3 * m_.base);
+        flow_.keep(t.height + m_.headingBelow + next);
         flow_.flowLines(t, colors::accent);
         flow_.space(m_.headingBelow);
     }
@@ -248,6 +266,10 @@ private:
         flow_.space(m_.pointBelow);
     }
 
+    [[nodiscard]] QSizeF fitted(const Figure& f) const {
+        return QSizeF(c_.pictures.value(*f.key).size).scaled(QSizeF(flow_.width(), kFigureHeight), Qt::KeepAspectRatio);
+    }
+
     void figures(const QList<Figure>& list) {
         const QFont caption = pdf::font(Face::body, m_.base - 1.5);
         for (const auto& f : list) {
@@ -260,8 +282,7 @@ private:
                 if (f.tSec) text += QStringLiteral("  ") + fmtDuration(f.tSec);
                 const auto t = flow_.layout({{text, caption, colors::grey}}, flow_.width());
                 // The caption stays under its picture.
-                const QSizeF fit = QSizeF(pic.size).scaled(QSizeF(flow_.width(), kFigureHeight), Qt::KeepAspectRatio);
-                flow_.keep(fit.height() + 4 + t.firstLine);
+                flow_.keep(fitted(f).height() + 4 + t.firstLine);
                 flow_.picture(*f.key, pic.size);
                 flow_.space(4);
                 flow_.flowLines(t, colors::grey);
@@ -271,23 +292,23 @@ private:
     }
 
     void transcript() {
-        const QFont speaker = pdf::font(Face::bold, m_.base - 1);
-        const QFont start = pdf::font(Face::body, m_.base - 2);
-        const QFont text = pdf::font(Face::body, m_.base - 0.5);
-        for (const auto& turn : groupTurns(c_.segments)) {
+        for (auto& turn : transcript_) {
             flow_.space(4);
-            const auto head = flow_.layout({{c_.recording.speakerName(turn.speaker) + QStringLiteral("  "), speaker, colors::accent},
-                                            {fmtDuration(turn.startMs / 1000), start, colors::grey}},
-                                           flow_.width());
+            const auto head = flow_.adopt(std::move(turn.head));
             flow_.keep(head.height + 2 + 2 * m_.base);
             flow_.flowLines(head, colors::accent);
             flow_.space(2);
-            for (const auto& chunk : pdf::chunks(turn.texts.join(QLatin1Char(' ')))) paragraph(chunk, text, 1.5, 4);
+            for (auto& chunk : turn.chunks) {
+                flow_.flowLines(flow_.adopt(std::move(chunk)), colors::text);
+                flow_.space(4);
+            }
         }
     }
 
     void block(const pdf::Block& b) {
-        heading(b.heading);
+        // A block of photos alone keeps its heading with the first photo, any other with a few lines of text.
+        const bool photosFirst = b.items.isEmpty() && !b.figures.isEmpty();
+        heading(b.heading, photosFirst ? 6 + fitted(b.figures.first()).height() + 4 + 2 * m_.base : 3 * m_.base);
         switch (b.kind) {
         case pdf::BlockKind::summary:
             for (const auto& chunk : b.items) paragraph(chunk, body_, 2, 4);
@@ -320,6 +341,7 @@ private:
 
     PdfFlow& flow_;
     const PdfContent& c_;
+    std::vector<pdf::LaidTurn>& transcript_;
     pdf::Metrics m_;
     QFont body_, bold_, italic_, time_;
 };
@@ -337,9 +359,10 @@ void drawPicture(QPainter& p, const PdfDocument::Piece& piece, const pdf::Pictur
 
 }  // namespace
 
-PdfDocument::PdfDocument(PdfContent content) : content_(std::move(content)) {
+PdfDocument::PdfDocument(PdfContent content, std::vector<pdf::LaidTurn> transcript) : content_(std::move(content)) {
     PdfFlow flow(*this, pdf::metricsFor(content_.tpl));
-    Writer(flow, content_).write();
+    // The transcript's layouts move to the pages as they are placed.
+    Writer(flow, content_, transcript).write();
 }
 
 PdfDocument::~PdfDocument() = default;
@@ -386,18 +409,51 @@ void PdfDocument::paintPage(QPainter& p, int index) const {
     footer(QStringLiteral("%1 / %2").arg(index + 1).arg(pageCount()), true);
 }
 
-bool PdfDocument::paint(QPagedPaintDevice& device) const {
+QCoro::Task<bool> PdfDocument::paint(QPagedPaintDevice& device) const {
     QPainter p;
-    if (!p.begin(&device)) return false;
+    if (!p.begin(&device)) co_return false;
     const double sx = device.logicalDpiX() / 72.0, sy = device.logicalDpiY() / 72.0;
+    QElapsedTimer slice;
+    slice.start();
     for (int i = 0; i < pageCount(); ++i) {
-        if (i > 0 && !device.newPage()) return false;
+        if (i > 0 && !device.newPage()) co_return false;
         p.save();
         p.scale(sx, sy);
         paintPage(p, i);
         p.restore();
+        if (slice.elapsed() >= pdf::kSliceMs) {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+            slice.restart();
+        }
     }
-    return p.end();
+    co_return p.end();
 }
+
+namespace pdf {
+
+QCoro::Task<std::vector<LaidTurn>> layOutTranscript(Recording recording, QList<Segment> segments, PdfTemplate tpl) {
+    std::vector<LaidTurn> out;
+    if (tpl != PdfTemplate::full || segments.isEmpty()) co_return out;
+    const TranscriptFaces faces(metricsFor(tpl).base);
+    const double width = contentWidth(tpl);
+    QElapsedTimer slice;
+    slice.start();
+    for (const auto& turn : groupTurns(segments)) {
+        LaidTurn laid{makeText({{recording.speakerName(turn.speaker) + QStringLiteral("  "), faces.speaker, colors::accent},
+                                {fmtDuration(turn.startMs / 1000), faces.start, colors::grey}},
+                               width),
+                      {}};
+        for (const auto& chunk : chunks(turn.texts.join(QLatin1Char(' '))))
+            laid.chunks.push_back(makeText({{chunk, faces.text}}, width, Qt::AlignJustify, 1.5));
+        out.push_back(std::move(laid));
+        if (slice.elapsed() >= kSliceMs) {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+            slice.restart();
+        }
+    }
+    co_return out;
+}
+
+}  // namespace pdf
 
 }  // namespace app

@@ -8,15 +8,42 @@
 
 #include <QColor>
 #include <QRectF>
+#include <QTextLayout>
 #include <memory>
 #include <optional>
+#include <qcoro/qcorotask.h>
 #include <vector>
 
 class QPainter;
 class QPagedPaintDevice;
-class QTextLayout;
 
 namespace app {
+
+namespace pdf {
+
+// Long work on the UI thread returns to the event loop after this many milliseconds.
+inline constexpr int kSliceMs = 20;
+
+// A text broken into lines for a column width, not yet placed on a page.
+struct LaidText {
+    std::unique_ptr<QTextLayout> layout;
+    double height = 0;
+    double naturalWidth = 0;
+    double firstLine = 0;
+};
+
+// One turn of the transcript: the speaker's line and the chunks of what was said.
+struct LaidTurn {
+    LaidText head;
+    std::vector<LaidText> chunks;
+};
+
+// The transcript's lines, broken before the pages are known (where they fall does not change how they break).
+// Returns to the event loop every few milliseconds, so the window stays responsive and the photos' downloads go
+// on meanwhile. Empty unless the template shows the transcript.
+QCoro::Task<std::vector<LaidTurn>> layOutTranscript(Recording recording, QList<Segment> segments, PdfTemplate tpl);
+
+}  // namespace pdf
 
 struct PdfContent {
     Recording recording;
@@ -31,16 +58,16 @@ struct PdfContent {
 
 class PdfDocument {
 public:
-    // Lays the content out; the faces must be loaded (pdf::loadFonts).
-    explicit PdfDocument(PdfContent content);
+    // Lays the content out around the transcript's lines; the faces must be loaded (pdf::loadFonts).
+    PdfDocument(PdfContent content, std::vector<pdf::LaidTurn> transcript);
     ~PdfDocument();
     PdfDocument(const PdfDocument&) = delete;
     PdfDocument& operator=(const PdfDocument&) = delete;
 
     [[nodiscard]] int pageCount() const { return int(pages_.size()); }
-    // Every page onto the device (set to A4 without margins), scaled from points to its resolution. False when
-    // the device cannot be painted on.
-    bool paint(QPagedPaintDevice& device) const;
+    // Every page onto the device (set to A4 without margins), scaled from points to its resolution, returning to
+    // the event loop now and then. False when the device cannot be painted on.
+    QCoro::Task<bool> paint(QPagedPaintDevice& device) const;
     // One page (0-based) on a painter whose units are points.
     void paintPage(QPainter& painter, int page) const;
 

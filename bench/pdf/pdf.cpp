@@ -1,11 +1,11 @@
 // The PDF of a three-hour recording in the full template (3,000 segments, 40 key points, ten board photos of a
-// phone's size fetched from the fake backend on loopback, served from a thread of its own so its work is not counted
+// phone's size fetched on loopback from the dev stack, a process of its own so its work and memory are not counted
 // as ours), beside Qt's own QTextDocument::print of the same transcript to a QPdfWriter, in the same run.
 //
-//   1. Time from PdfExport::build to the finished bytes; ours also without photos (the layout and painting alone)
+//   1. Time from PdfExport::build to the finished bytes (and the CPU time of all of this process's threads); ours also without photos (the layout and painting alone)
 //      and the photos' fetch alone.
 //   2. Peak resident memory while building: the process's high-water mark is reset before each build and read
-//      after it, above the resident memory before it. The fake's stored photos are in memory before either starts.
+//      after it, above the resident memory before it.
 //
 //   bench_pdf [ROUNDS]   (default 5); medians.
 #include "app/data/repo/repo.h"
@@ -14,7 +14,6 @@
 #include "backend/client.h"
 #include "backend/session.h"
 #include "core/preferences.h"
-#include "fakes/fake_backend.h"
 #include "fakes/long_recording.h"
 
 #include <QBuffer>
@@ -25,15 +24,19 @@
 #include <QPdfWriter>
 #include <QTemporaryDir>
 #include <QTextDocument>
-#include <QThread>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTcpServer>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <malloc.h>
+#include <sys/resource.h>
 
 namespace {
 
 const QString kEmail = QStringLiteral("bench@example.com");
+const QString kKey = QStringLiteral("bench-anon-key");
 
 [[noreturn]] void fail(const QString& what) {
     std::fprintf(stderr, "bench_pdf: %s\n", qPrintable(what));
@@ -62,8 +65,16 @@ void resetPeak() {
     if (!f.open(QIODevice::WriteOnly) || f.write("5") != 1) fail(QStringLiteral("cannot reset the memory high-water mark"));
 }
 
+// CPU time of every thread of this process so far.
+double cpuMs() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
 struct Measure {
     double ms = 0;
+    double cpuMs = 0;
     double peakMb = 0;  // above the resident size before
     double peakTotalMb = 0;
     qint64 bytes = 0;
@@ -74,9 +85,10 @@ Measure measure(Fn fn) {
     resetPeak();
     const double before = statusMb("VmRSS:");
     QElapsedTimer t;
+    const double cpu = cpuMs();
     t.start();
     const qint64 bytes = fn();
-    Measure m{double(t.nsecsElapsed()) / 1e6, 0, 0, bytes};
+    Measure m{double(t.nsecsElapsed()) / 1e6, cpuMs() - cpu, 0, 0, bytes};
     m.peakTotalMb = statusMb("VmHWM:");
     m.peakMb = m.peakTotalMb - before;
     return m;
@@ -102,30 +114,40 @@ QByteArray boardPhoto(int n) {
     return bytes;
 }
 
-// The fake backend with the lecture and its photos in it, answering from its own thread.
-struct Backend {
-    fakes::FakeBackend* fake = new fakes::FakeBackend(QStringLiteral("bench-anon-key"));
-    QThread thread;
-    QString url;
+// A dev stack of its own, as a process of its own, so its memory and work are not counted as ours.
+class Stack {
+public:
+    explicit Stack(quint16 port) {
+        process_.setProgram(QStringLiteral(KELVORA_DEVSTACK));
+        process_.setArguments({QStringLiteral("--port"), QString::number(port), QStringLiteral("--anon-key"), kKey,
+                               QStringLiteral("--step-ms"), QStringLiteral("600000")});
+        process_.start();
+        if (!process_.waitForStarted(5000)) fail(QStringLiteral("kelvora-devstack did not start"));
+    }
+    ~Stack() {
+        process_.terminate();
+        if (!process_.waitForFinished(10000)) process_.kill();
+    }
+    // The first capture of re in what the dev stack printed, waiting for it.
+    QString printed(const QRegularExpression& re) {
+        for (int i = 0; i < 400; ++i) {
+            output_ += QString::fromUtf8(process_.readAllStandardOutput());
+            if (const auto m = re.match(output_); m.hasMatch()) return m.captured(1);
+            process_.waitForReadyRead(25);
+        }
+        fail(QStringLiteral("kelvora-devstack did not print %1").arg(re.pattern()));
+    }
 
-    Backend() {
-        thread.start();
-        fake->moveToThread(&thread);
-        quint16 port = 0;
-        QMetaObject::invokeMethod(fake, [&] { port = fake->listen(); }, Qt::BlockingQueuedConnection);
-        if (!port) fail(QStringLiteral("the fake backend does not listen"));
-        url = QStringLiteral("http://127.0.0.1:%1").arg(port);
-    }
-    ~Backend() {
-        QMetaObject::invokeMethod(fake, [this] { delete fake; }, Qt::BlockingQueuedConnection);
-        thread.quit();
-        thread.wait();
-    }
-    template <typename Fn>
-    void call(Fn fn) {
-        QMetaObject::invokeMethod(fake, fn, Qt::BlockingQueuedConnection);
-    }
+private:
+    QProcess process_;
+    QString output_;
 };
+
+quint16 freePort() {
+    QTcpServer s;
+    s.listen(QHostAddress::LocalHost, 0);
+    return s.serverPort();
+}
 
 // The transcript as the peer is given it: one paragraph a turn, the time and the speaker first.
 QString transcriptText(const app::Recording& r, const QList<app::Segment>& segments) {
@@ -138,13 +160,14 @@ QString transcriptText(const app::Recording& r, const QList<app::Segment>& segme
 int pageCount(const QByteArray& pdf) { return int(pdf.count("/Type /Page\n")) + int(pdf.count("/Type /Page ")); }
 
 void row(const char* what, const QList<Measure>& runs) {
-    QList<double> ms, peak, total;
+    QList<double> ms, cpu, peak, total;
     for (const auto& m : runs) {
         ms << m.ms;
+        cpu << m.cpuMs;
         peak << m.peakMb;
         total << m.peakTotalMb;
     }
-    std::printf("%-44s %9.0f ms %9.1f MB %9.1f MB %9.0f kB\n", what, median(ms), median(peak), median(total),
+    std::printf("%-44s %9.0f ms %9.0f ms %9.1f MB %9.1f MB %9.0f kB\n", what, median(ms), median(cpu), median(peak), median(total),
                 double(runs.last().bytes) / 1024);
 }
 
@@ -157,16 +180,16 @@ int main(int argc, char** argv) {
     QTemporaryDir prefs;
     core::Preferences::instance().useFolder(prefs.path());
 
-    Backend server;
+    Stack stack(freePort());
+    const QString url = stack.printed(QRegularExpression(QStringLiteral("backend\\s+(\\S+)")));
     backend::ClientOptions options;
     options.store = std::make_unique<backend::MemorySessionStore>();
-    backend::Client client(server.url, QStringLiteral("bench-anon-key"), std::move(options));
+    backend::Client client(url, kKey, std::move(options));
     client.auth().setAutoRefresh(false);
     QCoro::waitFor(client.auth().initialize());
     app::Repo::setClient(&client);
     QCoro::waitFor(client.auth().signInWithOtp(kEmail));
-    QString code;
-    server.call([&] { code = server.fake->lastCode(kEmail); });
+    const QString code = stack.printed(QRegularExpression(QStringLiteral("code for bench@example.com: (\\S+)")));
     QCoro::waitFor(client.auth().verifyOtp(kEmail, code));
     const QString uid = client.auth().currentSession()->userId();
 
@@ -181,7 +204,7 @@ int main(int argc, char** argv) {
         const QByteArray photo = boardPhoto(n);
         photos << photo;
         photoBytes += photo.size();
-        server.call([&] { server.fake->putObject(QStringLiteral("photos"), *summary.figures[n].key, photo, QStringLiteral("image/jpeg")); });
+        QCoro::waitFor(client.storage().upload(QStringLiteral("photos"), *summary.figures[n].key, photo, QStringLiteral("image/jpeg")));
     }
     app::Summary noFigures = summary;
     noFigures.figures.clear();
@@ -237,7 +260,7 @@ int main(int argc, char** argv) {
                 static_cast<long long>(summary.keyPoints.size()), static_cast<long long>(summary.figures.size()),
                 double(photoBytes) / 1048576.0, rounds);
     std::printf("our PDF: %d pages\n", pageCount(warm));
-    std::printf("%-44s %12s %12s %12s %12s\n", "", "time", "peak above", "peak total", "file");
+    std::printf("%-44s %12s %12s %12s %12s %12s\n", "", "time", "CPU (all)", "peak above", "peak total", "file");
     row("ours: full template with photos", a);
     row("ours: full template without photos", b);
     row("  of which: fetching and preparing the photos", d);

@@ -383,8 +383,12 @@ private slots:
 
         rig_->backend->putObject(QStringLiteral("photos"), key(2), png(), QStringLiteral("image/png"));
         bytes = build(PdfTemplate::notes, summary(QStringLiteral("%1/r1").arg(rig_->uid)));
-        const QString text = PdfFile(bytes).read().all();
+        const Read withPhoto = PdfFile(bytes).read();
+        const QString text = withPhoto.all();
         QVERIFY(text.contains(QStringLiteral("С ДОСКИ")));
+        // The heading goes to the page of its photo rather than stay alone at the foot of the one before.
+        for (const QString& page : withPhoto.texts)
+            if (page.contains(QStringLiteral("С ДОСКИ"))) QVERIFY(page.contains(QStringLiteral("Схема на доске")));
         QVERIFY(text.contains(QRegularExpression(QStringLiteral("Схема на доске\\s+12:34"))));
         QCOMPARE(bytes.count("/Subtype /Image"), 1);
         // The cheat sheet asks for no photo at all.
