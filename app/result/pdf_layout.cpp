@@ -91,7 +91,7 @@ constexpr double kHeadingSpacing = 0.6;
 class PdfFlow {
 public:
     PdfFlow(PdfDocument& doc, const pdf::Metrics& m)
-        : doc_(doc), m_(m), left_(m.margin), width_(pdf::kPageWidth - 2 * m.margin), top_(m.margin),
+        : doc_(doc), left_(m.margin), width_(pdf::kPageWidth - 2 * m.margin), top_(m.margin),
           bottom_(pdf::kPageHeight - m.margin - footerHeight() - kFooterGap) {
         newPage();
     }
@@ -182,7 +182,6 @@ private:
     std::vector<PdfDocument::Piece>& page() { return doc_.pages_.back(); }
 
     PdfDocument& doc_;
-    pdf::Metrics m_;
     double left_, width_, top_, bottom_;
     double y_ = 0;
 };
