@@ -18,6 +18,7 @@
 #include <QBoxLayout>
 #include <QDir>
 #include <QJsonDocument>
+#include <QLineEdit>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -150,6 +151,8 @@ MeetingScreen::MeetingScreen(QWidget* parent) : kit::Page(QStringLiteral("Вст
     field_ = new kit::TextField(options);
     field_->setObjectName(QStringLiteral("meetingLinkField"));
     field_->setText(MeetingLink::i().link().value_or(QString()));
+    // A long link shows where it goes: its beginning.
+    field_->lineEdit()->setCursorPosition(0);
     connect(field_, &kit::TextField::submitted, this, [this](const QString&) { _open(); });
     column->addWidget(field_);
 
@@ -168,6 +171,8 @@ MeetingScreen::MeetingScreen(QWidget* parent) : kit::Page(QStringLiteral("Вст
     sample_ = new kit::Button(QString(), kit::Button::Kind::Outlined);
     sample_->setObjectName(QStringLiteral("meetingSample"));
     sample_->setIconName(QStringLiteral("radar"));
+    // The longest label of the page: a size smaller keeps it whole at phone width.
+    sample_->setLabelFont(s::kSampleLabelPx, s::kSampleLabelWeight);
     connect(sample_, &QAbstractButton::clicked, this, [this] {
         if (!sampling_) core::launch(this, _sample(), {});
     });

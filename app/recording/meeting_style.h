@@ -10,6 +10,9 @@ inline constexpr int kIntroAfter = 4;
 inline constexpr int kPageBottom = 40;
 inline constexpr double kIntroLineHeight = 1.45;
 inline constexpr double kStatusLineHeight = 1.4;
+// The snapshot button's label.
+inline constexpr double kSampleLabelPx = 13;
+inline constexpr int kSampleLabelWeight = 600;
 // How long the notice that recording could not start stays.
 inline constexpr int kNoSoundMs = 4000;
 

@@ -105,10 +105,7 @@ MeetingLink::MeetingLink() {
     RecSession::setMeetingWatch(std::move(watch));
     // The meeting and its participants belong to the user who opened it: the next account's recordings do not
     // watch it. A recording still running is stopped by the session, which takes the watch's result itself.
-    connect(&Repo::account(), &AccountEvents::signedOut, this, [this] {
-        link_.reset();
-        dropSocket();
-    });
+    connect(&Repo::account(), &AccountEvents::signedOut, this, &MeetingLink::forget);
 }
 
 void MeetingLink::setTestLaunch(std::optional<TestLaunch> launch) {
@@ -132,6 +129,11 @@ const QString& MeetingLink::pageDumpScript() {
 void MeetingLink::setLink(const QString& link) {
     if (link_ == link) return;
     link_ = link;
+    dropSocket();
+}
+
+void MeetingLink::forget() {
+    link_.reset();
     dropSocket();
 }
 

@@ -54,6 +54,8 @@ public:
     // previous one, so the next probe looks for the new page.
     [[nodiscard]] const std::optional<QString>& link() const { return link_; }
     void setLink(const QString& link);
+    // No meeting any more (sign-out): later recordings watch nothing until a meeting is opened again.
+    void forget();
 
     // The meeting browser's program: on Windows the first Edge found in its two install folders; on Linux the
     // first of microsoft-edge, microsoft-edge-stable, chromium and chromium-browser on PATH.
