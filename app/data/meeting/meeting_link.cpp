@@ -241,6 +241,7 @@ QCoro::Task<QWebSocket*> MeetingLink::_connect() {
 
 QCoro::Task<QWebSocket*> MeetingLink::openPage() {
     const quint16 debugPort = port();
+    const quint64 connection = connection_;
     QByteArray body;
     {
         QNetworkAccessManager network;
@@ -295,8 +296,13 @@ QCoro::Task<QWebSocket*> MeetingLink::openPage() {
             socket->deleteLater();
     });
     const bool open = co_await qCoro(socket.data()).open(address, std::chrono::milliseconds(kListMs));
-    if (!open || !socket || socket->state() != QAbstractSocket::ConnectedState) {
-        if (socket) socket->deleteLater();
+    // A meeting opened meanwhile has a page of its own: the next call looks for it.
+    if (!open || !socket || socket->state() != QAbstractSocket::ConnectedState || connection != connection_) {
+        if (socket) {
+            socket->disconnect(this);
+            socket->abort();
+            socket->deleteLater();
+        }
         throw core::Error(noWindowText());
     }
     socket_ = socket;
@@ -304,6 +310,7 @@ QCoro::Task<QWebSocket*> MeetingLink::openPage() {
 }
 
 void MeetingLink::dropSocket() {
+    ++connection_;
     QPointer<QWebSocket> socket = std::exchange(socket_, nullptr);
     // Whoever waits for a reply on it learns at once that none will come.
     failPending(droppedText());

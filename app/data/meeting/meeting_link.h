@@ -128,6 +128,9 @@ private:
     std::optional<QString> link_;
     QPointer<QWebSocket> socket_;
     bool connecting_ = false;
+    // Grows each time the connection is given up (a new link, another port, sign-out): a connection made for
+    // what was given up is not kept.
+    quint64 connection_ = 0;
     int nextId_ = 0;
     QMap<int, QPointer<MeetingReply>> pending_;
     std::unique_ptr<QTimer> timer_;

@@ -375,6 +375,20 @@ private slots:
         QCOMPARE(debugger.sockets, 1);
     }
 
+    void connectionForAnEarlierLinkIsNotKept() {
+        FakeDevtools debugger;
+        debugger.answer = [](const QString&) { return QJsonValue(QStringLiteral("page")); };
+        debugger.listPage(debugger.pageSocket());
+        MeetingLink::setTestLaunch(MeetingLink::TestLaunch{debugger.port, {}, {}});
+        link.setLink(QStringLiteral("https://meet.example.org/first"));
+        QCoro::Task<QJsonValue> early = link.eval(QStringLiteral("1"));
+        // Another meeting is opened while the first one's page is being connected to.
+        link.setLink(QStringLiteral("https://meet.example.org/second"));
+        QCOMPARE(testing::failureOf(std::move(early)), std::optional<QString>(MeetingLink::noWindowText()));
+        QCOMPARE(testing::run(link.eval(QStringLiteral("1"))).toString(), QStringLiteral("page"));
+        QCOMPARE(debugger.listRequests, 2);
+    }
+
     void closedSocketFailsTheWaitingAtOnceAndReconnects() {
         FakeDevtools debugger;
         debugger.listPage(debugger.pageSocket());
