@@ -1,11 +1,9 @@
 // The route to the meeting by link.
+#include "app/recording/meeting_screen.h"
 #include "app/shell/routes.h"
-#include "app/ui/planned_page.h"
 
 namespace app::routes {
 
-void openMeeting(QWidget* from) {
-    show(from, new PlannedPage(QStringLiteral("Встреча по ссылке"), QStringLiteral("meetingScreen")));
-}
+void openMeeting(QWidget* from) { show(from, new MeetingScreen); }
 
 }  // namespace app::routes
