@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
 #include <memory>
 
@@ -29,17 +30,19 @@ bool runTool(const QString& program, const QStringList& arguments) {
     return true;
 }
 
-double secondsOf(const QString& file) {
-    QProcess p;
-    p.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
-                                        QStringLiteral("format=duration"), QStringLiteral("-of"),
-                                        QStringLiteral("csv=p=0"), file});
-    return p.waitForFinished(30000) ? p.readAllStandardOutput().trimmed().toDouble() : 0.0;
-}
-
 QByteArray readAll(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Where the last sound above the speech threshold (-38 dBFS) ends in 16-kHz mono 16-bit samples, and their length,
+// in seconds.
+std::pair<double, double> speechEndOf(const QByteArray& pcm) {
+    const qsizetype samples = pcm.size() / 2;
+    qsizetype last = 0;
+    for (qsizetype i = 0; i < samples; ++i)
+        if (std::abs(int(qFromLittleEndian<qint16>(pcm.constData() + 2 * i))) > 413) last = i + 1;
+    return {last / 16000.0, samples / 16000.0};
 }
 
 QStringList voiceFiles() { return QDir(app::voiceFolder()).entryList(QDir::Files | QDir::Hidden); }
@@ -75,7 +78,11 @@ private slots:
         QVERIFY(runTool(QStringLiteral("espeak-ng"),
                         {QStringLiteral("-v"), QStringLiteral("ru"), QStringLiteral("-w"), speech,
                          QStringLiteral("Орви, какие задачи на мне на этой неделе? И что мы обещали клиентам?")}));
-        const double spoken = secondsOf(speech);
+        const QString speechPcm = dir_.filePath(QStringLiteral("speech.raw"));
+        QVERIFY(runTool(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"),
+                                                   speech, QStringLiteral("-f"), QStringLiteral("s16le"),
+                                                   QStringLiteral("-ar"), QStringLiteral("16000"), speechPcm}));
+        const double spoken = speechEndOf(readAll(speechPcm)).first;
         QVERIFY(spoken > 2.0);
 
         app::VoiceInput voice;
@@ -98,11 +105,12 @@ private slots:
 
         const auto audio = testing::run(voice.stop());
         QVERIFY(audio.has_value());
+        const QByteArray wav = QByteArray::fromBase64(audio->toLatin1());
         const QString recorded = dir_.filePath(QStringLiteral("utterance.wav"));
         {
             QFile f(recorded);
             QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(QByteArray::fromBase64(audio->toLatin1()));
+            f.write(wav);
         }
         const auto probe = check::probe(recorded);
         QVERIFY(probe.ok);
@@ -110,9 +118,10 @@ private slots:
         QCOMPARE(probe.codec, QStringLiteral("pcm_s16le"));
         QCOMPARE(probe.sampleRate, 16000);
         QCOMPARE(probe.channels, 1);
-        // All of the speech and the quiet that ended it.
-        const double seconds = secondsOf(recorded);
-        QVERIFY2(seconds > spoken + 1.2, qPrintable(QStringLiteral("%1 s of %2 s spoken").arg(seconds).arg(spoken)));
+        // All of the speech, then the quiet that ended it (less what the device still held at the stop).
+        const auto [speechEnd, total] = speechEndOf(wav.mid(44));
+        QVERIFY2(speechEnd > spoken - 0.05 && total - speechEnd > 1.0,
+                 qPrintable(QStringLiteral("speech to %1 s of %2 s, %3 s spoken").arg(speechEnd).arg(total).arg(spoken)));
     }
 
     void aReplyPlaysToItsEnd() {
