@@ -2,9 +2,7 @@
 // beside the application library), against a private PulseAudio daemon whose microphone is silent until the test
 // speaks into it.
 #include "app/assistant/voice_input.h"
-#include "engine/engine.h"
-#include "plugins/audio_playback.h"
-#include "plugins/platform_plugins.h"
+#include "assistant/host_audio.h"
 #include "recorder/audio_check.h"
 #include "support/coro_test.h"
 #include "support/pulse_daemon.h"
@@ -59,13 +57,7 @@ private slots:
         daemon_ = std::make_unique<testing::PulseDaemon>(QStringLiteral("full"), testing::PulseDaemon::Warm, 0);
         QVERIFY(!daemon_->server().isEmpty());
         qputenv("PULSE_SERVER", daemon_->server().toUtf8());
-        // As the host registers them.
-        engine::Project project;
-        project.appLibraryPath = qEnvironmentVariable("KELVORA_APP_LIBRARY");
-        engine::Engine eng(project);
-        plugins::registerAudioPlayback(eng.registrarForPlugin(QStringLiteral("audio_playback")));
-        plugins::registerPermissions(eng.registrarForPlugin(QStringLiteral("permissions")));
-        plugins::registerAudioRecording(eng.registrarForPlugin(QStringLiteral("audio_recording")));
+        testing::registerHostAudio();
     }
     void cleanupTestCase() {
         daemon_.reset();
