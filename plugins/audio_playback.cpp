@@ -10,10 +10,7 @@ class LibraryAudioPlayback : public AudioPlayback {
 public:
     explicit LibraryAudioPlayback(QString path) : create_(std::move(path), kAudioPlayerCreateEntry) {}
 
-    AudioPlayer* createPlayer(QObject* parent) override {
-        const auto create = reinterpret_cast<AudioPlayerCreate>(create_.get());
-        return create ? create(parent) : nullptr;
-    }
+    AudioPlayer* createPlayer(QObject* parent) override { return create_.make<AudioPlayer>(parent); }
 
 private:
     MediaLibraryEntry create_;

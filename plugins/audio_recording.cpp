@@ -11,10 +11,7 @@ class LibraryAudioRecording : public AudioRecording {
 public:
     explicit LibraryAudioRecording(QString path) : create_(std::move(path), kAudioCaptureCreateEntry) {}
 
-    AudioCapture* createCapture(QObject* parent) override {
-        const auto create = reinterpret_cast<AudioCaptureCreate>(create_.get());
-        return create ? create(parent) : nullptr;
-    }
+    AudioCapture* createCapture(QObject* parent) override { return create_.make<AudioCapture>(parent); }
 
 private:
     MediaLibraryEntry create_;

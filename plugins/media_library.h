@@ -2,6 +2,7 @@
 // The library beside the application library that holds the implementations over Qt Multimedia (playback and
 // microphone capture). Each plugin resolves its own entry of it at its first use.
 #include <QLibrary>
+#include <QObject>
 #include <QString>
 
 namespace engine { class PluginRegistrar; }
@@ -19,6 +20,12 @@ public:
     MediaLibraryEntry(QString path, const char* entry);
     // The entry, or null when the library or the entry is missing.
     QFunctionPointer get();
+    // What an entry of the form T* (QObject* parent) makes, or null when it is missing.
+    template <typename T>
+    T* make(QObject* parent) {
+        const auto create = reinterpret_cast<T* (*)(QObject*)>(get());
+        return create ? create(parent) : nullptr;
+    }
 
 private:
     QLibrary library_;
