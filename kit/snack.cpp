@@ -63,6 +63,8 @@ void SnackBar::setText(const QString& text) {
     a_.text = text;
     setAccessibleName(text);
     label_->setText(text);
+    // The new text may take another number of lines.
+    if (auto* host = qobject_cast<SnackHost*>(parentWidget())) host->relayout();
 }
 
 void SnackBar::triggerAction() {

@@ -66,6 +66,7 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
+    friend class SnackBar;
     explicit SnackHost(QWidget* root);
     void relayout();
     void remove(SnackBar* bar);

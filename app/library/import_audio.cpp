@@ -57,7 +57,8 @@ private:
 }  // namespace
 
 QString importProgressText(const QString& fileName, int percent) {
-    return QStringLiteral("Копирую «%1»: %2 %").arg(fileName).arg(percent);
+    // The number and its sign stay on one line.
+    return QStringLiteral("Копирую «%1»: %2\u00A0%").arg(fileName, QString::number(percent));
 }
 
 QStringList importExtensions() {

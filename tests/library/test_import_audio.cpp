@@ -273,11 +273,12 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(done, 60000);
 
         QVERIFY2(duringCopy > 20, qPrintable(QString::number(duringCopy)));
-        QCOMPARE(snacks_->texts.first(), QStringLiteral("Копирую «Лекция целиком.mp4»: 0 %"));
+        QCOMPARE(snacks_->texts.first(), app::importProgressText(QStringLiteral("Лекция целиком.mp4"), 0));
+        QCOMPARE(snacks_->texts.first(), QStringLiteral("Копирую «Лекция целиком.mp4»: 0\u00A0%"));
         QVERIFY2(progress.size() >= 2, qPrintable(progress.join(QLatin1Char('|'))));
         int last = -1;
         for (const QString& t : progress) {
-            const int percent = t.section(QStringLiteral(": "), -1).chopped(2).toInt();
+            const int percent = t.section(QStringLiteral(": "), -1).chopped(2).toInt();  // "42 %"
             QVERIFY2(percent > last, qPrintable(progress.join(QLatin1Char('|'))));
             last = percent;
         }
