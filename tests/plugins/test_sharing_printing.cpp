@@ -1,7 +1,9 @@
 // The sharing and printing plugins as the host registers them: a shared text lands on the clipboard, a shared
 // file goes to the URL launcher; printing loads Qt Print Support only at the first print, opens its dialog
-// without blocking and paints A4 pages without margins only when the dialog is accepted.
+// without blocking and paints A4 pages without margins only when the dialog is accepted. Beside them, the file
+// dialogs answer whether they are accepted or cancelled.
 #include "engine/engine.h"
+#include "plugins/file_selector.h"
 #include "plugins/platform_plugins.h"
 #include "plugins/printing.h"
 #include "plugins/sharing.h"
@@ -15,6 +17,7 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QDialog>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -145,6 +148,47 @@ private slots:
         QFile written(out);
         QVERIFY(written.open(QIODevice::ReadOnly));
         QVERIFY(written.read(5) == "%PDF-");
+    }
+
+    void theFileDialogsAnswerWhenAcceptedOrCancelled() {
+        const auto selector = registered<plugins::FileSelector>(plugins::registerFileSelector);
+        QTemporaryDir dir;
+        const QString picked = dir.filePath(QStringLiteral("Лекция.mp3"));
+        QFile f(picked);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write("audio") > 0);
+        f.close();
+        auto dialog = [] {
+            QFileDialog* found = nullptr;
+            testing::waitUntil([&] {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) found = d;
+                return found != nullptr;
+            });
+            return found;
+        };
+        plugins::OpenFileOptions options;
+        options.multiple = true;
+        options.types = {{QStringLiteral("Аудио"), {QStringLiteral("mp3"), QStringLiteral("MP3")}}};
+
+        std::optional<std::optional<QStringList>> opened;
+        auto open = [&]() -> QCoro::Task<> { opened = co_await selector->openFiles(options); };
+        core::launch(open());
+        QFileDialog* d = dialog();
+        QVERIFY(d);
+        QCOMPARE(d->nameFilters(), QStringList{QStringLiteral("Аудио (*.mp3 *.MP3)")});
+        d->reject();
+        QTRY_VERIFY(opened.has_value());
+        QVERIFY(!*opened);
+
+        opened.reset();
+        core::launch(open());
+        d = dialog();
+        QVERIFY(d);
+        d->setDirectory(dir.path());
+        d->selectFile(picked);
+        QMetaObject::invokeMethod(d, "accept");  // what its open button does
+        QTRY_VERIFY(opened.has_value());
+        QCOMPARE(*opened, std::optional<QStringList>(QStringList{picked}));
     }
 
     // The full set of libraries each loads, not only its own direct needs.

@@ -138,8 +138,8 @@ QCoro::Task<QString> LocalFiles::newRecordingPath() {
 QCoro::Task<QString> LocalFiles::importCopy(QString source, std::function<void(int)> onProgress) {
     const QString folder = co_await dir();
     // Progress crosses from the worker as queued calls to this receiver, which lives on the UI thread until the
-    // copy has ended (the worker is awaited below), so no report arrives after this call has returned.
-    // The worker copies nothing of the caller's function: it only names it, on this frame.
+    // copy has ended (the worker is awaited below), so no report arrives after this call has returned; the worker
+    // only points at the caller's function on this frame, never copies it.
     QObject receiver;
     const std::function<void(int)>* listener = onProgress ? &onProgress : nullptr;
     auto report = [&receiver, listener](int percent) {
