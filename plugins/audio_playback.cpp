@@ -1,7 +1,7 @@
 #include "plugins/audio_playback.h"
 
 #include "engine/plugin_registry.h"
-#include "plugins/media_library.h"
+#include "plugins/lazy_library.h"
 
 namespace plugins {
 namespace {
@@ -13,7 +13,7 @@ public:
     AudioPlayer* createPlayer(QObject* parent) override { return create_.make<AudioPlayer>(parent); }
 
 private:
-    MediaLibraryEntry create_;
+    LibraryEntry create_;
 };
 
 }  // namespace

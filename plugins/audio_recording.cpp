@@ -1,6 +1,6 @@
 #include "plugins/audio_recording.h"
 
-#include "plugins/media_library.h"
+#include "plugins/lazy_library.h"
 #include "plugins/platform_plugins.h"
 
 namespace plugins {
@@ -14,7 +14,7 @@ public:
     AudioCapture* createCapture(QObject* parent) override { return create_.make<AudioCapture>(parent); }
 
 private:
-    MediaLibraryEntry create_;
+    LibraryEntry create_;
 };
 
 }  // namespace
