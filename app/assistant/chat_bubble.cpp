@@ -41,9 +41,11 @@ public:
         const int w = qMin(qCeil(widest) + 2 + kBubblePadding.left() + kBubblePadding.right(), maximumWidth());
         return {w, heightForWidth(w)};
     }
+    // Narrow enough to give way to the row; as tall as at its own width, since a layout takes the height of a
+    // minimum as binding and the text would stand in a column of a few letters.
     [[nodiscard]] QSize minimumSizeHint() const override {
-        const int w = qMin(sizeHint().width(), kBubblePadding.left() + kBubblePadding.right() + kBubblePx * 4);
-        return {w, heightForWidth(w)};
+        const QSize hint = sizeHint();
+        return {qMin(hint.width(), kBubblePadding.left() + kBubblePadding.right() + kBubblePx * 4), hint.height()};
     }
 
 protected:

@@ -5,6 +5,7 @@
 #include "kit/field.h"
 #include "kit/icon.h"
 #include "kit/progress.h"
+#include "kit/style.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -51,7 +52,8 @@ void ChatAction::setSpinning(bool on) {
 
 bool ChatAction::spinning() const { return !spinner_->isHidden(); }
 
-QSize ChatAction::sizeHint() const { return {kActionSize, kActionSize}; }
+// As tall as a one-line field, so that the circle stands level with its text.
+QSize ChatAction::sizeHint() const { return {kActionSize, kit::metrics::inputHeight}; }
 
 void ChatAction::resizeEvent(QResizeEvent*) {
     spinner_->setGeometry((width() - kSpinnerPx) / 2, (height() - kSpinnerPx) / 2, kSpinnerPx, kSpinnerPx);
@@ -61,7 +63,7 @@ void ChatAction::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const Kv& k = kv(this);
-    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QRectF r = QRectF(0, (height() - kActionSize) / 2.0, kActionSize, kActionSize).adjusted(0.5, 0.5, -0.5, -0.5);
     std::optional<QColor> fill = accent_ ? std::optional<QColor>(k.accent) : fill_;
     QColor ink = accent_ ? k.onAccent : ink_.value_or(k.text);
     if (fill) {

@@ -198,7 +198,12 @@ void ChatScreen::buildEmptyState() {
         connect(b, &QAbstractButton::clicked, this, [this, q] { _send(q); });
         column->addWidget(b);
     }
-    v->addWidget(starters, 0, Qt::AlignHCenter);
+    // As wide as the column allows, up to their own widest, and centred.
+    auto* centre = new QHBoxLayout;
+    centre->addStretch(1);
+    centre->addWidget(starters, kStartersMaxWidth);
+    centre->addStretch(1);
+    v->addLayout(centre);
     v->addStretch(1);
     emptyScroll_ = scrollArea(empty_);
     body_->addWidget(emptyScroll_);
@@ -221,7 +226,8 @@ void ChatScreen::buildList() {
 
 void ChatScreen::addBubble(const ChatMessage& message) {
     auto* bubble = new ChatBubble(message);
-    bubble->setMaxBubbleWidth(int(width() * kBubbleMaxShare));
+    // Before the first layout the screen has no width to take a share of; its resize sets it.
+    if (width() > 0) bubble->setMaxBubbleWidth(int(width() * kBubbleMaxShare));
     // Oldest at the top; the typing row and the closing stretch stay last.
     rows_->insertWidget(rows_->indexOf(typing_), bubble);
 }

@@ -402,6 +402,24 @@ private slots:
         QTRY_COMPARE(bar->value(), bar->maximum());
     }
 
+    void aConversationOpensAtItsEnd() {
+        showWindow(390);
+        const auto c = ChatHistory::of("library");
+        for (int i = 0; i < 6; ++i) {
+            c->append(app::chatMessage("user", QString("Вопрос номер %1 о том, что обсуждали на встрече").arg(i)));
+            c->append(app::chatMessage("assistant", QString("Длинный ответ с подробностями. ").repeated(12)));
+        }
+        ChatScreen* chat = open();
+        QScrollBar* bar = chat->messageList()->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        QTRY_COMPARE(bar->value(), bar->maximum());
+        ChatBubble* last = chat->bubbles().last();
+        auto* body = last->label()->parentWidget();
+        QVERIFY(body->width() > chat->width() / 2);
+        const QPoint bottom = body->mapTo(chat->messageList()->viewport(), QPoint(0, body->height()));
+        QVERIFY2(bottom.y() <= chat->messageList()->viewport()->height() && bottom.y() > 0, qPrintable(QString::number(bottom.y())));
+    }
+
     void thePanelFollowsTheScopeAndSharesItsConversation() {
         showWindow(1280);
         Repo::folders().set({shelf("s1", "Работа")});
