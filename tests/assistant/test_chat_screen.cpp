@@ -11,6 +11,7 @@
 #include "app/shell/routes.h"
 #include "app/ui/desk.h"
 #include "data/repo/repo_rig.h"
+#include "core/clock.h"
 #include "engine/plugin_registry.h"
 #include "kit/button.h"
 #include "kit/field.h"
@@ -114,6 +115,24 @@ class ChatScreenTest : public QObject {
         return n;
     }
     QStringList snacks() const { return kit::SnackHost::of(nav_.get())->texts(); }
+    struct Microphone {
+        std::shared_ptr<plugins::FakeAudioRecording> recording = std::make_shared<plugins::FakeAudioRecording>();
+        std::shared_ptr<plugins::FakePermissions> permissions = std::make_shared<plugins::FakePermissions>();
+    };
+    // The fake microphone in the platform's place (cleanup removes it).
+    static std::shared_ptr<Microphone> microphone() {
+        auto mic = std::make_shared<Microphone>();
+        engine::PluginRegistry::instance().set<plugins::AudioRecording>(mic->recording);
+        engine::PluginRegistry::instance().set<plugins::Permissions>(mic->permissions);
+        return mic;
+    }
+    // Half a second of speech, delivered as the device would.
+    static void speak(Microphone& mic) {
+        for (int i = 0; i < 5; ++i) {
+            mic.recording->last->feed(plugins::FakeAudioCapture::tone(-20, 100));
+            QCoreApplication::processEvents();
+        }
+    }
     static bool answered(ChatScreen* chat, int bubbles) { return !chat->busy() && chat->bubbles().size() == bubbles; }
 
 private slots:
@@ -131,6 +150,7 @@ private slots:
         QCoreApplication::processEvents();
         engine::PluginRegistry::instance().remove(QString::fromLatin1(plugins::AudioRecording::kName));
         engine::PluginRegistry::instance().remove(QString::fromLatin1(plugins::Permissions::kName));
+        core::setClock(nullptr);
         rig_.reset();
         ChatHistory::clear();
         app::Desk::reset();
@@ -367,6 +387,170 @@ private slots:
         QVERIFY(qobject_cast<app::VoiceScreen*>(nav_->top()));
         nav_->pop();
         QCOMPARE(nav_->depth(), depth);
+    }
+
+    // ---- dictation over the fake microphone ----
+
+    void dictationAddsTheRecognisedTextInTheScopesLanguage_data() {
+        QTest::addColumn<std::optional<Recording>>("recording");
+        QTest::addColumn<std::optional<Folder>>("folder");
+        QTest::addColumn<QString>("lang");
+        QTest::newRow("a recording") << std::optional<Recording>(rec("r1", "tutor")) << std::optional<Folder>() << "ru";
+        QTest::newRow("the library") << std::optional<Recording>() << std::optional<Folder>() << "ru";
+        QTest::newRow("a plain shelf") << std::optional<Recording>() << std::optional<Folder>(shelf("s1", "Работа"))
+                                       << "ru";
+        QTest::newRow("a tutor shelf without a target")
+            << std::optional<Recording>() << std::optional<Folder>(shelf("s2", "Английский", "tutor")) << "en";
+        QTest::newRow("a tutor shelf for German")
+            << std::optional<Recording>() << std::optional<Folder>(shelf("s3", "Немецкий", "tutor", "de")) << "de";
+        QTest::newRow("a tutor shelf for mathematics")
+            << std::optional<Recording>() << std::optional<Folder>(shelf("s4", "Алгебра", "tutor", "math")) << "ru";
+    }
+    void dictationAddsTheRecognisedTextInTheScopesLanguage() {
+        QFETCH(std::optional<Recording>, recording);
+        QFETCH(std::optional<Folder>, folder);
+        QFETCH(QString, lang);
+        auto mic = microphone();
+        admin(true);
+        showWindow();
+        ChatScreen* chat = open(recording, folder);
+        rig_->api->setReply("/voice/stt", 200, R"({"text":"мир"})");
+        chat->composer()->setText("  привет  ");
+
+        chat->_mic();
+        QTRY_VERIFY(chat->listening());
+        QCOMPARE(chat->composer()->field()->plainEdit()->placeholderText(), QStringLiteral("Слушаю…"));
+        QCOMPARE(chat->composer()->micButton()->toolTip(), QStringLiteral("Закончить"));
+        speak(*mic);
+        chat->_mic();
+        QVERIFY(!chat->listening());
+        QTRY_VERIFY(!chat->transcribing());
+        QCOMPARE(chat->composer()->text(), QStringLiteral("привет мир"));
+        QCOMPARE(chat->composer()->micButton()->toolTip(), QStringLiteral("Сказать голосом"));
+        QCOMPARE(chat->composer()->field()->plainEdit()->placeholderText(), QStringLiteral("Спросить Орви…"));
+        const QJsonObject body = QJsonDocument::fromJson(rig_->api->last()->body).object();
+        QCOMPARE(rig_->api->last()->path, QStringLiteral("/voice/stt"));
+        QCOMPARE(body.value("lang").toString(), lang);
+        QVERIFY(QByteArray::fromBase64(body.value("audio").toString().toLatin1()).startsWith("RIFF"));
+        // Nothing is sent: the user reviews the text first.
+        QCOMPARE(requests("/chat"), 0);
+    }
+
+    void dictationIntoAnEmptyFieldAndTheEndsThatAddNothing() {
+        auto mic = microphone();
+        admin(true);
+        showWindow();
+        ChatScreen* chat = open();
+        rig_->api->setReply("/voice/stt", 200, R"({"text":"мир"})");
+        chat->_mic();
+        QTRY_VERIFY(chat->listening());
+        speak(*mic);
+        // The tap and the end of the utterance together finish it once.
+        chat->_micDone();
+        chat->_micDone();
+        chat->_mic();
+        QTRY_VERIFY(!chat->transcribing());
+        QCOMPARE(chat->composer()->text(), QStringLiteral("мир"));
+        QCOMPARE(requests("/voice/stt"), 1);
+
+        // No speech heard: nothing is recognised.
+        chat->_mic();
+        QTRY_VERIFY(chat->listening());
+        mic->recording->last->feed(plugins::FakeAudioCapture::tone(-160, 300));
+        chat->_mic();
+        QTRY_VERIFY(!chat->transcribing());
+        QCOMPARE(requests("/voice/stt"), 1);
+
+        // Nothing recognised: the field stays.
+        rig_->api->setReply("/voice/stt", 200, R"({"text":null})");
+        chat->_mic();
+        QTRY_VERIFY(chat->listening());
+        speak(*mic);
+        chat->_mic();
+        QTRY_VERIFY(!chat->transcribing());
+        QCOMPARE(requests("/voice/stt"), 2);
+        QCOMPARE(chat->composer()->text(), QStringLiteral("мир"));
+    }
+
+    void theEndOfTheUtteranceFinishesDictationByItself() {
+        auto mic = microphone();
+        admin(true);
+        showWindow();
+        ChatScreen* chat = open();
+        rig_->api->setReply("/voice/stt", 200, R"({"text":"мир"})");
+        core::ManualClock clock(QDateTime::currentDateTimeUtc());
+        core::setClock(&clock);
+        chat->_mic();
+        QTRY_VERIFY(chat->listening());
+        // Speech, then silence long enough to end it, the clock moving with the audio.
+        for (int ms = 0; ms < 2500 && chat->listening(); ms += 100) {
+            clock.advance(std::chrono::milliseconds(100));
+            mic->recording->last->feed(plugins::FakeAudioCapture::tone(ms < 500 ? -20 : -160, 100));
+            QCoreApplication::processEvents();
+        }
+        QTRY_VERIFY(!chat->listening() && !chat->transcribing());
+        core::setClock(nullptr);
+        QCOMPARE(chat->composer()->text(), QStringLiteral("мир"));
+        QCOMPARE(requests("/voice/stt"), 1);
+    }
+
+    void aFailedRecognitionLeavesTheField() {
+        auto mic = microphone();
+        admin(true);
+        showWindow();
+        ChatScreen* chat = open();
+        chat->composer()->setText("Мой вопрос");
+        rig_->api->setReply("/voice/stt", 500, R"({"detail":"y"})");
+        chat->_mic();
+        QTRY_VERIFY(chat->listening());
+        speak(*mic);
+        chat->_mic();
+        QTRY_VERIFY(!chat->transcribing());
+        QCOMPARE(chat->composer()->text(), QStringLiteral("Мой вопрос"));
+        QCOMPARE(snacks(), QStringList{"Не распознала: Exception: y"});
+        QVERIFY(chat->composer()->micButton()->isEnabled());
+    }
+
+    void noMicrophoneIsToldAndDictationStaysOff_data() {
+        QTest::addColumn<bool>("permitted");
+        QTest::addColumn<bool>("deviceStarts");
+        QTest::newRow("access refused") << false << true;
+        QTest::newRow("the device does not start") << true << false;
+    }
+    void noMicrophoneIsToldAndDictationStaysOff() {
+        QFETCH(bool, permitted);
+        QFETCH(bool, deviceStarts);
+        auto mic = microphone();
+        mic->permissions->microphone = permitted;
+        mic->recording->failStart = !deviceStarts;
+        admin(true);
+        showWindow();
+        ChatScreen* chat = open();
+        chat->_mic();
+        QTRY_COMPARE(snacks(), QStringList{"Нет доступа к микрофону"});
+        QVERIFY(!chat->listening());
+        QCOMPARE(chat->composer()->micButton()->toolTip(), QStringLiteral("Сказать голосом"));
+        // A second try asks again.
+        mic->permissions->microphone = true;
+        mic->recording->failStart = false;
+        if (mic->recording->last) mic->recording->last->failStart = false;
+        chat->_mic();
+        QTRY_VERIFY(chat->listening());
+    }
+
+    void closingWhileDictatingReleasesTheMicrophone() {
+        auto mic = microphone();
+        admin(true);
+        showWindow();
+        QPointer<ChatScreen> chat = open();
+        chat->_mic();
+        QTRY_VERIFY(chat->listening());
+        QPointer<plugins::FakeAudioCapture> capture = mic->recording->last;
+        QVERIFY(capture && capture->active());
+        nav_->pop();
+        QTRY_VERIFY(!chat);
+        QTRY_VERIFY(!capture || !capture->active());
+        QCOMPARE(requests("/voice/stt"), 0);
     }
 
     void copyPutsTheAnswerOnTheClipboard() {

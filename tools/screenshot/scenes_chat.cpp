@@ -1,7 +1,7 @@
 // The chat with Орви: an empty conversation about a lecture with its starter questions, a long conversation about
 // the library (long questions, answers of several paragraphs, a failure notice, Орви thinking over the next
 // question), and the desktop assistant panel beside the home screen; at the phone width the home screen's ask
-// opens the same conversation as a page.
+// opens the same conversation as a page; and dictation while it listens.
 #include "app/assistant/chat_history.h"
 #include "app/assistant/chat_screen.h"
 #include "app/data/repo/repo.h"
@@ -10,8 +10,11 @@
 #include "core/config.h"
 #include "core/preferences.h"
 #include "fakes/fake_api.h"
+#include "engine/plugin_registry.h"
 #include "kit/navigator.h"
+#include "plugins/fake_audio_capture.h"
 #include "tools/screenshot/scene_registry.h"
+#include "tools/screenshot/signed_in.h"
 
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -103,6 +106,20 @@ void askAgain(QWidget* view) {
         chat->_send(QStringLiteral("А что с договором поставки: юристы уже ответили или нужно им напомнить ещё раз?"));
 }
 
+// Dictation into a half-written question: the field says it listens, the mic is the red stop.
+void dictate(QWidget* view) {
+    static const bool fakes = [] {
+        engine::PluginRegistry::instance().set<plugins::AudioRecording>(std::make_shared<plugins::FakeAudioRecording>());
+        engine::PluginRegistry::instance().set<plugins::Permissions>(std::make_shared<plugins::FakePermissions>());
+        return true;
+    }();
+    Q_UNUSED(fakes);
+    auto* chat = view->findChild<app::ChatScreen*>();
+    if (!chat) return;
+    chat->_mic();
+    shot::spinUntil([chat] { return chat->listening(); }, 2000);
+}
+
 QWidget* chatPanel() {
     privatePrefs();
     ChatHistory::clear();
@@ -121,6 +138,7 @@ void askFromHome(QWidget* view) {
 
 SHOT_SCENE(chat_empty, {.build = chatEmpty});
 SHOT_SCENE(chat_conversation, {.build = chatConversation, .after = askAgain});
+SHOT_SCENE(chat_dictation, {.build = chatEmpty, .after = dictate});
 SHOT_SCENE(chat_panel, {.build = chatPanel, .after = askFromHome, .wide = true});
 
 }  // namespace
