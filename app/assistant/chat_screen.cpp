@@ -17,7 +17,6 @@
 #include "kit/text.h"
 
 #include <QHBoxLayout>
-#include <QPlainTextEdit>
 #include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QScrollBar>

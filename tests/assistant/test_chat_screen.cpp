@@ -126,12 +126,20 @@ class ChatScreenTest : public QObject {
         engine::PluginRegistry::instance().set<plugins::Permissions>(mic->permissions);
         return mic;
     }
-    // Half a second of speech, delivered as the device would.
-    static void speak(Microphone& mic) {
+    // Half a second of speech (or of what dbfs gives), delivered as the device would.
+    static void speak(Microphone& mic, double dbfs = -20) {
         for (int i = 0; i < 5; ++i) {
-            mic.recording->last->feed(plugins::FakeAudioCapture::tone(-20, 100));
+            mic.recording->last->feed(plugins::FakeAudioCapture::tone(dbfs, 100));
             QCoreApplication::processEvents();
         }
+    }
+    // One dictation from the tap that starts it to the end of its recognition.
+    static void dictate(ChatScreen* chat, Microphone& mic, double dbfs = -20) {
+        chat->_mic();
+        QTRY_VERIFY(chat->listening());
+        speak(mic, dbfs);
+        chat->_mic();
+        QTRY_VERIFY(!chat->listening() && !chat->transcribing());
     }
     static bool answered(ChatScreen* chat, int bubbles) { return !chat->busy() && chat->bubbles().size() == bubbles; }
 
@@ -454,20 +462,12 @@ private slots:
         QCOMPARE(requests("/voice/stt"), 1);
 
         // No speech heard: nothing is recognised.
-        chat->_mic();
-        QTRY_VERIFY(chat->listening());
-        mic->recording->last->feed(plugins::FakeAudioCapture::tone(-160, 300));
-        chat->_mic();
-        QTRY_VERIFY(!chat->transcribing());
+        dictate(chat, *mic, -160);
         QCOMPARE(requests("/voice/stt"), 1);
 
         // Nothing recognised: the field stays.
         rig_->api->setReply("/voice/stt", 200, R"({"text":null})");
-        chat->_mic();
-        QTRY_VERIFY(chat->listening());
-        speak(*mic);
-        chat->_mic();
-        QTRY_VERIFY(!chat->transcribing());
+        dictate(chat, *mic);
         QCOMPARE(requests("/voice/stt"), 2);
         QCOMPARE(chat->composer()->text(), QStringLiteral("мир"));
     }
@@ -501,11 +501,7 @@ private slots:
         ChatScreen* chat = open();
         chat->composer()->setText("Мой вопрос");
         rig_->api->setReply("/voice/stt", 500, R"({"detail":"y"})");
-        chat->_mic();
-        QTRY_VERIFY(chat->listening());
-        speak(*mic);
-        chat->_mic();
-        QTRY_VERIFY(!chat->transcribing());
+        dictate(chat, *mic);
         QCOMPARE(chat->composer()->text(), QStringLiteral("Мой вопрос"));
         QCOMPARE(snacks(), QStringList{"Не распознала: Exception: y"});
         QVERIFY(chat->composer()->micButton()->isEnabled());
