@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QAbstractTextDocumentLayout>
 #include <QPlainTextEdit>
 
 namespace app {
@@ -105,7 +106,14 @@ ChatComposer::ChatComposer(QWidget* parent)
     row->addWidget(field_, 1, Qt::AlignBottom);
     row->addWidget(mic_, 0, Qt::AlignBottom);
     row->addWidget(send_, 0, Qt::AlignBottom);
+    // The field wraps; it grows to five lines and scrolls only beyond them.
+    edit()->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    edit()->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     edit()->installEventFilter(this);
+    // The field fits its height to its lines when its text changes; a new width wraps the same text into another
+    // number of lines, so a change of the layout's line count counts as a change too.
+    connect(edit()->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            [this] { emit edit()->textChanged(); });
     connect(mic_, &QAbstractButton::clicked, this, &ChatComposer::micRequested);
     connect(send_, &QAbstractButton::clicked, this, &ChatComposer::sendRequested);
 }

@@ -308,15 +308,18 @@ private slots:
         showWindow();
         ChatScreen* chat = open();
         QPlainTextEdit* edit = chat->composer()->edit();
+        const int oneLine = edit->height();
         edit->setFocus();
         edit->insertPlainText("Строка");
         QTest::keyClick(edit, Qt::Key_Return, Qt::ShiftModifier);
         edit->insertPlainText("вторая");
         QCOMPARE(chat->composer()->text(), QStringLiteral("Строка\nвторая"));
+        QTRY_VERIFY(edit->height() > oneLine);
         QCOMPARE(requests("/chat"), 0);
         QTest::keyClick(edit, Qt::Key_Return);
         QTRY_VERIFY(answered(chat, 2));
         QCOMPARE(chatBodies()[0].value("question").toString(), QStringLiteral("Строка\nвторая"));
+        QTRY_COMPARE(edit->height(), oneLine);
     }
 
     void startersHintAndSubtitleByScope_data() {

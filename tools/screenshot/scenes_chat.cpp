@@ -2,6 +2,7 @@
 // the library (long questions, answers of several paragraphs, a failure notice, Орви thinking over the next
 // question), and the desktop assistant panel beside the home screen; at the phone width the home screen's ask
 // opens the same conversation as a page; and dictation while it listens.
+#include "app/assistant/chat_composer.h"
 #include "app/assistant/chat_history.h"
 #include "app/assistant/chat_screen.h"
 #include "app/data/repo/repo.h"
@@ -116,6 +117,8 @@ void dictate(QWidget* view) {
     Q_UNUSED(fakes);
     auto* chat = view->findChild<app::ChatScreen*>();
     if (!chat) return;
+    chat->composer()->setText(QStringLiteral("Напомни, что мы решили по бюджету на рекламу в регионах и кто должен "
+                                             "согласовать его с финансовым отделом до конца месяца, и"));
     chat->_mic();
     shot::spinUntil([chat] { return chat->listening(); }, 2000);
 }
