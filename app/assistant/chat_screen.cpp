@@ -8,6 +8,7 @@
 #include "app/data/api/api.h"
 #include "app/data/repo/repo.h"
 #include "app/shell/routes.h"
+#include "app/theme/theme.h"
 #include "app/ui/orvi_orb.h"
 #include "core/error.h"
 #include "core/launch.h"
@@ -17,6 +18,7 @@
 #include "kit/text.h"
 
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -32,6 +34,15 @@ namespace {
 
 const QString kUser = QStringLiteral("user");
 const QString kAssistant = QStringLiteral("assistant");
+
+// The title bar with a hairline under it, so that the conversation scrolling beneath it does not run into it.
+class TitleBar : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(QRect(0, height() - 1, width(), 1), kv(this).line);
+    }
+};
 
 bool studyMode(const QString& mode) {
     return mode == QLatin1String("lesson") || mode == QLatin1String("lecture") || mode == QLatin1String("seminar") ||
@@ -78,7 +89,7 @@ ChatScreen::ChatScreen(std::optional<Recording> recording, std::optional<Folder>
       back_(new kit::IconButton(QStringLiteral("arrow_back"), QStringLiteral("Назад"))),
       talk_(new kit::IconButton(QStringLiteral("headset_mic_rounded"), QStringLiteral("Разговор с Орви голосом"))),
       subtitle_(new kit::TextLabel(QString(), kit::text(kScopePx, kScopeWeight, kit::Role::Muted))),
-      titleBar_(new QWidget),
+      titleBar_(new TitleBar),
       body_(new QStackedWidget),
       composer_(new ChatComposer),
       scroller_(nullptr) {
