@@ -97,6 +97,12 @@ class ChatScreenTest : public QObject {
         nav_->open(page);
         return chat;
     }
+    // The chat of an admin, who dictates, on a window of the usual width.
+    ChatScreen* openAsAdmin(std::optional<Recording> r = std::nullopt, std::optional<Folder> f = std::nullopt) {
+        admin(true);
+        showWindow();
+        return open(std::move(r), std::move(f));
+    }
     void admin(bool on) {
         app::Profile p;
         p.onboarded = true;
@@ -389,9 +395,7 @@ private slots:
     }
 
     void theHeadsetOpensTheSpokenConversationOverTheWindow() {
-        admin(true);
-        showWindow();
-        ChatScreen* chat = open();
+        ChatScreen* chat = openAsAdmin();
         const int depth = nav_->depth();
         chat->talkButton()->click();
         QCOMPARE(nav_->depth(), depth + 1);
@@ -422,9 +426,7 @@ private slots:
         QFETCH(std::optional<Folder>, folder);
         QFETCH(QString, lang);
         auto mic = microphone();
-        admin(true);
-        showWindow();
-        ChatScreen* chat = open(recording, folder);
+        ChatScreen* chat = openAsAdmin(recording, folder);
         rig_->api->setReply("/voice/stt", 200, R"({"text":"мир"})");
         chat->composer()->setText("  привет  ");
 
@@ -449,9 +451,7 @@ private slots:
 
     void dictationIntoAnEmptyFieldAndTheEndsThatAddNothing() {
         auto mic = microphone();
-        admin(true);
-        showWindow();
-        ChatScreen* chat = open();
+        ChatScreen* chat = openAsAdmin();
         rig_->api->setReply("/voice/stt", 200, R"({"text":"мир"})");
         chat->_mic();
         QTRY_VERIFY(chat->listening());
@@ -477,9 +477,7 @@ private slots:
 
     void theEndOfTheUtteranceFinishesDictationByItself() {
         auto mic = microphone();
-        admin(true);
-        showWindow();
-        ChatScreen* chat = open();
+        ChatScreen* chat = openAsAdmin();
         rig_->api->setReply("/voice/stt", 200, R"({"text":"мир"})");
         core::ManualClock clock(QDateTime::currentDateTimeUtc());
         core::setClock(&clock);
@@ -499,9 +497,7 @@ private slots:
 
     void aFailedRecognitionLeavesTheField() {
         auto mic = microphone();
-        admin(true);
-        showWindow();
-        ChatScreen* chat = open();
+        ChatScreen* chat = openAsAdmin();
         chat->composer()->setText("Мой вопрос");
         rig_->api->setReply("/voice/stt", 500, R"({"detail":"y"})");
         dictate(chat, *mic);
@@ -522,9 +518,7 @@ private slots:
         auto mic = microphone();
         mic->permissions->microphone = permitted;
         mic->recording->failStart = !deviceStarts;
-        admin(true);
-        showWindow();
-        ChatScreen* chat = open();
+        ChatScreen* chat = openAsAdmin();
         chat->_mic();
         QTRY_COMPARE(snacks(), QStringList{"Нет доступа к микрофону"});
         QVERIFY(!chat->listening());
@@ -539,9 +533,7 @@ private slots:
 
     void closingWhileDictatingReleasesTheMicrophone() {
         auto mic = microphone();
-        admin(true);
-        showWindow();
-        QPointer<ChatScreen> chat = open();
+        QPointer<ChatScreen> chat = openAsAdmin();
         chat->_mic();
         QTRY_VERIFY(chat->listening());
         QPointer<plugins::FakeAudioCapture> capture = mic->recording->last;
