@@ -1,13 +1,9 @@
 // The routes into the assistant.
+#include "app/assistant/chat_page.h"
 #include "app/shell/routes.h"
-#include "app/ui/planned_page.h"
 
 namespace app::routes {
 
-void openChat(QWidget* from, const ChatScope& scope) {
-    // The chat screen arrives with its own page.
-    show(from, new PlannedPage(QStringLiteral("Орви"), QStringLiteral("chatScreen"),
-                               {.recordingId = scope.recordingId, .folderId = scope.folderId}));
-}
+void openChat(QWidget* from, const ChatScope& scope) { show(from, new ChatPage(scope.recordingId, scope.folderId)); }
 
 }  // namespace app::routes

@@ -1,5 +1,6 @@
 #pragma once
 // The desktop assistant panel.
+#include "app/assistant/chat_screen.h"
 #include "app/data/records/models.h"
 #include "app/ui/desk.h"
 
@@ -12,8 +13,9 @@ class QVBoxLayout;
 
 namespace app {
 
-// The assistant panel's place: the chat of the open recording, the selected shelf or the whole library, keyed
-// by the chat scope key. Until the chat itself exists it shows the chat's empty state for that scope.
+// The assistant panel: the chat of the open recording, the selected shelf or the whole library, keyed by the chat
+// scope key. A change of scope builds a fresh chat on that scope's conversation; coming back to a scope shows its
+// conversation again, since the conversation is the scope's shared list and not the chat's own.
 class OrviPanel : public QWidget {
     Q_OBJECT
 public:
@@ -21,6 +23,7 @@ public:
     // "library", "f:<shelf id>" or a recording id.
     [[nodiscard]] QString scopeKey() const { return key_; }
     static QString scopeFor(const DeskRecording& open, const QString& shelf, const QList<Folder>& folders);
+    [[nodiscard]] ChatScreen* chat() const { return chat_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -29,7 +32,9 @@ private:
     void follow();
     void build();
     QString key_;
-    QPointer<QWidget> view_;
+    // The shelf the chat was built for: a renamed shelf gets a chat with its new name.
+    std::optional<Folder> folder_;
+    QPointer<ChatScreen> chat_;
     QVBoxLayout* box_;
 };
 

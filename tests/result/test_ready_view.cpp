@@ -1,6 +1,7 @@
 // The result view of a ready recording with the real Repo against the fake backend and the fake API server: what
 // it loads and shows, how it recovers from a failed load, what a later row changes in place, the banners, the
 // speaker dialog, the ask button and the desktop panel's recording.
+#include "app/assistant/chat_page.h"
 #include "app/result/ask_button.h"
 #include "app/result/figure_card.h"
 #include "app/result/transcript_view.h"
@@ -496,10 +497,11 @@ private slots:
         QCOMPARE(ask->text(), QStringLiteral("Спросить про семинар"));
         QVERIFY(view->rect().contains(ask->geometry()));
         ask->click();
-        auto* chat = qobject_cast<app::PlannedPage*>(nav_->top());
+        auto* chat = qobject_cast<app::ChatPage*>(nav_->top());
         QVERIFY(chat);
-        QCOMPARE(chat->objectName(), QStringLiteral("chatScreen"));
-        QCOMPARE(chat->args().recordingId, std::optional<QString>(r.id));
+        QCOMPARE(chat->recordingId(), std::optional<QString>(r.id));
+        QTRY_VERIFY(chat->screen());
+        QCOMPARE(chat->screen()->scopeKey(), r.id);
 
         // The desktop layout has the assistant panel beside the view.
         nav_.reset();
