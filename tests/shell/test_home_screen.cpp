@@ -3,6 +3,7 @@
 // finished summary in front and behind, support replies, and a tapped notice's target.
 #include "app/data/delivery/outbox.h"
 #include "app/organiser/tasks_screen.h"
+#include "app/recording/record_screen.h"
 #include "app/result/recording_screen.h"
 #include "app/ui/glass_nav.h"
 #include "app/ui/orvi_orb.h"
@@ -348,11 +349,16 @@ private slots:
         HomeRig rig;
         auto* home = rig.show(390);
         auto* orb = home->glassNav()->orbButton();
+        // Taken as it opens: without a host to record with, the page closes again soon after.
+        std::optional<app::RecordScreen*> opened;
+        QObject watch;
+        connect(home->rootNavigator(), &kit::Navigator::stackChanged, &watch, [&] {
+            if (auto* page = qobject_cast<app::RecordScreen*>(home->rootNavigator()->top()); page && !opened) opened = page;
+        });
         QTest::mouseClick(orb, Qt::LeftButton);
-        QTRY_COMPARE(home->rootNavigator()->depth(), 2);
-        QCOMPARE(home->rootNavigator()->top()->objectName(), QStringLiteral("recordScreen"));
-        QCOMPARE(planned(home->rootNavigator()->top()).mode, std::optional<QString>(QStringLiteral("meeting")));
-        QVERIFY(!planned(home->rootNavigator()->top()).folderId);
+        QTRY_VERIFY(opened.has_value());
+        QCOMPARE((*opened)->mode, QStringLiteral("meeting"));
+        QVERIFY(!(*opened)->folderId);
     }
 };
 
