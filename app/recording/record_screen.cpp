@@ -188,7 +188,7 @@ std::optional<QString> RecordScreen::recordingPath() const {
 QString RecordScreen::timeText() const { return time_->text(); }
 QString RecordScreen::stateText() const { return state_->text(); }
 QString RecordScreen::statusText() const { return status_->text(); }
-QString RecordScreen::chipText() const { return chip_->text(); }
+QString RecordScreen::chipText() const { return chipLabel_; }
 QAbstractButton* RecordScreen::collapseButton() const { return collapse_; }
 QAbstractButton* RecordScreen::modeChip() const { return chip_; }
 
@@ -280,8 +280,20 @@ QCoro::Task<> RecordScreen::_checkSpace(QPointer<RecordScreen> self) {
     dialog->setObjectName(QStringLiteral("lowSpaceDialog"));
     dialog->setText(record_space::lowSpaceText(*free));
     dialog->setDismissible(false);
-    dialog->addAction(QStringLiteral("Записывать"), false);
-    dialog->addAction(QStringLiteral("Освободить место"), true, true);
+    // One above the other: side by side, neither label fits a phone's width.
+    auto* choices = new QWidget;
+    auto* column = new QVBoxLayout(choices);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(kit::metrics::spacing);
+    const std::pair<QString, bool> options[] = {{QStringLiteral("Освободить место"), true},
+                                                {QStringLiteral("Записывать"), false}};
+    for (const auto& [label, clean] : options) {
+        auto* b = new kit::Button(label, clean ? kit::Button::Kind::Filled : kit::Button::Kind::Outlined);
+        b->setHeight(kit::metrics::buttonHeightSmall + kit::metrics::spacing);
+        QObject::connect(b, &QAbstractButton::clicked, dialog, [dialog, clean = clean] { dialog->close(clean); });
+        column->addWidget(b);
+    }
+    dialog->setBody(choices);
     dialog->open();
     const QVariant choice = co_await dialog->result();
     // The clean-up runs beside the recording: its list of recordings may be long in coming, or never come
@@ -460,11 +472,25 @@ kit::SnackBar* RecordScreen::say(const QString& text, int ms) {
 
 void RecordScreen::rebuildChip() {
     const RecMode& m = modeById(_mode);
-    QString label = m.title;
-    if (const std::optional<Folder> shelf = folderById(folderId)) label += QStringLiteral(" · ") + shelf->name;
-    chip_->setText(label);
+    chipLabel_ = m.title;
+    if (const std::optional<Folder> shelf = folderById(folderId)) chipLabel_ += QStringLiteral(" · ") + shelf->name;
     chip_->setIconName(m.icon);
     chip_->setIconLook(kModeIcon, m.color);
+    chip_->setAccessibleName(chipLabel_);
+    fitChip();
+}
+
+void RecordScreen::fitChip() {
+    // A long shelf name is cut to the page's width; the chip's own label would run past its edge.
+    const QMargins m = layout()->contentsMargins();
+    const int room = width() - m.left() - m.right() - 2 * kit::metrics::chipPaddingH - kModeIcon - kit::metrics::spacing;
+    const QFontMetrics fm(kit::baseFont(kit::metrics::chipLabelPx, kit::metrics::buttonLabelWeight));
+    chip_->setText(fm.elidedText(chipLabel_, Qt::ElideRight, std::max(room, 0)));
+}
+
+void RecordScreen::resizeEvent(QResizeEvent* e) {
+    kit::Page::resizeEvent(e);
+    fitChip();
 }
 
 void RecordScreen::rebuild() {

@@ -63,6 +63,7 @@ public:
     [[nodiscard]] QString timeText() const;
     [[nodiscard]] QString stateText() const;
     [[nodiscard]] QString statusText() const;
+    // The chip's whole label (it shows as much as fits).
     [[nodiscard]] QString chipText() const;
     [[nodiscard]] QAbstractButton* collapseButton() const;
     [[nodiscard]] QAbstractButton* modeChip() const;
@@ -90,6 +91,7 @@ protected:
     void showEvent(QShowEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
     static QCoro::Task<> _start(QPointer<RecordScreen> self);
@@ -108,6 +110,7 @@ private:
     void replaceByRecording(const QString& id);
     void rebuild();
     void rebuildChip();
+    void fitChip();
     kit::SnackBar* say(const QString& text, int ms);
 
     // The state.
@@ -123,6 +126,7 @@ private:
     bool opened_ = false;
     bool asking_ = false;
     QPointer<kit::SnackBar> markNotice_;
+    QString chipLabel_;
 
     // The view.
     QAbstractButton* collapse_;

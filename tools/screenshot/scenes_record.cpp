@@ -1,5 +1,6 @@
 // The phone layout's record page over a stand-in for the host's recorder: recording a lecture on a shelf with a
-// long name (the level moving, marks made), paused, and handing the recording over after "Завершить".
+// long name (the level moving, marks made), paused, handing the recording over after "Завершить", and the
+// question before recording when the phone's memory is low.
 #include "app/data/repo/repo.h"
 #include "app/data/storage/device_storage.h"
 #include "app/recording/record_marks.h"
@@ -9,6 +10,7 @@
 #include "engine/messenger.h"
 #include "engine/method_channel.h"
 #include "kit/navigator.h"
+#include "kit/overlay.h"
 #include "tools/screenshot/scene_registry.h"
 #include "tools/screenshot/signed_in.h"
 
@@ -76,11 +78,11 @@ void privateWorld() {
     core::Preferences::instance().useFolder(home.path());
     engine::Messenger::setMain(&host().messenger);
     core::setClock(&sceneClock());
-    app::DeviceStorage::setVolumeQuery([](const QString&) { return std::optional<qint64>(12LL * 1024 * 1024 * 1024); });
 }
 
-QWidget* recordPage() {
+QWidget* recordPage(qint64 free) {
     privateWorld();
+    app::DeviceStorage::setVolumeQuery([free](const QString&) { return std::optional<qint64>(free); });
     app::Folder shelf;
     shelf.id = QStringLiteral("f1");
     shelf.name = QStringLiteral("Математический анализ, второй семестр");
@@ -116,14 +118,23 @@ void paused(QWidget* view) {
     shot::spinUntil([&] { return page->paused(); });
 }
 
+QWidget* plenty() { return recordPage(12LL * 1024 * 1024 * 1024); }
+QWidget* little() { return recordPage(300LL * 1024 * 1024); }
+
+// The question before recording when 300 MiB are left.
+void asking(QWidget* view) {
+    shot::spinUntil([&] { return view->window()->findChild<kit::Dialog*>() != nullptr; });
+}
+
 void stopping(QWidget* view) {
     app::RecordScreen* page = underWay(view);
     page->_stop();
     shot::spinUntil([&] { return !host().held.empty(); });
 }
 
-SHOT_SCENE(record_recording, {.build = recordPage, .after = recording});
-SHOT_SCENE(record_paused, {.build = recordPage, .after = paused});
-SHOT_SCENE(record_stopping, {.build = recordPage, .after = stopping});
+SHOT_SCENE(record_recording, {.build = plenty, .after = recording});
+SHOT_SCENE(record_paused, {.build = plenty, .after = paused});
+SHOT_SCENE(record_stopping, {.build = plenty, .after = stopping});
+SHOT_SCENE(record_low_space, {.build = little, .after = asking});
 
 }  // namespace
