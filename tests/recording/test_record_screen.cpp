@@ -26,6 +26,7 @@
 #include "support/coro_test.h"
 #include "support/private_home.h"
 #include "support/pulse_daemon.h"
+#include "support/snack_log.h"
 
 #include <QApplication>
 #include <QDir>
@@ -73,20 +74,6 @@ public:
     plugins::OpenFileOptions asked;
 };
 
-// Every message shown in the window, also those gone again before a check could see them.
-class SnackLog : public QObject {
-public:
-    explicit SnackLog(kit::SnackHost* host) { host->installEventFilter(this); }
-    QStringList seen;
-
-protected:
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::ChildPolished)
-            if (auto* bar = qobject_cast<kit::SnackBar*>(static_cast<QChildEvent*>(e)->child())) seen << bar->text();
-        return false;
-    }
-};
-
 // The window the page opens over: a navigator whose root page stands for the screen before it.
 class PageRig : public testing::BackendRig {
 public:
@@ -99,7 +86,7 @@ public:
         nav.resize(390, 844);
         nav.show();
         if (!QTest::qWaitForWindowExposed(&nav)) qWarning("window not exposed");
-        log = std::make_unique<SnackLog>(kit::SnackHost::of(&nav));
+        log = std::make_unique<testing::SnackLog>(kit::SnackHost::of(&nav));
     }
     ~PageRig() override {
         while (nav.canPop()) nav.pop();
@@ -152,7 +139,7 @@ public:
     std::optional<qint64> free = 2048 * kMiB;
     int spaceAsked = 0;
     kit::Navigator nav{new kit::Page};
-    std::unique_ptr<SnackLog> log;
+    std::unique_ptr<testing::SnackLog> log;
 };
 
 void press(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton); }

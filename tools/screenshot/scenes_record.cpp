@@ -15,28 +15,10 @@
 #include "tools/screenshot/signed_in.h"
 
 #include <QTemporaryDir>
-#include <QTimer>
-#include <qcoro/qcorotimer.h>
 #include <memory>
 #include <vector>
 
 namespace {
-
-// Recorded time stands until a scene moves it; waits pass at once.
-class SceneClock : public core::Clock {
-public:
-    [[nodiscard]] QDateTime now() const override { return now_; }
-    QCoro::Task<> delay(std::chrono::milliseconds) override {
-        QTimer turn;
-        turn.setSingleShot(true);
-        turn.start(0);
-        co_await turn;
-    }
-    void advance(std::chrono::seconds s) { now_ = now_.addSecs(s.count()); }
-
-private:
-    QDateTime now_{QDate(2025, 3, 7), QTime(9, 5)};
-};
 
 // The host's recorder as the page sees it over the channel: it starts, pauses and reports a level; a stop is
 // held unanswered while the scene shows the hand-over.
@@ -61,8 +43,9 @@ StandInHost& host() {
     return h;
 }
 
-SceneClock& sceneClock() {
-    static SceneClock c;
+// Recorded time moves only when a scene says so (and a little with each message's wait).
+core::ManualClock& sceneClock() {
+    static core::ManualClock c(QDateTime(QDate(2025, 3, 7), QTime(9, 5)));
     return c;
 }
 
