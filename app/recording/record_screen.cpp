@@ -370,6 +370,9 @@ void RecordScreen::_stop(bool keep) {
     _stopping = true;
     _tick.reset();
     stopListening();
+    // A stop that begins by itself while the user is asked whether to discard answers the question: the
+    // recording is kept.
+    if (discardQuestion_) discardQuestion_->close();
     rebuild();
     // From here the stop owns the recorder, the marks and the photos: it runs to its hand-over whether or not
     // the page stays.
@@ -430,8 +433,9 @@ void RecordScreen::_confirmDiscard() {
     a.cancelText = QStringLiteral("Продолжить запись");
     a.danger = true;
     asking_ = true;
+    discardQuestion_ = kit::openConfirm(this, a);
     // Answered as the dialog closes, not a turn later, so the page can be asked again at once.
-    connect(kit::openConfirm(this, a), &kit::Overlay::finished, this, [this](const QVariant& answer) {
+    connect(discardQuestion_, &kit::Overlay::finished, this, [this](const QVariant& answer) {
         // A stop that began meanwhile (the space ran out, the sound went) has handed the file over.
         if (!answer.toBool() || _stopping) {
             asking_ = false;

@@ -20,6 +20,7 @@ class QAbstractButton;
 namespace kit {
 class Button;
 class Chip;
+class Dialog;
 class ProgressRing;
 class SnackBar;
 class SnackHost;
@@ -126,6 +127,7 @@ private:
     bool opened_ = false;
     bool asking_ = false;
     QPointer<kit::SnackBar> markNotice_;
+    QPointer<kit::Dialog> discardQuestion_;
     QString chipLabel_;
 
     // The view.

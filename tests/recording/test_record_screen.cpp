@@ -555,6 +555,25 @@ private slots:
         QVERIFY(app::Outbox::items().value().isEmpty());
     }
 
+    // A stop that begins by itself while the discard question is open answers it: nothing is deleted.
+    void aStopDuringTheDiscardQuestionKeepsTheRecording() {
+        PageRig rig;
+        RecordScreen* page = rig.recording();
+        QVERIFY(page);
+        const QString file = *page->recordingPath();
+        back(page);
+        QVERIFY(testing::waitUntil([&] { return rig.dialogs().size() == 1; }));
+        QPointer<kit::Dialog> question = rig.dialogs().first();
+        rig.free = 10 * kMiB;
+        while (page->ticks() % 30 != 29) page->_onTick();
+        page->_onTick();
+        QVERIFY(page->stopping());
+        QVERIFY(!question || question->isClosing());
+        QVERIFY(rig.recordingScreen());
+        QCOMPARE(rig.onlyRow().value("local_audio").toString(), file);
+        QVERIFY(QFile::exists(file));
+    }
+
     // Before the recorder has started the page closes without a question; a start that succeeds after that
     // leaves nothing behind.
     void leavingBeforeTheStartClosesAtOnce() {
