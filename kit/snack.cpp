@@ -59,6 +59,12 @@ int SnackBar::heightForWidth(int w) const {
     return qMax(kMinHeight, label_->heightForWidth(qMax(40, textW)) + 2 * kPadV);
 }
 
+void SnackBar::setText(const QString& text) {
+    a_.text = text;
+    setAccessibleName(text);
+    label_->setText(text);
+}
+
 void SnackBar::triggerAction() {
     auto fn = a_.onAction;
     dismiss();
