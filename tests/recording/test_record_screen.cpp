@@ -19,7 +19,7 @@
 #include "core/clock.h"
 #include "engine/plugin_registry.h"
 #include "kit/kit.h"
-#include "plugins/file_selector.h"
+#include "plugins/fake_file_selector.h"
 #include "recorder/channel_rig.h"
 #include "recorder/fake_capture.h"
 #include "support/backend_rig.h"
@@ -59,19 +59,6 @@ public:
 
 private:
     QDateTime now_ = QDateTime::currentDateTime();
-};
-
-// The photo picker: hands over the file it holds, or nothing.
-class PhotoPicker : public plugins::FileSelector {
-public:
-    QCoro::Task<std::optional<QStringList>> openFiles(plugins::OpenFileOptions o) override {
-        asked = o;
-        if (file.isEmpty()) co_return std::nullopt;
-        co_return QStringList{file};
-    }
-    QCoro::Task<std::optional<QString>> saveFile(plugins::SaveFileOptions) override { co_return std::nullopt; }
-    QString file;
-    plugins::OpenFileOptions asked;
 };
 
 // The window the page opens over: a navigator whose root page stands for the screen before it.
@@ -150,7 +137,7 @@ void back(QWidget* page) { QTest::keyClick(page, Qt::Key_Escape); }
 class TestRecordScreen : public QObject {
     Q_OBJECT
     std::unique_ptr<ChannelRig> host_;
-    std::shared_ptr<PhotoPicker> picker_ = std::make_shared<PhotoPicker>();
+    std::shared_ptr<plugins::FakeFileSelector> picker_ = std::make_shared<plugins::FakeFileSelector>();
 
     void hostOver(kelvora::CapturePlatform platform) {
         host_ = std::make_unique<ChannelRig>(std::move(platform));
@@ -166,7 +153,8 @@ private slots:
     void cleanup() {
         engine::Messenger::setMain(nullptr);
         host_.reset();
-        picker_->file.clear();
+        picker_->openAnswer.reset();
+        picker_->opened.clear();
         QDir(docs()).removeRecursively();
     }
 
@@ -320,10 +308,11 @@ private slots:
         shelf.name = QStringLiteral("Математический анализ, второй семестр");
         app::Repo::folders().set({shelf});
         QTemporaryDir pictures;
-        picker_->file = pictures.filePath(QStringLiteral("board.png"));
+        const QString picked = pictures.filePath(QStringLiteral("board.png"));
         QImage board(64, 48, QImage::Format_RGB32);
         board.fill(Qt::darkGreen);
-        QVERIFY(board.save(picker_->file));
+        QVERIFY(board.save(picked));
+        picker_->openAnswer = QStringList{picked};
 
         RecordScreen* page = rig.recording(QStringLiteral("lecture"), QStringLiteral("f1"));
         QVERIFY(page);
@@ -354,7 +343,8 @@ private slots:
         rig.clock.advance(std::chrono::seconds(3));
         press(marks[0]);  // "Фото доски"
         QVERIFY(testing::waitUntil([&] { return page->marks().size() == 3; }));
-        QCOMPARE(picker_->asked.types.first().extensions,
+        QCOMPARE(picker_->opened.size(), 1);
+        QCOMPARE(picker_->opened.first().types.first().extensions,
                  (QStringList{"jpg", "jpeg", "png", "bmp", "webp", "gif", "tif", "tiff", "apng"}));
         QCOMPARE(marks[0]->count(), 1);
         QCOMPARE(marks[1]->count(), 1);
@@ -364,7 +354,7 @@ private slots:
         const QString photo = page->marks()[2].toObject().value("path").toString();
         QVERIFY(QFileInfo(photo).fileName().startsWith(QStringLiteral("photo_")));
         QCOMPARE(QFileInfo(photo).absolutePath(), QFileInfo(docs()).absoluteFilePath());
-        QVERIFY(QFile::exists(picker_->file));  // the picked original stays where it was
+        QVERIFY(QFile::exists(picked));  // the picked original stays where it was
 
         const QString file = *page->recordingPath();
         press(page->finishButton());
@@ -439,12 +429,20 @@ private slots:
         QVERIFY(rig.backend->rows(QStringLiteral("recordings")).isEmpty());
     }
 
+    // With the service down the page closes with its message; the entry keeps the mode picked on the chip.
     void aQueuedStopClosesThePageWithItsMessage() {
         PageRig rig;
         RecordScreen* page = rig.recording(QStringLiteral("interview"));
         QVERIFY(page);
         const QString file = *page->recordingPath();
         page->_mark(app::mark_type::kUnclear);
+        // The mode chip changes what the recording is, and the new mode goes with it.
+        press(page->modeChip());
+        QAbstractButton* call = nullptr;
+        QVERIFY(testing::waitUntil([&] { return (call = rig.nav.findChild<QAbstractButton*>(QStringLiteral("mode:call"))) != nullptr; }));
+        press(call);
+        QVERIFY(testing::waitUntil([&] { return page->currentMode() == QLatin1String("call"); }));
+        QCOMPARE(page->chipText(), QStringLiteral("Звонок"));
         rig.backend->failNext(QStringLiteral("/rest/v1/recordings"), 50, 503);
         press(page->finishButton());
         QVERIFY(testing::waitUntil([&] { return rig.nav.depth() == 1; }, 20000));
@@ -453,7 +451,7 @@ private slots:
         QCOMPARE(app::Outbox::items().value().size(), 1);
         const QJsonObject entry = app::Outbox::items().value().first();
         QCOMPARE(entry.value("path").toString(), file);
-        QCOMPARE(entry.value("mode").toString(), QStringLiteral("interview"));
+        QCOMPARE(entry.value("mode").toString(), QStringLiteral("call"));
         QCOMPARE(entry.value("marks").toArray().size(), 1);
         QVERIFY(QFile::exists(file));
         rig.backend->clearFaults();
