@@ -7,7 +7,6 @@
 #include "app/result/recording_screen.h"
 #include "app/ui/glass_nav.h"
 #include "app/ui/orvi_orb.h"
-#include "app/ui/planned_page.h"
 #include "app/ui/start_sheet.h"
 #include "plugins/fake_file_selector.h"
 #include "shell/home_rig.h"
@@ -18,13 +17,6 @@
 using testing::HomeRig;
 
 namespace {
-// The arguments a route handed to the screen that stands for a page not built yet.
-app::PlannedArgs planned(QWidget* page) {
-    auto* p = qobject_cast<app::PlannedPage*>(page);
-    if (!p) qWarning("%s is not a planned page", page ? qPrintable(page->objectName()) : "nothing");
-    return p ? p->args() : app::PlannedArgs{};
-}
-
 // The recording a recording screen was opened for; empty when the page is not one.
 QString openedRecording(QWidget* page) {
     auto* screen = qobject_cast<app::RecordingScreen*>(page);
