@@ -130,6 +130,17 @@ public:
 };
 
 void press(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton); }
+
+// Ticks up to just before the next look at the free space. The ticks also run on their own, so the count is the
+// page's; each tick's look is made at once.
+void tickUntilJustBefore(RecordScreen* page) {
+    while ((page->ticks() + 1) % 30 != 0) page->_onTick();
+}
+// Ticks on to the next look.
+void tickToTheNextLook(RecordScreen* page) {
+    tickUntilJustBefore(page);
+    page->_onTick();
+}
 void back(QWidget* page) { QTest::keyClick(page, Qt::Key_Escape); }
 
 }  // namespace
@@ -257,11 +268,7 @@ private slots:
         RecordScreen* page = rig.recording(QStringLiteral("lecture"));
         QVERIFY(page);
         QCOMPARE(rig.spaceAsked, 1);  // before the recording
-        // The ticks run on their own too, so the count is read from the page; each tick's look is made at once.
-        const auto tickUntilJustBefore = [&] {
-            while ((page->ticks() + 1) % 30 != 0) page->_onTick();
-        };
-        tickUntilJustBefore();
+        tickUntilJustBefore(page);
         QCOMPARE(rig.spaceAsked, 1 + page->ticks() / 30);  // the 29th tick does not look
         page->_onTick();
         QCOMPARE(page->ticks() % 30, 0);
@@ -270,8 +277,7 @@ private slots:
         page->_togglePause();
         QVERIFY(testing::waitUntil([&] { return page->paused(); }));
         const int asked = rig.spaceAsked;
-        tickUntilJustBefore();
-        page->_onTick();
+        tickToTheNextLook(page);
         QCOMPARE(rig.spaceAsked, asked + 1);
         page->_togglePause();
         QVERIFY(testing::waitUntil([&] { return !page->paused(); }));
@@ -279,13 +285,11 @@ private slots:
         // Exactly 40 MiB, and an unknown figure, leave the recording alone.
         for (const std::optional<qint64> free : {std::optional<qint64>(40 * kMiB), std::optional<qint64>()}) {
             rig.free = free;
-            tickUntilJustBefore();
-            page->_onTick();
+            tickToTheNextLook(page);
             QVERIFY(!page->stopping());
         }
         rig.free = 40 * kMiB - 1;
-        tickUntilJustBefore();
-        page->_onTick();
+        tickToTheNextLook(page);
         QVERIFY(page->stopping());
         QVERIFY(rig.saw(QStringLiteral("Память телефона заканчивается — Орви остановила и сохранила запись")));
         QVERIFY(rig.recordingScreen());
@@ -563,8 +567,7 @@ private slots:
         QVERIFY(testing::waitUntil([&] { return rig.dialogs().size() == 1; }));
         QPointer<kit::Dialog> question = rig.dialogs().first();
         rig.free = 10 * kMiB;
-        while (page->ticks() % 30 != 29) page->_onTick();
-        page->_onTick();
+        tickToTheNextLook(page);
         QVERIFY(page->stopping());
         QVERIFY(!question || question->isClosing());
         QVERIFY(rig.recordingScreen());
