@@ -13,29 +13,16 @@
 #include "recorder/channel_rig.h"
 #include "recorder/fake_capture.h"
 #include "shell/home_rig.h"
+#include "support/snack_log.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 
 using testing::HomeRig;
+using testing::SnackLog;
 
 namespace {
 QString docs() { return QDir::homePath() + QStringLiteral("/Documents/Kelvora/recordings"); }
-
-// Every message the snack host shows, also those gone again before a check could see them (waits pass at once
-// under the rig's clock).
-class SnackLog : public QObject {
-public:
-    explicit SnackLog(kit::SnackHost* host) { host->installEventFilter(this); }
-    QStringList seen;
-
-protected:
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::ChildPolished)
-            if (auto* bar = qobject_cast<kit::SnackBar*>(static_cast<QChildEvent*>(e)->child())) seen << bar->text();
-        return false;
-    }
-};
 
 QByteArray fileBytes(const QString& path) {
     QFile f(path);

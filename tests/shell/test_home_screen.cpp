@@ -3,10 +3,10 @@
 // finished summary in front and behind, support replies, and a tapped notice's target.
 #include "app/data/delivery/outbox.h"
 #include "app/organiser/tasks_screen.h"
+#include "app/recording/record_screen.h"
 #include "app/result/recording_screen.h"
 #include "app/ui/glass_nav.h"
 #include "app/ui/orvi_orb.h"
-#include "app/ui/planned_page.h"
 #include "app/ui/start_sheet.h"
 #include "plugins/fake_file_selector.h"
 #include "shell/home_rig.h"
@@ -17,13 +17,6 @@
 using testing::HomeRig;
 
 namespace {
-// The arguments a route handed to the screen that stands for a page not built yet.
-app::PlannedArgs planned(QWidget* page) {
-    auto* p = qobject_cast<app::PlannedPage*>(page);
-    if (!p) qWarning("%s is not a planned page", page ? qPrintable(page->objectName()) : "nothing");
-    return p ? p->args() : app::PlannedArgs{};
-}
-
 // The recording a recording screen was opened for; empty when the page is not one.
 QString openedRecording(QWidget* page) {
     auto* screen = qobject_cast<app::RecordingScreen*>(page);
@@ -367,11 +360,16 @@ private slots:
         HomeRig rig;
         auto* home = rig.show(390);
         auto* orb = home->glassNav()->orbButton();
+        // Taken as it opens: without a host to record with, the page closes again soon after.
+        std::optional<app::RecordScreen*> opened;
+        QObject watch;
+        connect(home->rootNavigator(), &kit::Navigator::stackChanged, &watch, [&] {
+            if (auto* page = qobject_cast<app::RecordScreen*>(home->rootNavigator()->top()); page && !opened) opened = page;
+        });
         QTest::mouseClick(orb, Qt::LeftButton);
-        QTRY_COMPARE(home->rootNavigator()->depth(), 2);
-        QCOMPARE(home->rootNavigator()->top()->objectName(), QStringLiteral("recordScreen"));
-        QCOMPARE(planned(home->rootNavigator()->top()).mode, std::optional<QString>(QStringLiteral("meeting")));
-        QVERIFY(!planned(home->rootNavigator()->top()).folderId);
+        QTRY_VERIFY(opened.has_value());
+        QCOMPARE((*opened)->mode, QStringLiteral("meeting"));
+        QVERIFY(!(*opened)->folderId);
     }
 };
 

@@ -1,6 +1,7 @@
 // Where the shell's routes put a page outside a home screen: on the nearest navigator, over the whole window on the
 // outermost one, and nowhere (the page is dropped, not left as a window of its own) without a navigator; and that
 // a screen not built yet carries its route's arguments.
+#include "app/recording/record_screen.h"
 #include "app/result/recording_screen.h"
 #include "app/shell/routes.h"
 #include "app/ui/planned_page.h"
@@ -34,11 +35,10 @@ private slots:
         app::routes::openRecordPage(from, QStringLiteral("lesson"), QStringLiteral("f1"));
         QCOMPARE(outer.depth(), 2);
         QCOMPARE(inner->depth(), 2);
-        auto* page = qobject_cast<app::PlannedPage*>(outer.top());
+        auto* page = qobject_cast<app::RecordScreen*>(outer.top());
         QVERIFY(page);
-        QCOMPARE(page->objectName(), QStringLiteral("recordScreen"));
-        QCOMPARE(page->args().mode, std::optional<QString>(QStringLiteral("lesson")));
-        QCOMPARE(page->args().folderId, std::optional<QString>(QStringLiteral("f1")));
+        QCOMPARE(page->mode, QStringLiteral("lesson"));
+        QCOMPARE(page->folderId, std::optional<QString>(QStringLiteral("f1")));
     }
 
     void withoutANavigatorThePageIsDropped() {

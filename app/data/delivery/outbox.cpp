@@ -324,6 +324,8 @@ void Outbox::recordingStarted(const QString& path) {
 
 void Outbox::recordingEnded(const QString& path) { activePaths().remove(path); }
 
+bool Outbox::recordingInHand() { return !activePaths().isEmpty(); }
+
 void Outbox::keep(std::optional<qint64> durationSec, std::optional<QString> folderId, QString path, QJsonArray marks,
                   QString mode, std::optional<QJsonObject> speakerTimeline, QString uid) {
     queue(durationSec, folderId, path, marks, mode, speakerTimeline, uid);

@@ -53,6 +53,8 @@ public:
     // A recorder writes this file now: it is not an orphan, and it belongs to the signed-in user.
     static void recordingStarted(const QString& path);
     static void recordingEnded(const QString& path);
+    // Whether a recording lies between those two: still written, or stopped and not yet handed over.
+    [[nodiscard]] static bool recordingInHand();
 
     // The period of the automatic flush (120 s); tests shorten it.
     static void setFlushInterval(std::chrono::milliseconds interval);

@@ -23,7 +23,27 @@ constexpr int kDefaultKeepDays = 30;
 constexpr qint64 kMiB = 1024 * 1024;
 constexpr qint64 kGiB = kMiB * 1024;
 
+std::optional<qint64> platformFreeBytes(const QString& folder) {
+#ifdef Q_OS_LINUX
+    const QStorageInfo volume(folder);
+    if (!volume.isValid() || !volume.isReady()) return std::nullopt;
+    const qint64 free = volume.bytesAvailable();
+    if (free < 0) return std::nullopt;
+    return free;
+#else
+    Q_UNUSED(folder);
+    return std::nullopt;
+#endif
+}
+
+DeviceStorage::VolumeQuery& volumeQuery() {
+    static DeviceStorage::VolumeQuery query = platformFreeBytes;
+    return query;
+}
+
 }  // namespace
+
+void DeviceStorage::setVolumeQuery(VolumeQuery query) { volumeQuery() = query ? std::move(query) : platformFreeBytes; }
 
 core::Observable<int>& DeviceStorage::keepDays() {
     static core::Observable<int> v(kDefaultKeepDays);
@@ -68,11 +88,7 @@ QCoro::Task<std::optional<qint64>> DeviceStorage::freeBytes() {
         qCWarning(lcStorage) << "free space not read:" << core::errorText(std::current_exception());
         co_return std::nullopt;
     }
-    QStorageInfo volume(folder);
-    if (!volume.isValid() || !volume.isReady()) co_return std::nullopt;
-    const qint64 free = volume.bytesAvailable();
-    if (free < 0) co_return std::nullopt;
-    co_return free;
+    co_return volumeQuery()(folder);
 }
 
 QString DeviceStorage::fmt(qint64 bytes) {

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -24,8 +25,13 @@ public:
 
     // Bytes held by the plain files directly in the recordings folder; 0 when it cannot be listed.
     static QCoro::Task<qint64> usedBytes();
-    // Free bytes on the volume that holds the recordings folder, or none when that cannot be measured.
+    // Free bytes on the volume that holds the recordings folder, or none when that cannot be measured (on
+    // Linux the volume is asked; elsewhere the figure is unknown and the low-space checks stand aside).
     static QCoro::Task<std::optional<qint64>> freeBytes();
+    // The platform's measure of the free bytes on the volume holding a folder. Tests install their own figure;
+    // an empty function puts the platform's back.
+    using VolumeQuery = std::function<std::optional<qint64>(const QString& folder)>;
+    static void setVolumeQuery(VolumeQuery query);
 
     // "<n> МБ" below 1 GiB (halves away from zero), else "<x.y> ГБ" with a point whatever the locale.
     static QString fmt(qint64 bytes);

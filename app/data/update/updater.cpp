@@ -1,5 +1,6 @@
 #include "app/data/update/updater.h"
 
+#include "app/data/delivery/outbox.h"
 #include "app/data/delivery/rec_session.h"
 #include "app/data/delivery/recorder.h"
 #include "app/data/log.h"
@@ -25,8 +26,10 @@ const QStringList Updater::kInstallerArgs{QStringLiteral("/SILENT"), QStringLite
                                           QStringLiteral("/NORESTART"), QStringLiteral("/CLOSEAPPLICATIONS")};
 bool Updater::_checked = false;
 // The recorder's end is not enough: the stopped recording still has to become a row whose upload has begun (or a
-// queued entry), which the session does after the host has closed the file.
-std::function<bool()> Updater::recordingActive = [] { return Recorder::running() > 0 || RecSession::i().busy(); };
+// queued entry), which the session, or the phone layout's record page, does after the host has closed the file.
+std::function<bool()> Updater::recordingActive = [] {
+    return Recorder::running() > 0 || RecSession::i().busy() || Outbox::recordingInHand();
+};
 std::function<void()> Updater::exitProcess = [] { QCoreApplication::exit(0); };
 
 namespace {
