@@ -10,17 +10,23 @@
 
 namespace app {
 
+// The folder of the utterance and reply files: made for this process, only this user can enter it, and it is
+// removed when the process ends. Empty when it cannot be made.
+QString voiceFolder();
+
 class VoiceInput : public QObject {
     Q_OBJECT
 public:
     explicit VoiceInput(QObject* parent = nullptr);
     ~VoiceInput() override;
 
-    // Starts an utterance; onEnd is called once when its end is detected (recording goes on until stop). True
-    // when an utterance is being recorded already; false without the microphone permission; throws core::Error
-    // when the device cannot start.
+    // Starts an utterance; onEnd is called once when its end is detected or the device stops delivering
+    // (recording goes on until stop), from the event loop, never from inside a call of this object. True when an
+    // utterance is being recorded already; false without the microphone permission; throws core::Error when the
+    // device cannot start.
     QCoro::Task<bool> start(std::function<void()> onEnd);
-    // Ends the utterance: its WAV as Base64 when speech was heard, else none; the file is gone in either case.
+    // Ends the utterance: its WAV as Base64 when speech was heard, else none (also for a stop that finds no
+    // utterance, such as a second one); the file is gone in either case.
     QCoro::Task<std::optional<QString>> stop();
     // stop, dropping the result.
     QCoro::Task<> cancel();
@@ -28,7 +34,7 @@ public:
     QCoro::Task<> dispose();
 
     [[nodiscard]] bool recording() const;
-    // The input level in [0, 1], at every level event; 0 when the utterance stops.
+    // The input level in [0, 1], at every level event (each 100 ms of audio); 0 when the utterance stops.
     std::function<void(double level)> onLevel;
 
 private:
@@ -42,8 +48,9 @@ public:
     explicit VoicePlayer(QObject* parent = nullptr);
     ~VoicePlayer() override;
 
-    // Plays the reply; completes when playback ends or is stopped (a later play stops this one). Throws
-    // core::Error when the text is not strict Base64 or the player cannot play it; no file is left either way.
+    // Plays the reply; completes when playback ends or is stopped (a later play stops this one, and so does the
+    // player's destruction). Throws core::Error when the text is not strict Base64 or the player cannot play it;
+    // no file is left either way.
     QCoro::Task<> play(QString base64Mp3);
     QCoro::Task<> stop();
     QCoro::Task<> dispose();

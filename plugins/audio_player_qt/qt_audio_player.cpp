@@ -30,7 +30,10 @@ public:
         if (player_) player_->disconnect(this);
     }
 
-    void setSource(const QString& localPath) override { media()->setSource(QUrl::fromLocalFile(localPath)); }
+    void setSource(const QString& localPath) override {
+        failed_ = false;
+        media()->setSource(localPath.isEmpty() ? QUrl() : QUrl::fromLocalFile(localPath));
+    }
     void play() override { media()->play(); }
     void pause() override { media()->pause(); }
     void setPosition(qint64 ms) override { media()->setPosition(ms); }
@@ -63,13 +66,28 @@ private:
         });
         connect(player_.get(), &QMediaPlayer::playbackStateChanged, this,
                 [this](QMediaPlayer::PlaybackState s) { emit stateChanged(stateOf(s)); });
+        connect(player_.get(), &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus s) {
+            if (s == QMediaPlayer::EndOfMedia) emit finished();
+            else if (s == QMediaPlayer::InvalidMedia) fail(player_->errorString());
+        });
+        connect(player_.get(), &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error e, const QString& text) {
+            if (e != QMediaPlayer::NoError) fail(text);
+        });
         return player_.get();
+    }
+
+    // A file that cannot be played reports both an error and invalid media: listeners hear of it once.
+    void fail(const QString& text) {
+        if (failed_) return;
+        failed_ = true;
+        emit failed(text.isEmpty() ? QStringLiteral("the file cannot be played") : text);
     }
 
     // The output outlives the player that plays into it.
     std::unique_ptr<QAudioOutput> output_;
     std::unique_ptr<QMediaPlayer> player_;
     qint64 duration_ = 0;
+    bool failed_ = false;  // reported for the current file
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
-// A private PulseAudio daemon for capture tests (scripts/pulse-test-env): 440 Hz into the microphone and 1000 Hz
-// into the speaker whose monitor is the system sound. Tests that use it carry the CTest lock "pulse_daemon".
+// A private PulseAudio daemon for capture tests (scripts/pulse-test-env): 440 Hz (or micHz, 0 for silence) into
+// the microphone and 1000 Hz into the speaker whose monitor is the system sound. Tests that use it carry the CTest
+// lock "pulse_daemon".
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -14,9 +15,9 @@ public:
     // them, waking late for the first recording.
     enum Warmup { Warm, Cold };
 
-    explicit PulseDaemon(const QString& layout = QStringLiteral("full"), Warmup warmup = Warm) {
+    explicit PulseDaemon(const QString& layout = QStringLiteral("full"), Warmup warmup = Warm, int micHz = 440) {
         QProcess p;
-        p.start(QStringLiteral("bash"), {script(), QStringLiteral("start"), dir_.path(), QStringLiteral("440"),
+        p.start(QStringLiteral("bash"), {script(), QStringLiteral("start"), dir_.path(), QString::number(micHz),
                                          QStringLiteral("1000"), layout,
                                          warmup == Cold ? QStringLiteral("cold") : QStringLiteral("warm")});
         if (p.waitForFinished(20000) && p.exitCode() == 0)
