@@ -34,8 +34,9 @@ QWidget* goodLine(const QString& text) {
 
 QWidget* mistakeBox(const TalkFeedback::Mistake& m) {
     auto* card = new kit::Card(nullptr, kit::Card::Kind::Outlined, st::kMistakeRadius);
+    card->setContentsMargins(st::kMistakePadding);
     auto* v = new QVBoxLayout(card);
-    v->setContentsMargins(st::kMistakePadding);
+    v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(4);
     auto* said = new kit::TextLabel(m.said, kit::text(kit::metrics::bodyPx, 500, kit::Role::Muted));
     said->setStrikeOut(true);
@@ -63,9 +64,15 @@ VoiceFeedbackView::VoiceFeedbackView(const TalkFeedback& f, int minutes, QWidget
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A column as wide as the conversation's, in the middle of a wide window.
     auto* inner = new QWidget;
-    auto* v = new QVBoxLayout(inner);
-    v->setContentsMargins(st::kFeedbackMargins);
+    auto* row = new QHBoxLayout(inner);
+    row->setContentsMargins(st::kFeedbackMargins);
+    auto* column = new QWidget;
+    column->setMaximumWidth(st::kColumnMaxWidth);
+    row->addWidget(column);
+    auto* v = new QVBoxLayout(column);
+    v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(st::kItemGap);
     v->addWidget(new OrviOrb(st::kFeedbackOrb, std::nullopt, true), 0, Qt::AlignHCenter);
     title_->setAlignment(Qt::AlignHCenter);

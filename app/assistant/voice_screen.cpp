@@ -124,6 +124,7 @@ void VoiceScreen::buildUi() {
     errorLabel_ = new kit::TextLabel(QString(), kit::text(st::kErrorPx, 600, kit::Role::Danger));
     errorLabel_->setAlignment(Qt::AlignHCenter);
     v->addWidget(errorLabel_);
+    v->addSpacing(st::kBeforeLines);
     for (auto*& line : lines_) {
         line = new RichLine(st::kLinePx, {});
         v->addWidget(line);

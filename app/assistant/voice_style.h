@@ -33,6 +33,7 @@ inline constexpr int kErrorPx = 14;
 inline constexpr int kLinePx = 15;
 inline constexpr double kLineHeight = 1.4;
 inline constexpr int kLinesGap = 6;
+inline constexpr int kBeforeLines = 6;
 inline constexpr double kTimingPx = 11.5;
 
 // Summing up an English talk.

@@ -482,7 +482,7 @@ private slots:
         QCOMPARE(view->title()->text(), title);
         // Drawn again later, the minutes stay those of the first showing.
         rig.clock.advance(10min);
-        view->update();
+        rig.history->append(app::chatMessage("user", "Ещё одно"));
         QCOMPARE(view->title()->text(), title);
         const QStringList texts = view->texts();
         for (const char* t : {"Что получилось", "Над чем поработать", "I goed to the office", "I went to the office",

@@ -3,7 +3,11 @@
 // speaking a long answer with the timing line, the tutor shelf's switches, summing up an English talk and its
 // feedback with long lists.
 #include "app/assistant/chat_history.h"
+#include "app/assistant/voice_controls.h"
+#include "app/assistant/voice_feedback.h"
+#include "app/assistant/voice_orb.h"
 #include "app/assistant/voice_screen.h"
+#include "core/clock.h"
 #include "core/config.h"
 #include "engine/plugin_registry.h"
 #include "fakes/fake_api.h"
@@ -17,6 +21,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScrollBar>
 
 namespace {
 
@@ -49,7 +54,7 @@ struct Stage {
         for (int i = 0; i < 5; ++i) recording->last->feed(plugins::FakeAudioCapture::tone(dbfs, 100));
     }
     void tap() const {
-        if (screen) QMetaObject::invokeMethod(screen->orb(), "tapped");
+        if (screen) emit screen->orb()->tapped();
     }
     // One turn, spoken and answered, left playing.
     void turn() const {
@@ -142,7 +147,13 @@ QByteArray feedbackJson(const TalkFeedback& f) {
         .toJson(QJsonDocument::Compact);
 }
 
-// The English talk: the opener and two turns, then the close.
+// The clock of the English talks: it moves only when told, so the feedback tells minutes of a real talk.
+core::ManualClock& talkClock() {
+    static core::ManualClock c;
+    return c;
+}
+
+// The English talk: the opener and two turns, seven minutes long, then the close; the real clock is back after.
 void englishTalkClosed() {
     Stage& s = *stage();
     s.waitPhase(Phase::Speaking);
@@ -152,7 +163,20 @@ void englishTalkClosed() {
         s.playedToTheEnd();
     }
     s.waitPhase(Phase::Listening);
+    talkClock().advance(std::chrono::minutes(7));
     if (s.screen) s.screen->requestClose();
+}
+
+QWidget* englishTalk(const std::function<void(Stage&)>& prepare) {
+    talkClock().setNow(QDateTime(QDate(2025, 3, 7), QTime(18, 30)));
+    core::setClock(&talkClock());
+    return page(std::nullopt, QStringLiteral("talk"), prepare);
+}
+
+void feedbackShown() {
+    englishTalkClosed();
+    shot::spinUntil([] { return !stage()->screen || stage()->screen->feedbackView(); });
+    core::setClock(nullptr);
 }
 
 SHOT_SCENE(voice_idle, {.build = [] { return page(std::nullopt, std::nullopt, earlierTalk); },
@@ -162,14 +186,14 @@ SHOT_SCENE(voice_idle, {.build = [] { return page(std::nullopt, std::nullopt, ea
                             stage()->tap();
                             stage()->waitPhase(Phase::Idle);
                         },
-  .wide = true});
+                .wide = true});
 
 SHOT_SCENE(voice_listening, {.build = [] { return page(std::nullopt, std::nullopt, earlierTalk); },
                              .after = [](QWidget*) {
                                  stage()->waitPhase(Phase::Listening);
                                  stage()->speak(-16);
                              },
-  .wide = true});
+                .wide = true});
 
 SHOT_SCENE(voice_speaking, {.build = [] {
                                 return page(std::nullopt, std::nullopt, [](Stage& s) {
@@ -178,16 +202,16 @@ SHOT_SCENE(voice_speaking, {.build = [] {
                                 });
                             },
                             .after = [](QWidget*) { stage()->turn(); },
-  .wide = true});
+                .wide = true});
 
 SHOT_SCENE(voice_tutor, {.build = [] { return page(tutorShelf()); },
                          .after = [](QWidget*) {
                              // Practice off shows every switch: practice, the language and hands-free.
                              Stage& s = *stage();
                              s.waitPhase(Phase::Listening);
-                             if (s.screen) s.screen->findChild<kit::Chip*>()->click();
+                             if (s.screen) s.screen->controls()->practiceChip()->click();
                          },
-  .wide = true});
+                .wide = true});
 
 SHOT_SCENE(voice_practice_error, {.build = [] {
                                       return page(tutorShelf(), std::nullopt, [](Stage& s) {
@@ -202,38 +226,38 @@ SHOT_SCENE(voice_practice_error, {.build = [] {
                                       s.tap();
                                       s.waitPhase(Phase::Idle);
                                   },
-  .wide = true});
+                .wide = true});
 
-SHOT_SCENE(voice_summing_up, {.build = [] {
-                                  return page(std::nullopt, QStringLiteral("talk"),
-                                              [](Stage& s) { s.api.setDelay("/english/finish", 60000); });
-                              },
+SHOT_SCENE(voice_summing_up, {.build = [] { return englishTalk([](Stage& s) { s.api.setDelay("/english/finish", 60000); }); },
                               .after = [](QWidget*) {
                                   englishTalkClosed();
                                   shot::spinUntil([] { return !stage()->screen || stage()->screen->finishing(); });
+                                  core::setClock(nullptr);
                               },
-  .wide = true});
+                              .wide = true});
 
-SHOT_SCENE(voice_feedback, {.build = [] {
-                                return page(std::nullopt, QStringLiteral("talk"), [](Stage& s) {
-                                    s.api.setReply("/english/finish", 200, feedbackJson(longFeedback()));
-                                });
-                            },
-                            .after = [](QWidget*) {
-                                englishTalkClosed();
-                                shot::spinUntil([] { return !stage()->screen || stage()->screen->feedbackView(); });
-                            },
-  .wide = true});
+void longFeedbackReply(Stage& s) { s.api.setReply("/english/finish", 200, feedbackJson(longFeedback())); }
+
+SHOT_SCENE(voice_feedback, {.build = [] { return englishTalk(longFeedbackReply); },
+                            .after = [](QWidget*) { feedbackShown(); },
+                            .wide = true});
+
+// The end of the same list: the new words, what to try next and "Готово".
+SHOT_SCENE(voice_feedback_end, {.build = [] { return englishTalk(longFeedbackReply); },
+                                .after = [](QWidget*) {
+                                    feedbackShown();
+                                    if (auto* view = stage()->screen ? stage()->screen->feedbackView() : nullptr)
+                                        view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+                                },
+                                .wide = true});
 
 SHOT_SCENE(voice_feedback_failed, {.build = [] {
-                                       return page(std::nullopt, QStringLiteral("talk"), [](Stage& s) {
-                                           s.api.setReply("/english/finish", 500, R"({"detail":"Не удалось связаться с сервером"})");
+                                       return englishTalk([](Stage& s) {
+                                           s.api.setReply("/english/finish", 500,
+                                                          R"({"detail":"Не удалось связаться с сервером"})");
                                        });
                                    },
-                                   .after = [](QWidget*) {
-                                       englishTalkClosed();
-                                       shot::spinUntil([] { return !stage()->screen || stage()->screen->feedbackView(); });
-                                   },
-  .wide = true});
+                                   .after = [](QWidget*) { feedbackShown(); },
+                                   .wide = true});
 
 }  // namespace
