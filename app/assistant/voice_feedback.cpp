@@ -50,7 +50,7 @@ QWidget* wordLine(const TalkFeedback::Word& w) {
     return new RichLine(kit::metrics::bodyPx, [w] {
         return richParagraph(richSpan(w.word, kit::color(kit::Role::Text), 800) +
                                  richSpan(QStringLiteral(" — ") + w.translation, kit::color(kit::Role::Text)),
-                             1.3);
+                             kit::metrics::bodyPx, 1.4);
     });
 }
 

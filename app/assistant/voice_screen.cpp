@@ -12,7 +12,6 @@
 #include "core/launch.h"
 #include "kit/app_bar.h"
 #include "kit/button.h"
-#include "kit/chip.h"
 #include "kit/snack.h"
 #include "kit/text.h"
 
@@ -231,7 +230,7 @@ void VoiceScreen::render() {
             return richParagraph(richSpan(user ? QStringLiteral("Вы: ") : QStringLiteral("Орви: "),
                                           kit::color(kit::Role::AccentText), 800) +
                                      richSpan(content, kit::color(kit::Role::Text)),
-                                 st::kLineHeight);
+                                 st::kLinePx, st::kLineHeight);
         });
     }
     timingLabel_->setText(timing_);

@@ -14,7 +14,6 @@
 #include <optional>
 
 class QStackedWidget;
-class QLabel;
 
 namespace kit {
 class AppBar;
@@ -66,7 +65,6 @@ public:
     [[nodiscard]] VoiceControls* controls() const { return controls_; }
     [[nodiscard]] kit::IconButton* closeButton() const { return close_; }
     [[nodiscard]] VoiceFeedbackView* feedbackView() const { return feedbackView_; }
-    [[nodiscard]] VoiceInput* voiceInput() const { return input_; }
 
 protected:
     void showEvent(QShowEvent* e) override;

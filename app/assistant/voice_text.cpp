@@ -28,9 +28,10 @@ QString richSpan(const QString& data, const QColor& color, int weight, bool stri
              data.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br/>")));
 }
 
-QString richParagraph(const QString& spans, double lineHeight) {
-    return QStringLiteral("<p style=\"line-height:%1%; margin:0;\">%2</p>")
-        .arg(QString::number(qRound(lineHeight * 100)), spans);
+QString richParagraph(const QString& spans, double px, double lineHeight) {
+    // A fixed height per line: Qt's proportional line height multiplies the font's own line spacing, not its size.
+    return QStringLiteral("<p style=\"line-height:%1px; -qt-line-height-type:fixed; margin:0;\">%2</p>")
+        .arg(QString::number(qRound(px * lineHeight)), spans);
 }
 
 }  // namespace app

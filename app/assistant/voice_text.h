@@ -21,7 +21,7 @@ private:
 
 // A span of data in a colour and weight, escaped.
 QString richSpan(const QString& data, const QColor& color, int weight = 400, bool strike = false);
-// The markup of a paragraph with a line height (a multiple of the font size).
-QString richParagraph(const QString& spans, double lineHeight);
+// The markup of a paragraph in a font of px with a line height (a multiple of the font size).
+QString richParagraph(const QString& spans, double px, double lineHeight);
 
 }  // namespace app

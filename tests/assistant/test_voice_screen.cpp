@@ -112,6 +112,16 @@ public:
         say();
         return waitPhase(Phase::Speaking);
     }
+    // The English talk's opener played, then turns spoken and played to their end.
+    bool talkAfterTheOpener(int turns) {
+        if (!waitPhase(Phase::Speaking)) return false;
+        speaker()->reportFinished();
+        for (int i = 0; i < turns; ++i) {
+            if (!speakTurn()) return false;
+            speaker()->reportFinished();
+        }
+        return true;
+    }
     void tapOrb() const {
         app::VoiceOrb* orb = screen->orb();
         QTest::mouseClick(orb, Qt::LeftButton, {}, orb->rect().center());
@@ -434,9 +444,7 @@ private slots:
     void closingAShortEnglishTalkLeavesAtOnce() {
         Rig rig;
         rig.open(std::nullopt, QStringLiteral("talk"));
-        QVERIFY(rig.waitPhase(Phase::Speaking));
-        rig.speaker()->reportFinished();
-        QVERIFY(rig.speakTurn());
+        QVERIFY(rig.talkAfterTheOpener(1));
         rig.screen->requestClose();
         QVERIFY(testing::waitUntil([&] { return !rig.onPage(); }));
         QTest::qWait(50);
@@ -455,12 +463,7 @@ private slots:
         Rig rig;
         rig.api.setDelay("/english/finish", 200);
         VoiceScreen* screen = rig.open(std::nullopt, QStringLiteral("talk"));
-        QVERIFY(rig.waitPhase(Phase::Speaking));
-        rig.speaker()->reportFinished();
-        for (int i = 0; i < 2; ++i) {
-            QVERIFY(rig.speakTurn());
-            rig.speaker()->reportFinished();
-        }
+        QVERIFY(rig.talkAfterTheOpener(2));
         // The talk's length is the clock's, whatever the turns took.
         rig.clock.setNow(QDateTime(QDate(2025, 1, 15), QTime(10, 0)).addSecs(seconds));
         screen->requestClose();
@@ -499,12 +502,7 @@ private slots:
         Rig rig;
         rig.api.setReply("/english/finish", 500, R"({"detail":"boom"})");
         VoiceScreen* screen = rig.open(std::nullopt, QStringLiteral("talk"));
-        QVERIFY(rig.waitPhase(Phase::Speaking));
-        rig.speaker()->reportFinished();
-        for (int i = 0; i < 2; ++i) {
-            QVERIFY(rig.speakTurn());
-            rig.speaker()->reportFinished();
-        }
+        QVERIFY(rig.talkAfterTheOpener(2));
         screen->requestClose();
         QVERIFY(testing::waitUntil([&] { return screen->feedbackView() != nullptr; }));
         QStringList texts = screen->feedbackView()->texts();
