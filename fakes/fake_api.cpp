@@ -1,5 +1,6 @@
 #include "fakes/fake_api.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -69,7 +70,43 @@ void FakeApi::route(Exchange& ex) {
     ex.json(200, answer(path, doc.object(), ex));
 }
 
-QJsonObject FakeApi::answer(const QString& path, const QJsonObject& body, const Exchange& ex) const {
+QByteArray FakeApi::replyMp3() {
+    static const QByteArray mp3 = [] {
+        QFile f(QStringLiteral(":/fakes/reply.mp3"));
+        if (!f.open(QIODevice::ReadOnly)) qFatal("the fakes' reply.mp3 is not compiled in");
+        return f.readAll();
+    }();
+    return mp3;
+}
+
+QList<QJsonObject> FakeApi::bodies(const QString& path) const {
+    QList<QJsonObject> out;
+    for (const LoggedRequest& r : log_)
+        if (r.path == path) out.append(QJsonDocument::fromJson(r.body).object());
+    return out;
+}
+
+// A spoken turn as the server answers it: what it heard, its answer, the time each stage took and the answer's
+// speech. The English free talk's opener ("<start>") hears nothing and greets.
+QJsonObject FakeApi::voiceTurn(const QJsonObject& body) {
+    const bool opener = body.value(QStringLiteral("text")).toString() == QLatin1String("<start>");
+    const bool withAudio = !body.value(QStringLiteral("audio")).toString().isEmpty();
+    QString said;
+    if (withAudio) said = heard.isEmpty() ? kDefaultHeard : heard.takeFirst();
+    QString reply;
+    if (opener)
+        reply = QStringLiteral("Hi! I'm Orvi. Let's just talk for a bit — how was your day?");
+    else if (!said.isEmpty())
+        reply = QStringLiteral("Вы сказали: «%1». Давайте разберём это подробнее.").arg(said);
+    QJsonObject out{{QStringLiteral("heard"), said}, {QStringLiteral("reply"), reply}};
+    out.insert(QStringLiteral("ms"), QJsonObject{{QStringLiteral("stt"), withAudio ? 1230 : 0},
+                                                 {QStringLiteral("llm"), 840},
+                                                 {QStringLiteral("tts"), 460}});
+    if (!reply.isEmpty()) out.insert(QStringLiteral("audio"), QString::fromLatin1(replyMp3().toBase64()));
+    return out;
+}
+
+QJsonObject FakeApi::answer(const QString& path, const QJsonObject& body, const Exchange& ex) {
     QJsonObject out;
     if (path == QLatin1String("/chat")) {
         out.insert(QStringLiteral("answer"), QStringLiteral("Ответ на вопрос: ") + body.value(QStringLiteral("question")).toString());
@@ -77,22 +114,19 @@ QJsonObject FakeApi::answer(const QString& path, const QJsonObject& body, const 
         out.insert(QStringLiteral("text"), QStringLiteral("Распознано %1 байт аудио")
                                                .arg(QByteArray::fromBase64(body.value(QStringLiteral("audio")).toString().toLatin1()).size()));
     } else if (path == QLatin1String("/voice/turn")) {
-        const QString heard = body.value(QStringLiteral("text")).toString(QStringLiteral("Привет"));
-        out.insert(QStringLiteral("heard"), heard);
-        out.insert(QStringLiteral("reply"), QStringLiteral("Вы сказали: ") + heard);
-        out.insert(QStringLiteral("ms"), QJsonObject{{QStringLiteral("stt"), 120}, {QStringLiteral("llm"), 340}, {QStringLiteral("tts"), 210}});
-        out.insert(QStringLiteral("audio"), QString());
+        out = voiceTurn(body);
     } else if (path == QLatin1String("/voice/end") || path == QLatin1String("/spaces/learn")) {
         out.insert(QStringLiteral("mistakes"), 1);
         out.insert(QStringLiteral("words"), 2);
     } else if (path == QLatin1String("/english/finish")) {
-        out.insert(QStringLiteral("good"), QJsonArray{QStringLiteral("Хорошее произношение")});
-        out.insert(QStringLiteral("mistakes"), QJsonArray{QJsonObject{{QStringLiteral("said"), QStringLiteral("I goed")},
-                                                                     {QStringLiteral("correct"), QStringLiteral("I went")},
-                                                                     {QStringLiteral("note"), QStringLiteral("Неправильный глагол")}}});
-        out.insert(QStringLiteral("words"), QJsonArray{QJsonObject{{QStringLiteral("word"), QStringLiteral("meeting")},
-                                                                  {QStringLiteral("translation"), QStringLiteral("встреча")}}});
-        out.insert(QStringLiteral("next"), QStringLiteral("Поговорим о работе"));
+        out.insert(QStringLiteral("good"), QJsonArray{QStringLiteral("Вы говорили полными предложениями и не боялись пауз"),
+                                                      QStringLiteral("Хорошо держали времена в рассказе о прошлом")});
+        out.insert(QStringLiteral("mistakes"), QJsonArray{QJsonObject{{QStringLiteral("said"), QStringLiteral("I goed to the office")},
+                                                                     {QStringLiteral("correct"), QStringLiteral("I went to the office")},
+                                                                     {QStringLiteral("note"), QStringLiteral("Неправильный глагол: go — went — gone")}}});
+        out.insert(QStringLiteral("words"), QJsonArray{QJsonObject{{QStringLiteral("word"), QStringLiteral("deadline")},
+                                                                  {QStringLiteral("translation"), QStringLiteral("крайний срок")}}});
+        out.insert(QStringLiteral("next"), QStringLiteral("В следующий раз поговорим о планах на выходные"));
     } else if (path == QLatin1String("/prepare")) {
         const QString kind = body.value(QStringLiteral("kind")).toString();
         const int count = std::max(1, body.value(QStringLiteral("count")).toInt(3));

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QObject>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -33,7 +34,16 @@ public:
     std::function<QString(const QString& token)> tokenChecker;
     std::function<bool(const QString& uid)> adminChecker;
 
+    // What the spoken turns hear, in order, one a turn that carries audio; once used up, every turn with audio
+    // hears kDefaultHeard. A turn without audio hears nothing, as the server's recogniser would.
+    QStringList heard;
+    static inline const QString kDefaultHeard = QStringLiteral("Расскажи коротко, что мы решили на планёрке");
+    // The MP3 that every spoken turn carries as its "audio" (Base64).
+    static QByteArray replyMp3();
+
     [[nodiscard]] const QList<LoggedRequest>& requests() const { return log_; }
+    // The JSON bodies of the requests to path, oldest first.
+    [[nodiscard]] QList<QJsonObject> bodies(const QString& path) const;
     [[nodiscard]] const LoggedRequest* last() const { return log_.isEmpty() ? nullptr : &log_.last(); }
 
 private:
@@ -43,7 +53,8 @@ private:
         int times;
     };
     void route(Exchange& ex);
-    QJsonObject answer(const QString& path, const QJsonObject& body, const Exchange& ex) const;
+    QJsonObject answer(const QString& path, const QJsonObject& body, const Exchange& ex);
+    QJsonObject voiceTurn(const QJsonObject& body);
 
     std::unique_ptr<HttpFront> own_;
     HttpFront* front_ = nullptr;
