@@ -1,4 +1,4 @@
-// The routes into the library: the Today and recordings tabs.
+// The route to the Today tab.
 #include "app/shell/routes.h"
 #include "app/ui/planned_page.h"
 
@@ -9,7 +9,5 @@ QWidget* todayPage(TodayHooks hooks) {
     Q_UNUSED(hooks);
     return new PlannedPage(QStringLiteral("Сегодня"), QStringLiteral("todayPage"));
 }
-
-QWidget* recordingsPage() { return new PlannedPage(QStringLiteral("Записи"), QStringLiteral("recordingsPage")); }
 
 }  // namespace app::routes
