@@ -1,0 +1,113 @@
+#include "app/result/pdf_figures.h"
+
+#include "app/data/repo/repo.h"
+#include "app/result/image_loader.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+#include <memory>
+#include <qcoro/qcorofuture.h>
+#include <qcoro/qcoronetworkreply.h>
+
+namespace app::pdf {
+namespace {
+
+// Owned by the application object, so it goes before the network stack does.
+QNetworkAccessManager& network() {
+    static QPointer<QNetworkAccessManager> nam;
+    if (!nam) nam = new QNetworkAccessManager(QCoreApplication::instance());
+    return *nam;
+}
+
+QCoro::Task<std::optional<QByteArray>> download(QString key) {
+    const std::optional<QString> url = co_await Repo::photoUrl(key);
+    if (!url) co_return std::nullopt;
+    QNetworkRequest request{QUrl(*url)};
+    request.setTransferTimeout(kFetchTimeoutMs);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    QPointer<QNetworkReply> reply = network().get(request);
+    // A body past the viewer's cap is cut off as soon as it is known, announced or not.
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
+        if (reply && (received > ImageLoader::kMaxBytes || total > ImageLoader::kMaxBytes)) reply->abort();
+    });
+    co_await reply.data();
+    if (!reply) co_return std::nullopt;
+    reply->deleteLater();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply->error() != QNetworkReply::NoError || status != 200) co_return std::nullopt;
+    co_return reply->readAll();
+}
+
+QCoro::Task<std::optional<Picture>> fetchOne(QString key) {
+    const std::optional<QByteArray> body = co_await download(key);
+    if (!body || body->isEmpty()) co_return std::nullopt;
+    // Kept in a local: awaiting the temporary would let it go before the result is read.
+    QFuture<std::optional<Picture>> preparing = QtConcurrent::run([bytes = *body] { return preparePicture(bytes); });
+    co_return co_await preparing;
+}
+
+}  // namespace
+
+std::optional<Picture> preparePicture(const QByteArray& body) {
+    QBuffer buffer;
+    buffer.setData(body);
+    if (!buffer.open(QIODevice::ReadOnly)) return std::nullopt;
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    const QByteArray format = reader.format();
+    const QSize announced = reader.size();
+    if (!announced.isValid()) return std::nullopt;
+    // A header announcing more pixels than a decode may allocate is refused before anything is allocated.
+    if (qint64(announced.width()) * announced.height() * 4 > qint64(ImageLoader::kAllocationLimitMb) * 1024 * 1024)
+        return std::nullopt;
+    const bool scale = announced.width() > kPictureSide || announced.height() > kPictureSide;
+    if (scale) reader.setScaledSize(announced.scaled(kPictureSide, kPictureSide, Qt::KeepAspectRatio));
+    QImage img = reader.read();
+    if (img.isNull()) return std::nullopt;
+    if (img.width() > kPictureSide || img.height() > kPictureSide)
+        img = img.scaled(kPictureSide, kPictureSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    // A picture the reader turned (its orientation tag) or scaled is encoded afresh; one that is already fit
+    // keeps its own bytes when they are a format the document can take as they are.
+    const bool asIs = !scale && reader.transformation() == QImageIOHandler::TransformationNone &&
+                      (format == "jpeg" || format == "png");
+    if (asIs) return Picture{body, img.size()};
+    QByteArray encoded;
+    QBuffer out(&encoded);
+    out.open(QIODevice::WriteOnly);
+    QImageWriter writer(&out, img.hasAlphaChannel() ? "png" : "jpeg");
+    writer.setQuality(90);
+    if (!writer.write(img)) return std::nullopt;
+    return Picture{encoded, img.size()};
+}
+
+QImage decodePicture(const Picture& picture) { return QImage::fromData(picture.encoded); }
+
+QCoro::Task<Pictures> fetchPictures(QList<Figure> figures) {
+    QStringList keys;
+    for (const auto& f : figures)
+        if (f.key && !f.key->isEmpty() && !keys.contains(*f.key)) keys.append(*f.key);
+    // Every fetch is started before the first is awaited, so they run side by side.
+    std::vector<QCoro::Task<std::optional<Picture>>> tasks;
+    tasks.reserve(size_t(keys.size()));
+    for (const auto& k : keys) tasks.push_back(fetchOne(k));
+    Pictures out;
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        std::optional<Picture> p;
+        try {
+            p = co_await std::move(tasks[size_t(i)]);
+        } catch (...) {
+            // A figure that cannot be fetched is left out; the document goes on without it.
+        }
+        if (p) out.insert(keys[i], std::move(*p));
+    }
+    co_return out;
+}
+
+}  // namespace app::pdf
