@@ -95,7 +95,8 @@ void FakeBackend::route(Exchange& ex) {
         if (ex.path.startsWith(it.key())) ex.delayMs = std::max(ex.delayMs, it.value());
     for (int i = 0; i < faults_.size(); ++i) {
         auto& f = faults_[i];
-        if (!ex.path.startsWith(f.prefix)) continue;
+        if (!ex.path.startsWith(f.prefix) && !(QString::fromLatin1(ex.method) + QLatin1Char(' ') + ex.path).startsWith(f.prefix))
+            continue;
         const int status = f.status;
         const QByteArray body = f.body;
         if (--f.times <= 0) faults_.removeAt(i);

@@ -85,8 +85,9 @@ public:
     [[nodiscard]] const QStringList& accessTokenSwitches() const { return tokenSwitches_; }
 
     // ---- faults ----
-    // The next `times` requests whose path starts with prefix get status and body. The prefix "realtime:join"
-    // makes channel joins fail instead.
+    // The next `times` requests whose path starts with prefix get status and body; a prefix that begins with a
+    // method and a space ("POST /rest/v1/recordings") takes only requests of that method. The prefix
+    // "realtime:join" makes channel joins fail instead.
     void failNext(const QString& prefix, int times, int status = 500,
                   const QByteArray& body = QByteArrayLiteral("{\"message\":\"fault\"}"));
     // Answers to requests whose path starts with prefix are delayed by ms.

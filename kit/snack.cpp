@@ -59,6 +59,14 @@ int SnackBar::heightForWidth(int w) const {
     return qMax(kMinHeight, label_->heightForWidth(qMax(40, textW)) + 2 * kPadV);
 }
 
+void SnackBar::setText(const QString& text) {
+    a_.text = text;
+    setAccessibleName(text);
+    label_->setText(text);
+    // The new text may take another number of lines.
+    if (auto* host = qobject_cast<SnackHost*>(parentWidget())) host->relayout();
+}
+
 void SnackBar::triggerAction() {
     auto fn = a_.onAction;
     dismiss();

@@ -26,6 +26,8 @@ class SnackBar : public QWidget {
     Q_OBJECT
 public:
     [[nodiscard]] QString text() const { return a_.text; }
+    // A new text in the same bar (a copy's percentage, say).
+    void setText(const QString& text);
     [[nodiscard]] QString actionText() const { return a_.action; }
     [[nodiscard]] bool persistent() const { return a_.persistent; }
     void triggerAction();
@@ -64,6 +66,7 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
+    friend class SnackBar;
     explicit SnackHost(QWidget* root);
     void relayout();
     void remove(SnackBar* bar);

@@ -20,26 +20,27 @@ QString filterText(const QList<FileTypeGroup>& types) {
     return filters.join(QStringLiteral(";;"));
 }
 
-// Non-blocking dialogs (open(), never exec()), so the event loop and the screens keep running.
+// Non-blocking dialogs (open(), never exec()), so the event loop and the screens keep running. They are deleted
+// after their answer, not on close: a dialog that deletes itself on close is gone before its finished() reaches
+// the queued resumption of the awaiting coroutine, which then never comes.
 class DialogFileSelector : public FileSelector {
 public:
     QCoro::Task<std::optional<QStringList>> openFiles(OpenFileOptions options) override {
         QPointer<QFileDialog> dlg = new QFileDialog(QApplication::activeWindow(), options.title);
-        dlg->setAttribute(Qt::WA_DeleteOnClose);
         dlg->setFileMode(options.multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
         dlg->setAcceptMode(QFileDialog::AcceptOpen);
         if (!options.types.isEmpty()) dlg->setNameFilter(filterText(options.types));
         dlg->open();
         const int result = co_await qCoro(dlg.data(), &QDialog::finished);
-        if (result != QDialog::Accepted || !dlg) co_return std::nullopt;
+        if (!dlg) co_return std::nullopt;
+        dlg->deleteLater();
         const QStringList files = dlg->selectedFiles();
-        if (files.isEmpty()) co_return std::nullopt;
+        if (result != QDialog::Accepted || files.isEmpty()) co_return std::nullopt;
         co_return files;
     }
 
     QCoro::Task<std::optional<QString>> saveFile(SaveFileOptions options) override {
         QPointer<QFileDialog> dlg = new QFileDialog(QApplication::activeWindow(), options.title);
-        dlg->setAttribute(Qt::WA_DeleteOnClose);
         dlg->setAcceptMode(QFileDialog::AcceptSave);
         dlg->setFileMode(QFileDialog::AnyFile);
         if (!options.types.isEmpty()) dlg->setNameFilter(filterText(options.types));
@@ -47,8 +48,11 @@ public:
         if (!options.defaultSuffix.isEmpty()) dlg->setDefaultSuffix(options.defaultSuffix);
         dlg->open();
         const int result = co_await qCoro(dlg.data(), &QDialog::finished);
-        if (result != QDialog::Accepted || !dlg || dlg->selectedFiles().isEmpty()) co_return std::nullopt;
-        co_return dlg->selectedFiles().constFirst();
+        if (!dlg) co_return std::nullopt;
+        dlg->deleteLater();
+        const QStringList files = dlg->selectedFiles();
+        if (result != QDialog::Accepted || files.isEmpty()) co_return std::nullopt;
+        co_return files.constFirst();
     }
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 // Printing pages that the application paints itself. The print dialog and the printer come from Qt's print
-// support, which only this plugin's implementation links.
+// support, which only this plugin's implementation links: a library of its own beside the application library,
+// loaded at the first print, so that a start of the program never loads print support.
 #include "engine/plugin_registry.h"
 
 #include <QString>
@@ -25,5 +26,10 @@ public:
 };
 
 inline std::shared_ptr<Printing> printing() { return engine::PluginRegistry::instance().get<Printing>(); }
+
+// The implementation's library, without its platform suffix, and its one entry (the caller owns what it makes).
+inline constexpr const char* kPrintingLibrary = "printing";
+inline constexpr const char* kPrintingCreateEntry = "kelvora_printing_create";
+using PrintingCreate = Printing* (*)();
 
 }  // namespace plugins

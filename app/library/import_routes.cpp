@@ -1,13 +1,12 @@
-// The route to the import of audio files.
+// The route to the import of audio files: no page of its own, the file dialog opens over the caller.
+#include "app/library/import_audio.h"
 #include "app/shell/routes.h"
-#include "app/ui/planned_page.h"
+#include "core/launch.h"
 
 namespace app::routes {
 
 void openImport(QWidget* from, const std::optional<QString>& mode, const std::optional<QString>& folderId, bool call) {
-    // The import of audio files arrives with its own screen.
-    const QString title = call ? QStringLiteral("Импорт звонка") : QStringLiteral("Импорт файла");
-    show(from, new PlannedPage(title, QStringLiteral("importAudio"), {.mode = mode, .folderId = folderId, .call = call}));
+    core::launch(importAudio(from, folderId, call, mode));
 }
 
 }  // namespace app::routes

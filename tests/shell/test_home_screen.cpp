@@ -8,6 +8,7 @@
 #include "app/ui/orvi_orb.h"
 #include "app/ui/planned_page.h"
 #include "app/ui/start_sheet.h"
+#include "plugins/fake_file_selector.h"
 #include "shell/home_rig.h"
 
 #include <QJsonDocument>
@@ -115,6 +116,17 @@ private slots:
         shelf.name = QStringLiteral("Физика");
         shelf.color = QStringLiteral("#FF8A65");
         app::Repo::folders().set({shelf});
+        // Every dialog picks the same file; each import makes one row from it.
+        auto files = std::make_shared<plugins::FakeFileSelector>();
+        files->openAnswer = QStringList{HomeRig::writeRecording(QStringLiteral("picked.m4a"))};
+        engine::PluginRegistry::instance().set<plugins::FileSelector>(files);
+        const auto unregister = qScopeGuard(
+            [] { engine::PluginRegistry::instance().remove(QString::fromLatin1(plugins::FileSelector::kName)); });
+        auto lastRow = [&] {
+            const QJsonArray rows = rig.backend->rows(QStringLiteral("recordings"));
+            return rows.isEmpty() ? QJsonObject() : rows.last().toObject();
+        };
+        auto rowCount = [&] { return rig.backend->rows(QStringLiteral("recordings")).size(); };
         auto* home = rig.show(1280);
         QTRY_VERIFY(home->wide());
         auto* import = home->findChild<QAbstractButton*>(QStringLiteral("deskImport"));
@@ -127,11 +139,14 @@ private slots:
         for (const Case& c : {Case{QStringLiteral("f1"), QStringLiteral("f1")}, Case{QStringLiteral("all"), std::nullopt}}) {
             home->_selectTab(1);
             app::Desk::shelf().set(c.selected);
+            const qsizetype before = rowCount();
             QTest::mouseClick(import, Qt::LeftButton);
-            QCOMPARE(home->centreNavigator()->top()->objectName(), QStringLiteral("importAudio"));
-            const app::PlannedArgs args = planned(home->centreNavigator()->top());
-            QCOMPARE(args.folderId, c.folder);
-            QVERIFY(!args.mode && !args.call);
+            QTRY_COMPARE(rowCount(), before + 1);
+            const QJsonObject row = lastRow();
+            QCOMPARE(row.value(QStringLiteral("folder_id")).toString(), c.folder.value_or(QString()));
+            QCOMPARE(row.value(QStringLiteral("mode")).toString(), QStringLiteral("auto"));
+            QCOMPARE(row.value(QStringLiteral("source")).toString(), QStringLiteral("import"));
+            QCOMPARE(home->centreNavigator()->depth(), 1);  // no page of its own
         }
 
         // The Today page's call import: the sheet over the whole window, its choice handed to the import.
@@ -142,12 +157,16 @@ private slots:
         QVERIFY(!home->centreNavigator()->isAncestorOf(sheet));
         QCOMPARE(sheet->pickedMode(), QStringLiteral("call"));
         sheet->pickFolder(QStringLiteral("f1"));
+        const qsizetype before = rowCount();
         sheet->confirm();
-        QTRY_COMPARE(home->centreNavigator()->top()->objectName(), QStringLiteral("importAudio"));
-        const app::PlannedArgs args = planned(home->centreNavigator()->top());
-        QCOMPARE(args.mode, std::optional<QString>(QStringLiteral("call")));
-        QCOMPARE(args.folderId, std::optional<QString>(QStringLiteral("f1")));
-        QVERIFY(args.call);
+        QTRY_COMPARE(rowCount(), before + 1);
+        const QJsonObject row = lastRow();
+        QCOMPARE(row.value(QStringLiteral("mode")).toString(), QStringLiteral("call"));
+        QCOMPARE(row.value(QStringLiteral("source")).toString(), QStringLiteral("call"));
+        QCOMPARE(row.value(QStringLiteral("folder_id")).toString(), QStringLiteral("f1"));
+        QCOMPARE(files->opened.size(), 3);
+        // The uploads end before the backend goes.
+        QTRY_VERIFY_WITH_TIMEOUT(app::Uploader::state().value().isEmpty(), 20000);
         app::Repo::folders().set({});
     }
 

@@ -38,6 +38,63 @@ QCoro::Task<void> copyFile(QString from, QString to) {
         throw core::Error(QStringLiteral("Не удалось скопировать файл «%1»: %2").arg(QFileInfo(from).fileName(), *failure));
 }
 
+struct Copied {
+    QString path;
+    std::optional<QString> failure;
+};
+
+// The first free name of base, base_2, base_3… with the extension, created exclusively: two imports in one
+// millisecond, or a file already there, never share a copy.
+std::optional<QString> createUnique(QFile& file, const QString& folder, const QString& base, const QString& extension) {
+    constexpr int kTries = 1000;
+    for (int n = 1; n <= kTries; ++n) {
+        const QString name = n == 1 ? base + extension : base + QLatin1Char('_') + QString::number(n) + extension;
+        file.setFileName(join(folder, name));
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return std::nullopt;
+        if (file.exists()) continue;
+        return file.errorString();
+    }
+    return QStringLiteral("нет свободного имени для копии");
+}
+
+// Runs on a worker thread, piece by piece, so that memory stays small however large the file; a failure removes
+// what was written.
+Copied copyExclusively(const QString& from, const QString& folder, const QString& base, const QString& extension,
+                       const std::function<void(int)>& report) {
+    constexpr qint64 kPiece = 4 * 1024 * 1024;
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly)) return {{}, in.errorString()};
+    QFile out;
+    if (auto failure = createUnique(out, folder, base, extension)) return {{}, failure};
+    const qint64 total = in.size();
+    auto fail = [&out](const QString& why) {
+        out.close();
+        out.remove();
+        return Copied{{}, why};
+    };
+    QByteArray piece;
+    qint64 done = 0;
+    int reported = -1;
+    while (true) {
+        piece = in.read(kPiece);
+        if (piece.isEmpty()) {
+            if (in.error() != QFileDevice::NoError) return fail(in.errorString());
+            break;
+        }
+        if (out.write(piece) != piece.size()) return fail(out.errorString());
+        done += piece.size();
+        const int percent = total > 0 ? int(qMin<qint64>(100, done * 100 / total)) : 100;
+        if (percent != reported) {
+            reported = percent;
+            report(percent);
+        }
+    }
+    if (!out.flush()) return fail(out.errorString());
+    out.close();
+    if (out.error() != QFileDevice::NoError) return fail(out.errorString());
+    return {out.fileName(), std::nullopt};
+}
+
 QString pickerTempPath() {
     const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
     return cache.isEmpty() ? QString() : QDir(cache).filePath(QStringLiteral("photo-picker"));
@@ -78,11 +135,25 @@ QCoro::Task<QString> LocalFiles::newRecordingPath() {
     co_return join(folder, QStringLiteral("rec_") + stamp() + QStringLiteral(".m4a"));
 }
 
-QCoro::Task<QString> LocalFiles::importCopy(QString source) {
+QCoro::Task<QString> LocalFiles::importCopy(QString source, std::function<void(int)> onProgress) {
     const QString folder = co_await dir();
-    const QString target = join(folder, QStringLiteral("imp_") + stamp() + extensionOf(source));
-    co_await copyFile(source, target);
-    co_return target;
+    // Progress crosses from the worker as queued calls to this receiver, which lives on the UI thread until the
+    // copy has ended (the worker is awaited below), so no report arrives after this call has returned; the worker
+    // only points at the caller's function on this frame, never copies it.
+    QObject receiver;
+    const std::function<void(int)>* listener = onProgress ? &onProgress : nullptr;
+    auto report = [&receiver, listener](int percent) {
+        if (listener) QMetaObject::invokeMethod(&receiver, [listener, percent] { (*listener)(percent); }, Qt::QueuedConnection);
+    };
+    const QString base = QStringLiteral("imp_") + stamp();
+    const QString extension = extensionOf(source);
+    QFuture<Copied> copying = QtConcurrent::run([source, folder, base, extension, report] {
+        return copyExclusively(source, folder, base, extension, report);
+    });
+    const Copied copied = co_await copying;
+    if (copied.failure)
+        throw core::Error(QStringLiteral("Не удалось скопировать файл «%1»: %2").arg(QFileInfo(source).fileName(), *copied.failure));
+    co_return copied.path;
 }
 
 bool LocalFiles::exists(const std::optional<QString>& path) {

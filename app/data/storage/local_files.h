@@ -3,6 +3,7 @@
 // board photos. Every path is a plain text; a file created here belongs to the application.
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -18,9 +19,12 @@ public:
     // "rec_<ms>.m4a" in the recordings folder; only the name is made, the recorder creates the file. Two calls in
     // one millisecond give the same path: callers create one recording at a time.
     static QCoro::Task<QString> newRecordingPath();
-    // Copies the file into the recordings folder as "imp_<ms><extension>" off the UI thread and gives the copy's
-    // path. Throws core::Error when the copy fails.
-    static QCoro::Task<QString> importCopy(QString source);
+    // Copies the file into the recordings folder as "imp_<ms><extension>" off the UI thread, in pieces, and gives
+    // the copy's path. The copy is created exclusively: when that name is taken (a second import in the same
+    // millisecond), "_2", "_3"… follow the milliseconds, so no copy ever replaces another. onProgress, when given,
+    // hears on the UI thread each new whole percentage copied. Throws core::Error when the copy fails, and then
+    // leaves no partial copy behind.
+    static QCoro::Task<QString> importCopy(QString source, std::function<void(int percent)> onProgress = {});
     // Whether a file is at the path; no path is false without touching the disk.
     static bool exists(const std::optional<QString>& path);
 

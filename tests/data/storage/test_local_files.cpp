@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <QThread>
 #include <QtTest>
 
 using app::LocalFiles;
@@ -103,14 +104,34 @@ private slots:
         QVERIFY2(failure->startsWith(QStringLiteral("Не удалось скопировать файл «none.mp3»")), qPrintable(*failure));
         QVERIFY(!QFileInfo::exists(recordings() + QStringLiteral("/imp_") + stamp() + QStringLiteral(".mp3")));
 
-        // A second import in the same millisecond would reuse the name: it fails instead of overwriting the first.
+        // Imports in the same millisecond take the next free name instead of replacing the first copy.
         const QString a = home_ + QStringLiteral("/Music/a.mp3");
         const QString b = home_ + QStringLiteral("/Music/b.mp3");
         writeFile(a, "first");
         writeFile(b, "second");
         const QString copy = testing::run(LocalFiles::importCopy(a));
-        QVERIFY(failureOf(LocalFiles::importCopy(b)));
+        const QString base = recordings() + QStringLiteral("/imp_") + stamp();
+        QCOMPARE(copy, base + QStringLiteral(".mp3"));
+        QCOMPARE(testing::run(LocalFiles::importCopy(b)), base + QStringLiteral("_2.mp3"));
+        QCOMPARE(testing::run(LocalFiles::importCopy(a)), base + QStringLiteral("_3.mp3"));
         QCOMPARE(readFile(copy), QByteArray("first"));
+        QCOMPARE(readFile(base + QStringLiteral("_2.mp3")), QByteArray("second"));
+    }
+
+    void importProgressIsHeardOnTheUiThreadInWholePercents() {
+        const QString src = home_ + QStringLiteral("/Music/long.wav");
+        writeFile(src, QByteArray(9 * 1024 * 1024 + 17, 'x'));  // three pieces, the last one short
+        QList<int> heard;
+        bool onUiThread = true;
+        const QString copy = testing::run(LocalFiles::importCopy(src, [&](int percent) {
+            heard << percent;
+            onUiThread = onUiThread && QThread::currentThread() == qApp->thread();
+        }));
+        QCOMPARE(QFileInfo(copy).size(), QFileInfo(src).size());
+        QVERIFY(onUiThread);
+        QCOMPARE(heard.size(), 3);
+        QVERIFY(heard[0] < heard[1] && heard[1] < heard[2]);
+        QCOMPARE(heard.last(), 100);
     }
 
     void folderFailuresAreThrown() {

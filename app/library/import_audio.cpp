@@ -1,0 +1,120 @@
+#include "app/library/import_audio.h"
+
+#include "app/data/delivery/uploader.h"
+#include "app/data/repo/repo.h"
+#include "app/data/storage/local_files.h"
+#include "core/error.h"
+#include "core/launch.h"
+#include "kit/snack.h"
+#include "plugins/file_selector.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QWidget>
+
+namespace app {
+namespace {
+
+// Silent unless switched on with QT_LOGGING_RULES.
+Q_LOGGING_CATEGORY(lcImport, "kelvora.import", QtCriticalMsg)
+
+const char* const kExtensions[] = {"m4a", "mp3", "wav", "ogg", "oga", "opus", "aac", "flac",
+                                   "amr", "3gp", "wma", "mp4", "mov", "webm", "mkv"};
+
+// The bar that follows a large copy; it goes when the copy ends, however it ends.
+class CopyProgress {
+public:
+    CopyProgress(QWidget* context, const QString& source) {
+        const QFileInfo file(source);
+        if (!context || file.size() < kImportProgressFrom) return;
+        name_ = file.fileName();
+        kit::SnackArgs a;
+        a.text = importProgressText(name_, 0);
+        a.persistent = true;
+        bar_ = kit::showSnack(context, a);
+    }
+    ~CopyProgress() {
+        if (bar_) bar_->dismiss();
+    }
+    CopyProgress(const CopyProgress&) = delete;
+    CopyProgress& operator=(const CopyProgress&) = delete;
+
+    // Called on the UI thread as the copy goes on.
+    std::function<void(int)> listener() {
+        if (!bar_) return {};
+        return [bar = bar_, name = name_](int percent) {
+            if (bar) bar->setText(importProgressText(name, percent));
+        };
+    }
+
+private:
+    QPointer<kit::SnackBar> bar_;
+    QString name_;
+};
+
+}  // namespace
+
+QString importProgressText(const QString& fileName, int percent) {
+    // The number and its sign stay on one line.
+    return QStringLiteral("Копирую «%1»: %2\u00A0%").arg(fileName, QString::number(percent));
+}
+
+QStringList importExtensions() {
+    QStringList out;
+    for (const char* e : kExtensions) out << QString::fromLatin1(e);
+    for (const char* e : kExtensions) out << QString::fromLatin1(e).toUpper();
+    return out;
+}
+
+QCoro::Task<> importAudio(QWidget* context, std::optional<QString> folderId, bool call, std::optional<QString> mode) {
+    QPointer<QWidget> ctx(context);
+    auto tell = [&ctx](const QString& text) {
+        if (ctx) kit::showSnack(ctx, text);
+    };
+    const std::shared_ptr<plugins::FileSelector> selector = plugins::fileSelector();
+    if (!selector) {
+        qCWarning(lcImport) << "no file selection on this platform";
+        co_return;
+    }
+    plugins::OpenFileOptions options;
+    options.multiple = true;
+    options.types = {{QStringLiteral("Аудио и видео"), importExtensions()}};
+    std::optional<QStringList> picked;
+    try {
+        picked = co_await selector->openFiles(options);
+    } catch (...) {
+        tell(QStringLiteral("Не получилось: ") + core::errorText(std::current_exception()));
+        co_return;
+    }
+    if (!picked || picked->isEmpty()) co_return;
+
+    const QString rowMode = mode ? *mode : (call ? QStringLiteral("call") : QStringLiteral("auto"));
+    const QString source = call ? QStringLiteral("call") : QStringLiteral("import");
+    for (const QString& path : *picked) {
+        QString copy;
+        try {
+            CopyProgress progress(ctx, path);
+            copy = co_await LocalFiles::importCopy(path, progress.listener());
+        } catch (...) {
+            tell(QStringLiteral("Не получилось: ") + core::errorText(std::current_exception()));
+            co_return;
+        }
+        QString id;
+        try {
+            id = co_await Repo::createRecording(folderId, copy, rowMode, source);
+        } catch (...) {
+            const QString why = core::errorText(std::current_exception());
+            // Nothing would ever send or delete a copy without its row.
+            if (!QFile::remove(copy)) qCWarning(lcImport) << "the orphan copy stays:" << copy;
+            tell(QStringLiteral("Не получилось: ") + why);
+            co_return;
+        }
+        // It runs on by itself; its failures live in the upload state, which the recording's tile shows.
+        core::launch(Uploader::start(id, copy));
+    }
+    tell(QStringLiteral("Добавлено файлов: %1. Орви уже обрабатывает их.").arg(picked->size()));
+}
+
+}  // namespace app
