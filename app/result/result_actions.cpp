@@ -176,11 +176,15 @@ QCoro::Task<> printPdf(QPointer<ReadyView> view, PdfInput in, QString name) {
     if (!view) co_return;
     // The printer asks for its pages at once, while the export awaits its figures first: the pages are painted
     // in a local loop, from a copy of the result, so nothing of the view is needed meanwhile.
-    co_await printing->print(view, name, [in](QPagedPaintDevice& device) {
+    auto pages = [in](QPagedPaintDevice& device) {
         const Outcome painted = QCoro::waitFor(
             caught(PdfExport::paint(device, in.recording, in.summary, in.segments, in.tpl, in.shelfName)));
         if (painted.failure) std::rethrow_exception(painted.failure);
-    });
+    };
+    // Named, not a temporary of the awaited call: GCC 12 destroys a temporary argument of an awaited coroutine
+    // twice, and this one holds the recording.
+    std::function<void(QPagedPaintDevice&)> paint = std::move(pages);
+    co_await printing->print(view, name, std::move(paint));
 }
 
 }  // namespace
