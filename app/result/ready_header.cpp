@@ -68,6 +68,8 @@ kit::Button* actionButton(const QString& label, const QString& icon, bool primar
     b->setIconPx(kActionIcon);
     b->setHeight(kActionHeight);
     b->setLabelFont(kActionLabelPx, kit::metrics::buttonLabelWeight);
+    // Whole labels: the row scrolls sideways where the buttons do not fit.
+    b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     QObject::connect(b, &QAbstractButton::clicked, context, [onTap = std::move(onTap)] {
         if (onTap) onTap();
     });
@@ -115,9 +117,10 @@ ReadyHeader::ReadyHeader(const Recording& recording, Hooks hooks, QWidget* paren
     actions->widget()->layout()->setContentsMargins(kHeaderMargins.left(), (kActionRowHeight - kActionHeight) / 2,
                                                     kHeaderMargins.right(), (kActionRowHeight - kActionHeight) / 2);
     static_cast<QBoxLayout*>(actions->widget()->layout())->setSpacing(kActionGap);
-    // Only the actions that work now; the PDF, sharing and the menu come with the result actions.
     actions->addChip(actionButton(QStringLiteral("Подготовка"), QStringLiteral("school"), true, hooks_.prepare, this));
+    actions->addChip(actionButton(QStringLiteral("PDF-конспект"), QStringLiteral("picture_as_pdf"), false, hooks_.pdf, this));
     actions->addChip(actionButton(QStringLiteral("Спикеры"), QStringLiteral("people"), false, hooks_.speakers, this));
+    actions->addChip(actionButton(QStringLiteral("Поделиться"), QStringLiteral("share"), false, hooks_.share, this));
     column->addWidget(actions);
 
     auto* bannerBox = new QWidget;

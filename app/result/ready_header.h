@@ -23,7 +23,9 @@ class ReadyHeader : public QWidget {
 public:
     struct Hooks {
         std::function<void()> prepare;
+        std::function<void()> pdf;
         std::function<void()> speakers;
+        std::function<void()> share;
         std::function<void()> moveToShelf;
         std::function<void()> addPhotos;
         std::function<void(const Folder&)> acceptSuggestion;

@@ -1,6 +1,5 @@
 #include "app/result/ready_view.h"
 
-#include "app/data/api/api.h"
 #include "app/data/repo/repo.h"
 #include "app/data/storage/local_files.h"
 #include "app/result/ask_button.h"
@@ -8,6 +7,7 @@
 #include "app/result/ready_rules.h"
 #include "app/result/ready_speakers.h"
 #include "app/result/ready_style.h"
+#include "app/result/result_actions.h"
 #include "app/result/result_tabs.h"
 #include "app/shell/routes.h"
 #include "app/ui/desk.h"
@@ -17,6 +17,7 @@
 #include "core/error.h"
 #include "core/launch.h"
 #include "kit/button.h"
+#include "kit/list_row.h"
 #include "kit/snack.h"
 #include "kit/sticky_tabs.h"
 #include "kit/text.h"
@@ -38,7 +39,6 @@ using namespace ready_style;
 namespace {
 
 const QString kOpening = QStringLiteral("Открываю…");
-const QString kAddingPhotos = QStringLiteral("Орви смотрит на фото доски\nи дополняет конспект…\nОбычно это 1–2 минуты");
 
 // The orb over a centred muted text, and under it whatever the pane needs (the retry).
 struct WaitPane {
@@ -83,6 +83,7 @@ struct ReadyView::Impl {
     SeekFn seek;
     AskButton* ask = nullptr;
     QPointer<kit::IconButton> heart;
+    QPointer<kit::MenuButton> menu;
     DeskRecording published;
     bool shownOnce = false;
 
@@ -154,8 +155,14 @@ struct ReadyView::Impl {
         h.moveToShelf = [self] {
             if (self) core::launch(self, showMoveSheet(self.data(), self->d->recording), {});
         };
+        h.pdf = [self] {
+            if (self) self->_pdf();
+        };
+        h.share = [self] {
+            if (self) core::launch(self, result_actions::shareText(self.data(), self->_summaryText(), self->d->recording.title), {});
+        };
         h.addPhotos = [self] {
-            if (self) core::launch(self, addPhotos(self), {});
+            if (self) self->_addPhotos();
         };
         h.acceptSuggestion = [self](const Folder& f) {
             if (self) core::launch(self, acceptSuggestion(self, self->d->recording.id, f), {});
@@ -243,23 +250,6 @@ struct ReadyView::Impl {
         values.insert(QStringLiteral("suggested_folder_id"), QJsonValue::Null);
         co_await Repo::sb().from(QStringLiteral("recordings")).eq(QStringLiteral("id"), id).update(values);
     }
-
-    // The board photos go up, the server makes a summary that uses them, and the view loads what it then holds;
-    // a failure of either step is told and the view loads all the same.
-    static QCoro::Task<> addPhotos(QPointer<ReadyView> self) {
-        if (!self) co_return;
-        const Recording r = self->d->recording;
-        self->setBusy(kAddingPhotos);
-        try {
-            co_await Repo::uploadPhotos(r.id);
-            const QString mode = r.mode == QLatin1String("auto") ? QStringLiteral("lecture") : r.mode;
-            co_await Api::resummarize(r.id, mode);
-        } catch (...) {
-            const QString error = core::errorText(std::current_exception());
-            if (self) kit::showSnack(self, QStringLiteral("Не получилось: ") + error);
-        }
-        if (self) co_await self->reload();
-    }
 };
 
 ReadyView::ReadyView(Recording recording, QWidget* parent) : QWidget(parent), d(new Impl{this, std::move(recording)}) {
@@ -294,6 +284,7 @@ ReadyView::ReadyView(Recording recording, QWidget* parent) : QWidget(parent), d(
     // The new value arrives through the row's stream; a failure is not reported and the heart keeps the row's.
     connect(heart, &QAbstractButton::clicked, this, [this] { core::launch(Repo::setFavorite(d->recording.id, !d->recording.favorite)); });
     d->syncHeart();
+    d->menu = resultMenu(this);
 
     d->syncPlayer();
     d->showWaiting();
@@ -301,8 +292,9 @@ ReadyView::ReadyView(Recording recording, QWidget* parent) : QWidget(parent), d(
 }
 
 ReadyView::~ReadyView() {
-    // The heart lives in the screen's app bar, but it is the view's.
+    // The heart and the menu live in the screen's app bar, but they are the view's.
     delete d->heart;
+    delete d->menu;
     // Cleared after this frame, and only when no newer view has published its own recording meanwhile.
     if (DeskRecording mine = d->published; mine && QCoreApplication::instance()) {
         QTimer::singleShot(0, QCoreApplication::instance(), [mine] {
@@ -327,8 +319,13 @@ void ReadyView::setRecording(const Recording& recording) {
 QList<QWidget*> ReadyView::appBarActions() const {
     QList<QWidget*> out;
     if (d->heart) out.append(d->heart);
+    if (d->menu) out.append(d->menu);
     return out;
 }
+
+kit::MenuButton* ReadyView::menu() const { return d->menu; }
+const QList<Segment>& ReadyView::segments() const { return d->segments; }
+const std::optional<Summary>& ReadyView::summary() const { return d->summary; }
 
 QCoro::Task<> ReadyView::reload() {
     d->loading = true;

@@ -7,7 +7,10 @@
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
-namespace kit { class StickyTabsScroll; }
+namespace kit {
+class MenuButton;
+class StickyTabsScroll;
+}  // namespace kit
 
 namespace app {
 
@@ -22,8 +25,13 @@ public:
     [[nodiscard]] const Recording& recording() const;
     // A later row with the same processing time: header, heart and transcript names follow; tab and scroll stay.
     void setRecording(const Recording& recording);
-    // The app bar actions of the view (the heart; the menu later); owned by the view, placed by the screen.
+    // The app bar actions of the view (the heart, the menu); owned by the view, placed by the screen.
     [[nodiscard]] QList<QWidget*> appBarActions() const;
+    [[nodiscard]] kit::MenuButton* menu() const;
+    // What the last load brought: the transcript, and the summary (none before the first load, and for a
+    // recording without one).
+    [[nodiscard]] const QList<Segment>& segments() const;
+    [[nodiscard]] const std::optional<Summary>& summary() const;
 
     // Loads the transcript and the summary again (both at once); the waiting text shows until both are in, or
     // the failure with a retry when either fails. A result that arrives after the view has gone is dropped.
@@ -36,6 +44,17 @@ public:
     [[nodiscard]] kit::StickyTabsScroll* tabs() const;
     [[nodiscard]] ReadyHeader* header() const;
     [[nodiscard]] bool seeks() const;
+
+    // The result actions on this view (result_actions.cpp): the share texts, and the actions of the menu, of the
+    // action row and of the photos banner, each started without waiting. The PDF sheet opens only once a summary
+    // is loaded.
+    [[nodiscard]] QString _summaryText() const;
+    [[nodiscard]] QString _transcriptText() const;
+    void _changeMode();
+    void _addPhotos();
+    void _rename();
+    void _delete();
+    void _pdf();
 
 signals:
     // A load has ended with content shown.

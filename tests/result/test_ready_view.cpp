@@ -173,10 +173,9 @@ private slots:
         QVERIFY(!header->shelfChip()->isVisible());  // on no shelf
         QVERIFY(!header->photosBanner());
         QVERIFY(!header->suggestBanner());
-        // Only the actions that work now.
         QStringList actions;
         for (auto* b : header->findChild<QWidget*>("actions")->findChildren<kit::Button*>()) actions << b->text();
-        QCOMPARE(actions, (QStringList{"Подготовка", "Спикеры"}));
+        QCOMPARE(actions, (QStringList{"Подготовка", "PDF-конспект", "Спикеры", "Поделиться"}));
     }
 
     void theThreeHourFixtureReadsWhole() {
