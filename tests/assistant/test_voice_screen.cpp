@@ -29,6 +29,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QVBoxLayout>
+#include "tests/support/page_window.h"
+
 #include <QtTest>
 
 using app::Folder;
@@ -52,7 +54,7 @@ Folder tutorShelf(std::optional<QString> target = std::nullopt) {
 
 // A window with a navigator to open the page on, the fake API server, the fake microphone, permission and player
 // in the plugin registry, and a clock that moves only when told.
-class Rig {
+class Rig : public testing::PageWindow {
 public:
     Rig() {
         core::setClock(&clock);
@@ -62,17 +64,9 @@ public:
         plugins.set<plugins::AudioRecording>(recording);
         plugins.set<plugins::Permissions>(permissions);
         plugins.set<plugins::AudioPlayback>(playback);
-        window.resize(420, 900);
-        kit::markOverlayRoot(&window);
-        auto* box = new QVBoxLayout(&window);
-        box->setContentsMargins(0, 0, 0, 0);
-        nav = new kit::Navigator(new QWidget);
-        box->addWidget(nav);
-        window.show();
-        if (!QTest::qWaitForWindowExposed(&window)) qWarning("window not exposed");
     }
-    ~Rig() {
-        delete nav;
+    ~Rig() override {
+        closePages();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
         kit::SnackHost::of(&window)->clear();
@@ -135,8 +129,6 @@ public:
     std::shared_ptr<plugins::FakePermissions> permissions = std::make_shared<plugins::FakePermissions>();
     std::shared_ptr<plugins::FakeAudioPlayback> playback = std::make_shared<plugins::FakeAudioPlayback>();
     std::shared_ptr<app::ChatConversation> history = std::make_shared<app::ChatConversation>();
-    QWidget window;
-    kit::Navigator* nav = nullptr;
     QPointer<VoiceScreen> screen;
 };
 

@@ -25,6 +25,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
+#include "tests/support/page_window.h"
+
 #include <QtTest>
 
 using app::MeetingLink;
@@ -79,19 +81,10 @@ private:
 };
 
 // A window of the given width with a navigator that the screen is pushed on.
-class ScreenRig {
+class ScreenRig : public testing::PageWindow {
 public:
-    explicit ScreenRig(int width) {
-        window.resize(width, 860);
-        kit::markOverlayRoot(&window);
-        auto* box = new QVBoxLayout(&window);
-        box->setContentsMargins(0, 0, 0, 0);
-        nav = new kit::Navigator(new QWidget);
-        box->addWidget(nav);
-        window.show();
-        if (!QTest::qWaitForWindowExposed(&window)) qWarning("window not exposed");
-    }
-    ~ScreenRig() { kit::SnackHost::of(&window)->clear(); }
+    explicit ScreenRig(int width) : PageWindow({width, 860}) {}
+    ~ScreenRig() override { kit::SnackHost::of(&window)->clear(); }
 
     MeetingScreen* open() {
         auto* screen = new MeetingScreen;
@@ -104,8 +97,6 @@ public:
     }
     QStringList snacks() { return kit::SnackHost::of(&window)->texts(); }
 
-    QWidget window;
-    kit::Navigator* nav = nullptr;
 };
 
 app::Profile profile(bool admin) {

@@ -25,6 +25,8 @@
 #include <QDir>
 #include <QFile>
 #include <QVBoxLayout>
+#include "tests/support/page_window.h"
+
 #include <QtTest>
 #include <limits>
 
@@ -77,18 +79,10 @@ QString writeAudio(const QString& name, const QByteArray& bytes) {
 
 // The signed-in user against the fake, a window with a navigator to open the screen on, and waits that pass at
 // once (upload retries, snack durations).
-class ScreenRig : public testing::BackendRig {
+class ScreenRig : public testing::BackendRig, public testing::PageWindow {
 public:
     ScreenRig() {
         core::setClock(&clock);
-        window.resize(420, 900);
-        kit::markOverlayRoot(&window);
-        auto* box = new QVBoxLayout(&window);
-        box->setContentsMargins(0, 0, 0, 0);
-        nav = new kit::Navigator(new QWidget);
-        box->addWidget(nav);
-        window.show();
-        if (!QTest::qWaitForWindowExposed(&window)) qWarning("window not exposed");
     }
     ~ScreenRig() override {
         testing::waitUntil([] {
@@ -96,7 +90,7 @@ public:
                 if (app::Uploader::isRunning(id)) return false;
             return true;
         });
-        delete nav;
+        closePages();
         app::Uploader::state().set({});
         core::setClock(nullptr);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -124,8 +118,6 @@ public:
     int uploadsCreated() const { return backend->count("POST", QStringLiteral("/storage/v1/upload/resumable")); }
 
     core::ManualClock clock;
-    QWidget window;
-    kit::Navigator* nav = nullptr;
 };
 
 }  // namespace
