@@ -14,6 +14,7 @@
 #include "app/recording/record_take.h"
 #include "app/shell/routes.h"
 #include "app/theme/theme.h"
+#include "app/ui/discard_question.h"
 #include "app/ui/folder_sheet.h"
 #include "app/ui/mode_sheet.h"
 #include "app/ui/orvi_orb.h"
@@ -426,14 +427,8 @@ void RecordScreen::_confirmDiscard() {
         close();
         return;
     }
-    kit::ConfirmArgs a;
-    a.title = QStringLiteral("Удалить запись?");
-    a.text = QStringLiteral("Запись будет остановлена и не сохранится.");
-    a.confirmText = QStringLiteral("Удалить");
-    a.cancelText = QStringLiteral("Продолжить запись");
-    a.danger = true;
     asking_ = true;
-    discardQuestion_ = kit::openConfirm(this, a);
+    discardQuestion_ = kit::openConfirm(this, discardRecordingQuestion());
     // Answered as the dialog closes, not a turn later, so the page can be asked again at once.
     connect(discardQuestion_, &kit::Overlay::finished, this, [this](const QVariant& answer) {
         // A stop that began meanwhile (the space ran out, the sound went) has handed the file over.

@@ -5,6 +5,7 @@
 #include "app/data/records/models.h"
 #include "app/shell/desk_style.h"
 #include "app/theme/theme.h"
+#include "app/ui/discard_question.h"
 #include "core/error.h"
 #include "core/launch.h"
 #include "kit/kit.h"
@@ -365,13 +366,7 @@ void DeskRecBar::_stop() {
 
 void DeskRecBar::_discard() {
     core::launch(this, [](QPointer<DeskRecBar> self) -> QCoro::Task<> {
-        kit::ConfirmArgs a;
-        a.title = QStringLiteral("Удалить запись?");
-        a.text = QStringLiteral("Запись будет остановлена и не сохранится.");
-        a.confirmText = QStringLiteral("Удалить");
-        a.cancelText = QStringLiteral("Продолжить запись");
-        a.danger = true;
-        const bool yes = co_await kit::confirm(self, a);
+        const bool yes = co_await kit::confirm(self, discardRecordingQuestion());
         if (yes) co_await RecSession::i().discard();
     }(this), logFailure("discarding the recording failed:"));
 }
