@@ -95,6 +95,8 @@ private:
     QString text_;
 };
 
+QCoro::Task<> noChange() { co_return; }
+
 // An item's change, then a fresh load; a failed change is not reported and the list stays as it was. Not a
 // lambda with captures: the button whose click started it goes with the next load's page.
 QCoro::Task<> changeThenLoad(QPointer<SpaceMemoryList> self, QCoro::Task<> change) {
@@ -133,9 +135,7 @@ SpaceMemoryList::SpaceMemoryList(Folder folder, QString type, QList<Recording> r
     d->scroll->setWidgetResizable(true);
     d->scroll->setFrameShape(QFrame::NoFrame);
     QPointer<SpaceMemoryList> self(this);
-    d->scroll->setOnRefresh([self]() -> QCoro::Task<> {
-        if (self) co_await self->_load();
-    });
+    d->scroll->setOnRefresh([self] { return changeThenLoad(self, noChange()); });
     box->addWidget(d->scroll);
     render();
     core::launch(this, _load(), {});
@@ -331,9 +331,14 @@ void SpaceMemoryList::render() {
     }
     col->addStretch(1);
 
+    // The old page may hold the button whose click brought us here: it goes once that click is done.
     QWidget* old = d->scroll->takeWidget();
     d->scroll->setWidget(page);
-    if (old) old->deleteLater();
+    if (old) {
+        old->hide();
+        old->setParent(nullptr);
+        old->deleteLater();
+    }
     d->scroll->verticalScrollBar()->setValue(scrollPos);
 }
 
