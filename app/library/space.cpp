@@ -13,6 +13,7 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QPainter>
@@ -125,6 +126,7 @@ public:
         name_ = new kit::TextField;
         name_->setObjectName(QStringLiteral("spaceName"));
         name_->setText(folder.name);
+        if (name_->lineEdit()) name_->lineEdit()->setCursorPosition(0);
         box->addWidget(name_);
         box->addSpacing(kBlockGap);
 

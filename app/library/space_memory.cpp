@@ -56,8 +56,9 @@ public:
         QTextLayout layout;
         return static_cast<int>(std::ceil(lay(layout, w)));
     }
-    [[nodiscard]] QSize sizeHint() const override { return {200, heightForWidth(200)}; }
-    [[nodiscard]] QSize minimumSizeHint() const override { return {40, heightForWidth(200)}; }
+    // The height follows the width the layout gives (heightForWidth); a guess at another width would stretch the card.
+    [[nodiscard]] QSize sizeHint() const override { return {200, oneLine()}; }
+    [[nodiscard]] QSize minimumSizeHint() const override { return {40, oneLine()}; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -76,6 +77,9 @@ protected:
     }
 
 private:
+    [[nodiscard]] int oneLine() const {
+        return static_cast<int>(std::ceil(QFontMetricsF(kit::baseFont(kit::metrics::bodyPx)).height()));
+    }
     double lay(QTextLayout& layout, int w) const {
         layout.setText(text_);
         layout.setFont(kit::baseFont(kit::metrics::bodyPx));
@@ -346,8 +350,9 @@ QWidget* SpaceMemoryList::tile(const SpaceItem& item) {
     const bool mistake = d->type == kMistake;
     auto* card = new kit::Card(nullptr, kit::Card::Kind::Outlined, kit::metrics::cardRadiusSmall);
     card->setObjectName(QStringLiteral("spaceItem:") + item.id);
+    card->setContentsMargins(kCardPadding);
     auto* row = new QHBoxLayout(card);
-    row->setContentsMargins(kCardPadding);
+    row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
@@ -392,6 +397,7 @@ QWidget* SpaceMemoryList::tile(const SpaceItem& item) {
         line->setObjectName(QStringLiteral("source"));
         texts->addWidget(line);
     }
+    texts->addStretch(1);
     row->addLayout(texts, 1);
 
     auto* actions = new QVBoxLayout;
