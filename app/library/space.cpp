@@ -39,6 +39,8 @@ constexpr int kOptionRadius = 18;
 constexpr QMargins kOptionPadding{14, 12, 14, 12};
 constexpr int kOptionIcon = 24;
 constexpr int kSaveHeight = 50;
+constexpr int kPersonaMinLines = 2;
+constexpr int kPersonaMaxLines = 5;
 constexpr double kTintDark = 0.18;
 constexpr double kTintLight = 0.10;
 
@@ -101,6 +103,17 @@ kit::TextLabel* fieldLabel(const QString& text) {
     return new kit::TextLabel(text, kit::text(kLeadPx, 600, kit::Role::Muted));
 }
 
+// A field under its label, shown or hidden as one with the kind chosen above it.
+QWidget* labelled(const QString& label, QWidget* field) {
+    auto* block = new QWidget;
+    auto* col = new QVBoxLayout(block);
+    col->setContentsMargins(0, kBlockGap - kOptionGap, 0, 0);
+    col->setSpacing(kLabelGap);
+    col->addWidget(fieldLabel(label));
+    col->addWidget(field);
+    return block;
+}
+
 // The sheet's content and its working values: the held kind and language stay apart from what the widgets show,
 // so a language the drop-down does not offer is saved unchanged.
 class SpaceSheetContent : public QWidget {
@@ -139,38 +152,28 @@ public:
             box->addSpacing(kOptionGap);
         }
 
-        langBox_ = new QWidget;
-        auto* langCol = new QVBoxLayout(langBox_);
-        langCol->setContentsMargins(0, kBlockGap - kOptionGap, 0, 0);
-        langCol->setSpacing(kLabelGap);
-        langCol->addWidget(fieldLabel(QStringLiteral("Язык")));
-        lang_combo_ = new QComboBox;
-        lang_combo_->setObjectName(QStringLiteral("spaceLang"));
-        lang_combo_->setCursor(Qt::PointingHandCursor);
+        langCombo_ = new QComboBox;
+        langCombo_->setObjectName(QStringLiteral("spaceLang"));
+        langCombo_->setCursor(Qt::PointingHandCursor);
         int shown = 0;
         for (const TargetLanguage& l : targetLanguages()) {
-            if (l.value == lang_) shown = lang_combo_->count();
-            lang_combo_->addItem(l.title, l.value);
+            if (l.value == lang_) shown = langCombo_->count();
+            langCombo_->addItem(l.title, l.value);
         }
-        lang_combo_->setCurrentIndex(shown);
+        langCombo_->setCurrentIndex(shown);
         // Only the user's choice changes the held language; showing "en" for an unknown one does not.
-        connect(lang_combo_, &QComboBox::activated, this, [this](int i) { lang_ = lang_combo_->itemData(i).toString(); });
-        langCol->addWidget(lang_combo_);
+        connect(langCombo_, &QComboBox::activated, this, [this](int i) { lang_ = langCombo_->itemData(i).toString(); });
+        langBox_ = labelled(QStringLiteral("Язык"), langCombo_);
         box->addWidget(langBox_);
 
-        personaBox_ = new QWidget;
-        auto* personaCol = new QVBoxLayout(personaBox_);
-        personaCol->setContentsMargins(0, kBlockGap - kOptionGap, 0, 0);
-        personaCol->setSpacing(kLabelGap);
-        personaCol->addWidget(fieldLabel(QStringLiteral("Характер Орви (необязательно)")));
         kit::TextFieldOptions po;
         po.multiLine = true;
-        po.minLines = 2;
-        po.maxLines = 5;
+        po.minLines = kPersonaMinLines;
+        po.maxLines = kPersonaMaxLines;
         persona_ = new kit::TextField(po);
         persona_->setObjectName(QStringLiteral("spacePersona"));
         persona_->setText(folder.persona.value_or(QString()));
-        personaCol->addWidget(persona_);
+        personaBox_ = labelled(QStringLiteral("Характер Орви (необязательно)"), persona_);
         box->addWidget(personaBox_);
         box->addSpacing(kBlockGap);
 
@@ -250,7 +253,7 @@ private:
     QList<std::pair<std::optional<QString>, SpaceOption*>> options_;
     kit::TextField* name_;
     QWidget* langBox_;
-    QComboBox* lang_combo_;
+    QComboBox* langCombo_;
     QWidget* personaBox_;
     kit::TextField* persona_;
     kit::Button* save_;

@@ -9,6 +9,8 @@
 #include "tools/screenshot/scene_registry.h"
 #include "tools/screenshot/signed_in.h"
 
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -139,6 +141,17 @@ void loaded(QWidget* view, bool learned = false) {
 
 SHOT_SCENE(space_sheet_plain, {.build = page, .after = [](QWidget* v) { core::launch(app::showSpaceSheet(v, plainShelf(), [] {})); }});
 SHOT_SCENE(space_sheet_tutor, {.build = page, .after = [](QWidget* v) { core::launch(app::showSpaceSheet(v, tutorShelf(), [] {})); }});
+// Further down the tutor's sheet: the language, the persona, save and delete.
+void tutorScrolled(QWidget* view) {
+    core::launch(app::showSpaceSheet(view, tutorShelf(), [] {}));
+    spinUntil([] { return false; }, 150);
+    for (auto* scroll : view->window()->findChildren<QScrollArea*>())
+        if (QWidget* w = scroll->widget(); w && (w->objectName() == QLatin1String("spaceSheet") ||
+                                                   w->findChild<QWidget*>(QStringLiteral("spaceSheet"))))
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+}
+
+SHOT_SCENE(space_sheet_tutor_persona, {.build = page, .after = tutorScrolled});
 SHOT_SCENE(space_mistakes, {.build = [] { return memory(QStringLiteral("mistake")); }, .after = [](QWidget* v) { loaded(v); }});
 SHOT_SCENE(space_mistakes_learned,
            {.build = [] { return memory(QStringLiteral("mistake")); }, .after = [](QWidget* v) { loaded(v, true); }});
