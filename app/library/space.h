@@ -3,6 +3,7 @@
 // tutor shelf's two memory lists: the mistakes and the new words Орви collected from its lessons.
 #include "app/data/records/models.h"
 
+#include <QJsonValue>
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -33,6 +34,9 @@ QString spaceIcon(const Folder& folder);
 // delete action for the shelf.
 QCoro::Task<> showSpaceSheet(QWidget* context, Folder folder, std::function<void()> onDelete);
 
+// The counts of a learn reply: a whole number, or 0 for anything that is not a finite number.
+qint64 learnCount(const QJsonValue& v);
+
 // One memory list of a tutor shelf ("mistake" or "word"). One list is kept across shelf and type changes, so
 // whether it shows the learned items stays as the user left it.
 class SpaceMemoryList : public QWidget {
@@ -44,7 +48,29 @@ public:
     void setType(const QString& type);
     void setRecordings(const QList<Recording>& recordings);
 
+    [[nodiscard]] const Folder& folder() const;
+    [[nodiscard]] const QString& type() const;
+    [[nodiscard]] const QList<Recording>& recordings() const;
+    // The loaded items of this type (none before the first load), the failed load's text, and what is shown.
+    [[nodiscard]] const std::optional<QList<SpaceItem>>& items() const;
+    [[nodiscard]] const std::optional<QString>& error() const;
+    [[nodiscard]] QList<SpaceItem> shownItems() const;
+    [[nodiscard]] bool showLearned() const;
+    void setShowLearned(bool on);
+    [[nodiscard]] bool collecting() const;
+
+    // Reads the shelf's items again; a load that a later one overtook changes nothing.
+    QCoro::Task<> _load();
+    // Asks the server to learn from every ready recording of the shelf, one at a time, then reloads and reports.
+    QCoro::Task<> _collect();
+    // The item's recording title and moment, or empty when its recording is not among the list's.
+    [[nodiscard]] QString _source(const SpaceItem& item) const;
+    // Seconds as minutes (at least two digits) and seconds: 75 → "01:15", 3725 → "62:05".
+    static QString _t(qint64 seconds);
+
 private:
+    void render();
+    QWidget* tile(const SpaceItem& item);
     struct Impl;
     Impl* d;
 };
