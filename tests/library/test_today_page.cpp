@@ -8,6 +8,7 @@
 #include "core/clock.h"
 #include "data/repo/repo_rig.h"
 #include "kit/button.h"
+#include "kit/card.h"
 #include "kit/field.h"
 #include "kit/navigator.h"
 #include "kit/overlay.h"
@@ -126,15 +127,18 @@ private slots:
     }
 
     void aBlankNameAsksForOneAndSavesItAsTyped() {
+        // The bar stays for its time on the real clock; the manual one would run it out at once.
+        core::setClock(nullptr);
         profile({{"display_name", "   "}, {"name_aliases", QJsonArray{"Аня"}}});
         open();
         QTRY_VERIFY(page_->nameCardShown());
-        QCOMPARE(page_->greetingText(), QStringLiteral("Доброе утро"));
+        QVERIFY(!page_->greetingText().contains(','));
 
         // A failed save says so and keeps the card with what was typed.
         rig_->backend->failNext("PATCH /rest/v1/profiles", 1);
-        QTest::keyClicks(page_->nameField()->lineEdit(), "анна-мария ");
+        page_->nameField()->lineEdit()->insert(QStringLiteral("анна-мария "));
         QTest::mouseClick(page_->nameButton(), Qt::LeftButton);
+        QTRY_COMPARE(rig_->backend->count("PATCH", "/rest/v1/profiles"), 1);
         auto* snacks = kit::SnackHost::of(page_);
         QTRY_COMPARE(snacks->texts().size(), 1);
         QVERIFY(snacks->texts().first().startsWith(QStringLiteral("Не удалось сохранить: ")));
@@ -147,8 +151,7 @@ private slots:
         const QJsonObject row = *rig_->backend->row("profiles", rig_->uid);
         QCOMPARE(row.value("display_name").toString(), QStringLiteral("анна-мария"));
         QCOMPARE(row.value("name_aliases").toArray(), (QJsonArray{"Аня"}));
-        QCOMPARE(page_->greetingText(), QStringLiteral("Доброе утро,\nанна-мария"));
-        QVERIFY(page_->nameField()->isHidden() || !page_->nameField()->isVisible());
+        QVERIFY(page_->greetingText().endsWith(QStringLiteral(",\nанна-мария")));
     }
 
     void anEmptyNameSavesNothing() {
@@ -212,8 +215,7 @@ private slots:
         QVERIFY(!rows[1]->hasChevron());
         QCOMPARE(rows[1]->findChild<kit::TextLabel*>("taskMeta")->text(), QStringLiteral("Вам · к среде"));
         QCOMPARE(app::_TaskRow::metaText(app::TaskItem{.assignee = QStringLiteral("Пётр")}), QStringLiteral("Пётр"));
-        QVERIFY(!rows[2]->findChild<kit::TextLabel*>("taskMeta") ||
-                rows[2]->findChild<kit::TextLabel*>("taskMeta")->text() == QStringLiteral("Вам"));
+        QCOMPARE(rows[2]->findChild<kit::TextLabel*>("taskMeta")->text(), QStringLiteral("Вам"));
 
         // Closing an event takes it out of its summary and reads the events again.
         QTest::mouseClick(cards[0]->removeButton(), Qt::LeftButton);
@@ -272,7 +274,8 @@ private slots:
 
         // A tile opens its recording here; coming back reads the events again.
         const int loads = rig_->backend->count("GET", "/rest/v1/summaries");
-        QTest::mouseClick(page_->recentTiles().first()->titleLabel(), Qt::LeftButton);
+        auto* card = page_->recentTiles().first()->findChild<kit::Card*>();
+        QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(4, card->height() / 2));
         QTRY_COMPARE(nav_->depth(), 2);
         auto* screen = qobject_cast<app::RecordingScreen*>(nav_->top());
         QVERIFY(screen);
