@@ -57,6 +57,37 @@ kit::TextLabel* sectionHeading(const QString& text, const QString& name) {
     return heading;
 }
 
+// The orb's widget holds its swell and glow around the sphere. The slot takes the sphere's own size in the header,
+// and the orb lies under the header's texts with its centre on the slot's, so the sphere, not the glow, lines up
+// with the column's edge.
+class OrbSlot : public QWidget {
+public:
+    OrbSlot(OrviOrb* orb, QWidget* surface) : orb_(orb) {
+        setFixedSize(orb->size(), orb->size());
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        orb->setParent(surface);
+        orb->lower();
+    }
+
+protected:
+    void moveEvent(QMoveEvent*) override { follow(); }
+    void resizeEvent(QResizeEvent*) override { follow(); }
+    void showEvent(QShowEvent*) override {
+        orb_->show();
+        follow();
+    }
+
+private:
+    void follow() {
+        if (!orb_ || !orb_->parentWidget()) return;
+        const QPoint centre = mapTo(orb_->parentWidget(), rect().center());
+        orb_->resize(orb_->sizeHint());
+        orb_->move(centre - QPoint(orb_->width() / 2, orb_->height() / 2));
+        orb_->lower();
+    }
+    QPointer<OrviOrb> orb_;
+};
+
 QCoro::Task<> reloadProfile() { co_await Repo::profile(); }
 
 QCoro::Task<> removeEvent(QPointer<TodayPage> page, EventItem event) {
@@ -127,9 +158,9 @@ TodayPage::TodayPage(routes::TodayHooks hooks, QWidget* parent)
     // ---- header ----
     auto* header = new QHBoxLayout;
     header->setContentsMargins(0, 0, 0, 0);
-    header->setSpacing(m::spacing);
+    header->setSpacing(s::kOrbGap);
     orb_->setObjectName(QStringLiteral("todayOrb"));
-    header->addWidget(orb_, 0, Qt::AlignVCenter);
+    header->addWidget(new OrbSlot(orb_, content), 0, Qt::AlignVCenter);
     auto* words = new QVBoxLayout;
     words->setContentsMargins(0, 0, 0, 0);
     words->setSpacing(4);
@@ -305,10 +336,8 @@ void TodayPage::buildQuick() {
     clearLayout(quick_);
     for (int i = 0; i < st_._quick.size(); ++i) {
         const QString id = st_._quick[i];
-        auto* b = new kit::Button(modeById(id).title, i == 0 ? kit::Button::Kind::Filled : kit::Button::Kind::Outlined);
+        auto* b = new QuickModeButton(id, modeById(id).title, i == 0);
         b->setObjectName(QStringLiteral("quick:") + id);
-        b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        b->setLabelFont(m::buttonLabelPx - 1, m::buttonLabelWeight);
         quick_->addWidget(b, 1);
         connect(b, &QAbstractButton::clicked, this, [this, id] {
             // A call is recorded elsewhere and imported from its file.
@@ -459,10 +488,10 @@ QString TodayPage::dateText() const { return date_->text(); }
 
 bool TodayPage::nameCardShown() const { return st_._askName && !nameCard_->isHidden(); }
 
-QList<kit::Button*> TodayPage::quickButtons() const {
-    QList<kit::Button*> out;
+QList<QuickModeButton*> TodayPage::quickButtons() const {
+    QList<QuickModeButton*> out;
     for (int i = 0; i < quick_->count(); ++i)
-        if (auto* b = qobject_cast<kit::Button*>(quick_->itemAt(i)->widget())) out << b;
+        if (auto* b = qobject_cast<QuickModeButton*>(quick_->itemAt(i)->widget())) out << b;
     return out;
 }
 

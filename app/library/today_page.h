@@ -33,6 +33,7 @@ namespace app {
 class LiveSubscription;
 class OrviOrb;
 class RecordingTile;
+class QuickModeButton;
 class _HeroEvent;
 class _TaskRow;
 
@@ -83,7 +84,7 @@ public:
     [[nodiscard]] kit::TextField* nameField() const { return nameField_; }
     [[nodiscard]] kit::Button* nameButton() const { return nameButton_; }
     [[nodiscard]] kit::Card* askBox() const { return ask_; }
-    [[nodiscard]] QList<kit::Button*> quickButtons() const;
+    [[nodiscard]] QList<QuickModeButton*> quickButtons() const;
     [[nodiscard]] kit::IconButton* englishButton() const { return english_; }
     [[nodiscard]] kit::IconButton* calendarButton() const { return calendar_; }
     // The heading of the nearest section, or null while it shows nothing.

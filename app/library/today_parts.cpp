@@ -9,6 +9,9 @@
 #include "kit/text.h"
 
 #include <QBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <cmath>
 
 namespace app {
 
@@ -34,6 +37,55 @@ kit::Button* smallButton(const QString& label, kit::Button::Kind kind, QWidget* 
 }
 
 }  // namespace
+
+// ---- QuickModeButton ----
+
+QuickModeButton::QuickModeButton(QString modeId, const QString& label, bool filled, QWidget* parent)
+    : QAbstractButton(parent), modeId_(std::move(modeId)), filled_(filled) {
+    setText(label);
+    setAccessibleName(label);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    kit::styleRevision().subscribe(this, [this](int) { update(); });
+}
+
+QSize QuickModeButton::sizeHint() const {
+    const QFontMetricsF fm(kit::baseFont(s::kQuickLabelPx, m::buttonLabelWeight));
+    return {int(std::ceil(fm.horizontalAdvance(text()))) + 2 * s::kQuickPaddingH + 1, s::kQuickHeight};
+}
+
+QSize QuickModeButton::minimumSizeHint() const { return {m::buttonMinWidth, s::kQuickHeight}; }
+
+void QuickModeButton::enterEvent(QEnterEvent*) {
+    hover_ = true;
+    update();
+}
+
+void QuickModeButton::leaveEvent(QEvent*) {
+    hover_ = false;
+    update();
+}
+
+void QuickModeButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath path;
+    path.addRoundedRect(box, m::buttonRadius, m::buttonRadius);
+    QColor fill = kit::color(filled_ ? kit::Role::Accent : kit::Role::Card);
+    if (hover_ || isDown()) fill = filled_ ? fill.lighter(110) : kit::color(kit::Role::Line);
+    p.fillPath(path, fill);
+    if (!filled_) {
+        p.setPen(QPen(kit::color(kit::Role::Line), 1));
+        p.drawPath(path);
+    }
+    const QFont f = kit::baseFont(s::kQuickLabelPx, m::buttonLabelWeight);
+    p.setFont(f);
+    p.setPen(kit::color(filled_ ? kit::Role::OnAccent : kit::Role::Text));
+    const QRect inner = rect().adjusted(s::kQuickPaddingH, 0, -s::kQuickPaddingH, 0);
+    p.drawText(inner, Qt::AlignCenter | Qt::TextSingleLine,
+               QFontMetrics(f).elidedText(text(), Qt::ElideRight, inner.width()));
+}
 
 // ---- _HeroEvent ----
 

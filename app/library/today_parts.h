@@ -4,6 +4,7 @@
 #include "app/data/records/models.h"
 #include "kit/card.h"
 
+#include <QAbstractButton>
 #include <QString>
 #include <functional>
 
@@ -17,6 +18,28 @@ namespace app {
 
 // The label of an event's kind on its card ("Событие" for a kind this program does not know).
 QString eventKindLabel(const QString& kind);
+
+// One button of the quick row. Four of them share a phone's width, so they keep a narrow padding that the kit's
+// buttons do not have; otherwise they look like its filled and outlined buttons.
+class QuickModeButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    QuickModeButton(QString modeId, const QString& label, bool filled, QWidget* parent = nullptr);
+    [[nodiscard]] const QString& modeId() const { return modeId_; }
+    [[nodiscard]] bool filled() const { return filled_; }
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void enterEvent(QEnterEvent*) override;
+    void leaveEvent(QEvent*) override;
+
+private:
+    QString modeId_;
+    bool filled_;
+    bool hover_ = false;
+};
 
 // A dated event from a summary: its kind and day, its title, and what can be done with it.
 class _HeroEvent : public kit::Card {

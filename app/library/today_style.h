@@ -6,13 +6,18 @@ namespace app::today_style {
 
 // The column: side margins, the gap between blocks and the room left under the end for the phone bar.
 inline constexpr int kSide = kit::metrics::cardMarginH + 4;
-inline constexpr int kTop = 12;
+inline constexpr int kTop = 20;
 inline constexpr int kBlockGap = 14;
 inline constexpr int kBottom = kit::metrics::bottomBarClearance;
 // The header: the orb, the date and the greeting.
 inline constexpr int kOrbSize = 72;
+inline constexpr int kOrbGap = 16;
 inline constexpr int kDatePx = 14;
-inline constexpr int kGreetingPx = 22;
+inline constexpr int kGreetingPx = 20;
+// The quick row: four buttons share a phone's width.
+inline constexpr int kQuickHeight = 48;
+inline constexpr int kQuickPaddingH = 6;
+inline constexpr double kQuickLabelPx = 14;
 // Cards.
 inline constexpr int kCardRadius = kit::metrics::cardRadiusMedium;
 inline constexpr int kCardPadding = 16;

@@ -291,8 +291,8 @@ private slots:
         // No roles: the default quick modes, the first filled.
         auto quick = page_->quickButtons();
         QCOMPARE(quick.size(), 4);
-        QCOMPARE(quick[0]->kind(), kit::Button::Kind::Filled);
-        for (int i = 1; i < quick.size(); ++i) QCOMPARE(quick[i]->kind(), kit::Button::Kind::Outlined);
+        QVERIFY(quick[0]->filled());
+        for (int i = 1; i < quick.size(); ++i) QVERIFY(!quick[i]->filled());
         QCOMPARE(quick[3]->text(), QStringLiteral("Звонок"));
         QTest::mouseClick(quick[0], Qt::LeftButton);
         QTest::mouseClick(quick[3], Qt::LeftButton);
