@@ -8,8 +8,11 @@
 #include "tools/screenshot/scene_registry.h"
 #include "tools/screenshot/signed_in.h"
 
+#include "kit/refresh.h"
+
 #include <QDate>
 #include <QJsonArray>
+#include <QScrollBar>
 
 namespace {
 
@@ -105,7 +108,15 @@ void settled(QWidget* view) {
     spinUntil([] { return false; }, 400);  // the events load and the rows lay themselves out
 }
 
+// Further down: the last task rows and the three newest recordings.
+void further(QWidget* view) {
+    settled(view);
+    if (auto* page = view->findChild<app::TodayPage*>())
+        page->scroll()->verticalScrollBar()->setValue(page->scroll()->verticalScrollBar()->maximum());
+}
+
 SHOT_SCENE(today_full, {.build = [] { return home(full()); }, .after = settled, .wide = true});
+SHOT_SCENE(today_full_further, {.build = [] { return home(full()); }, .after = further, .wide = true});
 SHOT_SCENE(today_name_card, {.build = [] { return home(nameless()); }, .after = settled, .wide = true});
 SHOT_SCENE(today_empty, {.build = [] { return home(empty()); }, .after = settled, .wide = true});
 
