@@ -1,13 +1,9 @@
 // The route to the Today tab.
+#include "app/library/today_page.h"
 #include "app/shell/routes.h"
-#include "app/ui/planned_page.h"
 
 namespace app::routes {
 
-QWidget* todayPage(TodayHooks hooks) {
-    // The Today page arrives with its own screen, which takes the hooks; the placeholder has no actions.
-    Q_UNUSED(hooks);
-    return new PlannedPage(QStringLiteral("Сегодня"), QStringLiteral("todayPage"));
-}
+QWidget* todayPage(TodayHooks hooks) { return new TodayPage(std::move(hooks)); }
 
 }  // namespace app::routes

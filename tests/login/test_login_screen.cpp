@@ -285,8 +285,8 @@ private slots:
         const int reads = fake_->count("GET", "/rest/v1/profiles");
         onboarding->doneButton()->click();
         QTRY_VERIFY(root->findChild<app::HomeScreen*>());
-        // saveOnboarding's own reload is the only read after the finish.
-        QCOMPARE(fake_->count("GET", "/rest/v1/profiles"), reads + 1);
+        // After the finish only saveOnboarding's own reload and the Today tab's reload at its start read it.
+        QTRY_COMPARE(fake_->count("GET", "/rest/v1/profiles"), reads + 2);
     }
 };
 
