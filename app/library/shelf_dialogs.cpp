@@ -71,7 +71,8 @@ void setShelfMark(kit::ListRow* row, const ShelfEntry& entry) {
     if (entry.folder.space)
         row->setLeadingIcon(spaceIcon(entry.folder), colour);
     else
-        row->setLeadingDot(colour);
+        // The record glyph is a dot in the icon's box, so plain shelves' names line up with the others'.
+        row->setLeadingIcon(QStringLiteral("fiber_manual_record_rounded"), colour);
 }
 
 QCoro::Task<> createShelf(QWidget* context) {

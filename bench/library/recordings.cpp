@@ -30,6 +30,7 @@
 #include <QListView>
 #include <QPointer>
 #include <QProcess>
+#include <QScrollArea>
 #include <QStringListModel>
 #include <QTemporaryDir>
 #include <QThread>

@@ -154,7 +154,7 @@ private slots:
 
         // Search results go through the selector too: the favourites among them.
         app::Desk::shelf().set(QStringLiteral("all"));
-        rig.type(QStringLiteral("Ле"));  // "Лекция" only… and "Семинар" has no "ле"
+        rig.type(QStringLiteral("Ле"));
         QVERIFY(rig.shows({"Лекция"}));
         rig.type(QStringLiteral("за"));
         QVERIFY(rig.shows({"Заметка"}));
