@@ -76,16 +76,25 @@ OutboxBanner::OutboxBanner(QWidget* parent)
     outer->setContentsMargins(0, 0, 0, kit::metrics::spacing);
     auto* box = new WarningBox;
     outer->addWidget(box);
-    auto* row = new QHBoxLayout(box);
-    row->setContentsMargins(kPadding, kPadding / 2, kPadding / 2, kPadding / 2);
-    row->setSpacing(kit::metrics::spacing);
-    row->addWidget(new kit::Icon(QStringLiteral("cloud_off_rounded"), kit::metrics::iconSize - 2, kit::Role::Warning));
-    label_->setMaxLines(2);
-    row->addWidget(label_, 1);
+    // The text has a line of its own: at phone width it would not fit beside the buttons.
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(kPadding, kPadding, kPadding / 2, kPadding / 2);
+    column->setSpacing(0);
+    auto* top = new QHBoxLayout;
+    top->setSpacing(kit::metrics::spacing);
+    top->addWidget(new kit::Icon(QStringLiteral("cloud_off_rounded"), kit::metrics::iconSize - 2, kit::Role::Warning),
+                   0, Qt::AlignTop);
+    label_->setMaxLines(3);
+    top->addWidget(label_, 1);
+    column->addLayout(top);
+    auto* actions = new QHBoxLayout;
+    actions->setSpacing(kit::metrics::spacing / 2);
+    actions->addStretch();
     reveal_->setInk(kit::Role::Muted);
-    row->addWidget(reveal_);
-    row->addWidget(send_);
-    row->addWidget(spinner_);
+    actions->addWidget(reveal_);
+    actions->addWidget(send_);
+    actions->addWidget(spinner_);
+    column->addLayout(actions);
     spinner_->setValue(std::nullopt);
 
     connect(reveal_, &QAbstractButton::clicked, this, [] {

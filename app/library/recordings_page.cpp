@@ -185,6 +185,12 @@ QString RecordingsPage::emptyHint() const {
                  : QStringLiteral("Нажмите на шар внизу — Орви запишет,\nрасшифрует и выделит главное");
 }
 
+void RecordingsPage::showEmptyHint() {
+    // The empty state hides a text it was built without.
+    empty_->textLabel()->setText(emptyHint());
+    empty_->textLabel()->setVisible(true);
+}
+
 QWidget* RecordingsPage::listArea() const { return listStack_->currentWidget(); }
 
 void RecordingsPage::_onShelf() {
@@ -339,7 +345,7 @@ void RecordingsPage::refreshList() {
         return;
     }
     const QList<Recording> shown = filterRecordings(results_ ? *results_ : _all, Desk::shelf().value());
-    empty_->textLabel()->setText(emptyHint());
+    showEmptyHint();
     syncTiles(shown);
     listStack_->setCurrentWidget(shown.isEmpty() ? static_cast<QWidget*>(empty_) : scroll_);
 }
@@ -444,7 +450,7 @@ void RecordingsPage::resizeEvent(QResizeEvent* e) {
     wide_ = wide;
     if (wide_ && drawer_) drawer_->close();
     rebuildHeader();
-    empty_->textLabel()->setText(emptyHint());
+    showEmptyHint();
 }
 
 bool RecordingsPage::eventFilter(QObject* watched, QEvent* e) {

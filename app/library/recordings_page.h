@@ -88,6 +88,7 @@ private:
     void onMore(const QString& value);
     [[nodiscard]] std::optional<Folder> selectedShelf() const;
     [[nodiscard]] QString emptyHint() const;
+    void showEmptyHint();
 
     QList<Recording> _all;
     bool loaded_ = false;
