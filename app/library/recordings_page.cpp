@@ -161,6 +161,13 @@ RecordingsPage::RecordingsPage(QWidget* parent)
     body_->addWidget(recs_);
     box->addWidget(body_, 1);
 
+    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int y) {
+        QScrollBar* bar = scroll_->verticalScrollBar();
+        if (shownCount_ > limit_ && y >= bar->maximum() - scroll_->viewport()->height()) {
+            limit_ += kTileBatch;
+            refreshList();
+        }
+    });
     connect(search_, &kit::TextField::textChanged, this, [this](const QString& t) { _search(t); });
     Desk::shelf().subscribe(this, [this](const QString&) { _onShelf(); });
     Repo::folders().subscribe(this, [this](const QList<Folder>&) {
@@ -195,6 +202,7 @@ QWidget* RecordingsPage::listArea() const { return listStack_->currentWidget(); 
 
 void RecordingsPage::_onShelf() {
     view_ = kRecs;
+    limit_ = kTileBatch;
     rebuildHeader();
     refreshBody();
     refreshList();
@@ -223,6 +231,7 @@ void RecordingsPage::_search(const QString& text) {
         // Any reply still on its way is for an older text: the sequence drops it.
         if (results_) {
             results_.reset();
+            limit_ = kTileBatch;
             refreshList();
         }
         return;
@@ -233,6 +242,7 @@ void RecordingsPage::_search(const QString& text) {
         // Only the reply to the latest text counts: replies may arrive in any order.
         if (seq != self->searchSeq_) return;
         self->results_ = std::move(found);
+        self->limit_ = kTileBatch;
         self->refreshList();
     }), {});
 }
@@ -346,7 +356,8 @@ void RecordingsPage::refreshList() {
     }
     const QList<Recording> shown = filterRecordings(results_ ? *results_ : _all, Desk::shelf().value());
     showEmptyHint();
-    syncTiles(shown);
+    shownCount_ = int(shown.size());
+    syncTiles(shown.mid(0, limit_));
     listStack_->setCurrentWidget(shown.isEmpty() ? static_cast<QWidget*>(empty_) : scroll_);
 }
 

@@ -37,6 +37,8 @@ class RecordingsPage : public QWidget {
 public:
     // Room left free under the list for the phone's bottom bar.
     static constexpr int kListBottom = 140;
+    // Tiles are made this many at a time, as the list is scrolled towards its end.
+    static constexpr int kTileBatch = 50;
 
     explicit RecordingsPage(QWidget* parent = nullptr);
     ~RecordingsPage() override;
@@ -55,6 +57,8 @@ public:
 
     // What the page shows (tests, screenshots).
     [[nodiscard]] QList<RecordingTile*> tiles() const;
+    // How many recordings the list holds (tiles exist for the first of them, up to the scrolled batch).
+    [[nodiscard]] int shownCount() const { return shownCount_; }
     [[nodiscard]] const std::optional<QList<Recording>>& results() const { return results_; }
     [[nodiscard]] kit::TextField* searchField() const { return search_; }
     [[nodiscard]] QScrollArea* scrollArea() const { return scroll_; }
@@ -97,6 +101,8 @@ private:
     int searchReplies_ = 0;
     QString view_ = QStringLiteral("recs");
     bool wide_ = false;
+    int limit_ = kTileBatch;
+    int shownCount_ = 0;
 
     QHBoxLayout* header_;
     kit::TextLabel* title_ = nullptr;

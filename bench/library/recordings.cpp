@@ -9,7 +9,7 @@
 //   3. Idle resident memory of a process of its own signed in with 1,000 recordings (50 of them with photos),
 //      showing the recordings page for 10 s, beside the bare Qt window after the same time.
 //
-//   bench_recordings [ROUNDS]   (default 9)
+//   bench_recordings [ROUNDS] [RECORDINGS]   (defaults 9 and 5,000)
 #include "app/data/repo/repo.h"
 #include "app/library/recordings_page.h"
 #include "app/theme/theme.h"
@@ -213,7 +213,7 @@ int memoryChild() {
     auto* page = new app::RecordingsPage;
     nav.open(page);
     nav.show();
-    if (!spinUntil([&] { return page->tiles().size() == 1000; })) fail(QStringLiteral("the page shows no list"));
+    if (!spinUntil([&] { return page->shownCount() == 1000; })) fail(QStringLiteral("the page shows no list"));
     std::printf("ready\n");
     std::fflush(stdout);
     spinUntil([] { return false; }, kIdleMs * 3);
@@ -249,6 +249,7 @@ int main(int argc, char** argv) {
     kit::motion().scale = 0;
     if (argc > 1 && QByteArray(argv[1]) == "--memory-child") return memoryChild();
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
+    const int count = argc > 2 ? std::max(10, std::atoi(argv[2])) : 5000;
 
     QList<double> oursLive, peerLive, oursKey, peerKey, oursApplied;
     {
@@ -257,14 +258,14 @@ int main(int argc, char** argv) {
         app::ThemeController::install();
         Backend server;
         Session s = signIn(server);
-        const QStringList ids = seed(server, s.uid, 5000, 0);
+        const QStringList ids = seed(server, s.uid, count, 0);
 
         kit::Navigator nav(new kit::Page);
         nav.resize(kWindow);
         auto* page = new app::RecordingsPage;
         nav.open(page);
         nav.show();
-        if (!spinUntil([&] { return page->tiles().size() == 5000; })) fail(QStringLiteral("the page shows no list"));
+        if (!spinUntil([&] { return page->shownCount() == count; })) fail(QStringLiteral("the page shows no list"));
         spinUntil([] { return false; }, 300);
 
         // 1. One row changes: the feed brings the whole list, the page shows the change.
@@ -287,15 +288,22 @@ int main(int argc, char** argv) {
         //    repository search of the same text, so the difference is what the page adds to a keystroke.
         const QString word = QStringLiteral("Лекция по органической химии №12");
         QLineEdit* field = page->searchField()->lineEdit();
+        try {
+            QCoro::waitFor(app::Repo::search(word.left(2)));
+        } catch (const std::exception& e) {
+            fail(QStringLiteral("the backend's search fails: %1").arg(QString::fromUtf8(e.what())));
+        }
         watch.watch(page->scrollArea()->viewport());
         for (int r = 0; r < std::max(1, rounds / 3); ++r) {
             for (int n = 2; n <= word.size(); ++n) {
                 const int before = page->searchReplies();
-                watch.arm();
                 const qint64 start = nowNs();
                 field->setText(word.left(n));
-                if (!spinUntil([&] { return page->searchReplies() > before && watch.done(); }))
-                    fail(QStringLiteral("no search reply painted"));
+                if (!spinUntil([&] { return page->searchReplies() > before; })) fail(QStringLiteral("no search reply"));
+                // The frame that shows the reply (a letter that changes no result would paint none of its own).
+                watch.arm();
+                page->scrollArea()->viewport()->update();
+                if (!spinUntil([&] { return watch.done(); })) fail(QStringLiteral("no frame after the reply"));
                 oursKey.append(double(watch.doneNs() - start) / 1e6);
                 const qint64 bare = nowNs();
                 QCoro::waitFor(app::Repo::search(word.left(n)));
@@ -308,7 +316,8 @@ int main(int argc, char** argv) {
 
         // The peer: a list view over the titles, one of them changed each round.
         QStringList titles;
-        for (auto* t : page->tiles()) titles << t->recording().title;
+        for (int i = 0; i < count; ++i)
+            titles << QStringLiteral("%1 №%2").arg(QString::fromUtf8(kTitles[i % std::size(kTitles)])).arg(i);
         QStringListModel model;
         model.setStringList(titles);
         QListView view;
@@ -339,10 +348,11 @@ int main(int argc, char** argv) {
         bareMb.append(idleResident(bare, {}, false));
     }
 
-    std::printf("recordings page, offscreen %d×%d; %d rounds\n", kWindow.width(), kWindow.height(), rounds);
+    std::printf("recordings page with %d recordings, offscreen %d×%d; %d rounds\n", count, kWindow.width(), kWindow.height(),
+                rounds);
     std::printf("%-58s %14s %14s %8s  %s\n", "measure", "project", "peer", "ratio", "goal");
-    row("live full-list event of 5,000 → next frame (median)", median(oursLive), median(peerLive), "ms", "≤ 30 ms");
-    row("live full-list event of 5,000 → next frame (max)", *std::max_element(oursLive.begin(), oursLive.end()),
+    row("live full-list event → next frame (median)", median(oursLive), median(peerLive), "ms", "≤ 30 ms");
+    row("live full-list event → next frame (max)", *std::max_element(oursLive.begin(), oursLive.end()),
         *std::max_element(peerLive.begin(), peerLive.end()), "ms", "peer: QListView + QStringListModel");
     row("search keystroke → results painted (median)", median(oursKey), median(peerKey), "ms",
         "peer: the bare repository search");

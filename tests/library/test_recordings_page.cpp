@@ -395,9 +395,22 @@ private slots:
         for (const auto& g : guards) QVERIFY(g);
         QCOMPARE(page->scrollArea()->verticalScrollBar()->value(), 600);
 
+        // A long list makes its tiles a batch at a time as it is scrolled towards its end.
+        for (int i = 40; i < 130; ++i)
+            rig.backend->insertRow(QStringLiteral("recordings"),
+                                   {{"user_id", rig.uid}, {"title", QStringLiteral("Старая запись %1").arg(i)},
+                                    {"status", "ready"}, {"mode", "lecture"}, {"recorded_at", "2024-01-01T08:00:00Z"}});
+        QTRY_COMPARE(page->shownCount(), 130);
+        QCOMPARE(page->tiles().size(), app::RecordingsPage::kTileBatch);
+        QScrollBar* bar = page->scrollArea()->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        bar->setValue(bar->maximum());
+        QTRY_COMPARE(page->tiles().size(), 2 * app::RecordingsPage::kTileBatch);
+        for (const auto& g : guards) QVERIFY(g);
+
         // A deleted row takes only its own tile away.
         rig.backend->updateRow(QStringLiteral("recordings"), ids[5], {{"deleted_at", "2025-03-08T00:00:00Z"}});
-        QTRY_COMPARE(page->tiles().size(), 39);
+        QTRY_COMPARE(page->shownCount(), 129);
         int alive = 0;
         for (const auto& g : guards) alive += g ? 1 : 0;
         QCOMPARE(alive, 39);
