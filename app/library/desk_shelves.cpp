@@ -54,52 +54,20 @@ void DeskShelves::setActive(bool active) {
     refreshMarks();
 }
 
-QList<kit::ListRow*> DeskShelves::rows() const {
-    QList<kit::ListRow*> out;
-    for (const auto& r : rows_)
-        if (r) out.append(r);
-    return out;
-}
-
-kit::ListRow* DeskShelves::row(const QString& id) const {
-    for (const auto& r : rows_)
-        if (r && r->property("shelfId").toString() == id) return r;
-    return nullptr;
-}
-
 void DeskShelves::rebuild() {
-    while (QLayoutItem* item = rowsBox_->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    rows_.clear();
-    for (const ShelfEntry& e : shelfEntries()) {
-        auto* row = new kit::ListRow(e.title);
-        row->setProperty("shelfId", e.id);
-        setShelfMark(row, e);
-        const QString id = e.id;
-        connect(row, &QAbstractButton::clicked, this, [this, id] {
-            if (onShelf_) onShelf_(id);
-        });
-        if (e.isShelf) {
-            const Folder folder = e.folder;
-            connect(row, &kit::ListRow::contextRequested, this, [this, folder] { openFolderMenu(this, folder); });
-        }
-        rows_.append(row);
-        rowsBox_->addWidget(row);
-    }
+    rows_.rebuild(rowsBox_, this, [this](const QString& id) {
+        if (onShelf_) onShelf_(id);
+    }, [this](const Folder& f) { openFolderMenu(this, f); }, false);
     refreshMarks();
 }
 
 void DeskShelves::refreshMarks() {
     const QString selected = Desk::shelf().value();
-    for (const auto& r : rows_) {
-        if (!r) continue;
-        const QString id = r->property("shelfId").toString();
+    rows_.each([&](kit::ListRow* r, const QString& id) {
         r->setSelected(active_ && id == selected);
         const int n = counts_.of(id);
         r->setCount(n > 0 ? std::optional<int>(n) : std::nullopt);
-    }
+    });
 }
 
 }  // namespace app

@@ -27,8 +27,8 @@ public:
     void setActive(bool active);
     [[nodiscard]] bool active() const { return active_; }
 
-    [[nodiscard]] QList<kit::ListRow*> rows() const;
-    [[nodiscard]] kit::ListRow* row(const QString& id) const;
+    [[nodiscard]] QList<kit::ListRow*> rows() const { return rows_.all(); }
+    [[nodiscard]] kit::ListRow* row(const QString& id) const { return rows_.byId(id); }
     [[nodiscard]] QWidget* newShelfButton() const { return newShelf_; }
 
 private:
@@ -38,7 +38,7 @@ private:
     bool active_ = false;
     ShelfCounts counts_;
     QVBoxLayout* rowsBox_;
-    QList<QPointer<kit::ListRow>> rows_;
+    ShelfRows rows_;
     QWidget* newShelf_;
 };
 

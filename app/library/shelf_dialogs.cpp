@@ -6,10 +6,12 @@
 #include "app/ui/desk.h"
 #include "app/ui/folder_sheet.h"
 #include "core/launch.h"
+#include "kit/card.h"
 #include "kit/list_row.h"
 #include "kit/overlay.h"
 
 #include <QPointer>
+#include <QVBoxLayout>
 
 namespace app {
 
@@ -73,6 +75,50 @@ void setShelfMark(kit::ListRow* row, const ShelfEntry& entry) {
     else
         // The record glyph is a dot in the icon's box, so plain shelves' names line up with the others'.
         row->setLeadingIcon(QStringLiteral("fiber_manual_record_rounded"), colour);
+}
+
+void ShelfRows::rebuild(QVBoxLayout* box, QObject* context, const std::function<void(const QString&)>& onTap,
+                        const std::function<void(const Folder&)>& onHold, bool dividerBeforeShelves) {
+    while (QLayoutItem* item = box->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    rows_.clear();
+    bool shelves = false;
+    for (const ShelfEntry& e : shelfEntries()) {
+        if (e.isShelf && !shelves && dividerBeforeShelves) box->addWidget(new kit::Divider);
+        shelves = shelves || e.isShelf;
+        auto* row = new kit::ListRow(e.title);
+        row->setProperty("shelfId", e.id);
+        setShelfMark(row, e);
+        QObject::connect(row, &QAbstractButton::clicked, context, [onTap, id = e.id] {
+            if (onTap) onTap(id);
+        });
+        if (e.isShelf)
+            QObject::connect(row, &kit::ListRow::contextRequested, context, [onHold, folder = e.folder] {
+                if (onHold) onHold(folder);
+            });
+        rows_.append(row);
+        box->addWidget(row);
+    }
+}
+
+QList<kit::ListRow*> ShelfRows::all() const {
+    QList<kit::ListRow*> out;
+    for (const auto& r : rows_)
+        if (r) out.append(r);
+    return out;
+}
+
+kit::ListRow* ShelfRows::byId(const QString& id) const {
+    for (const auto& r : rows_)
+        if (r && r->property("shelfId").toString() == id) return r;
+    return nullptr;
+}
+
+void ShelfRows::each(const std::function<void(kit::ListRow*, const QString&)>& fn) const {
+    for (const auto& r : rows_)
+        if (r) fn(r, r->property("shelfId").toString());
 }
 
 QCoro::Task<> createShelf(QWidget* context) {

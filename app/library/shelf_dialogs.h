@@ -5,9 +5,12 @@
 
 #include <QHash>
 #include <QList>
+#include <QPointer>
+#include <functional>
 #include <QString>
 #include <qcoro/qcorotask.h>
 
+class QVBoxLayout;
 class QWidget;
 
 namespace kit {
@@ -47,6 +50,21 @@ QList<ShelfEntry> shelfEntries();
 // A row's leading mark: the fixed rows' icons (muted; the favourites' heart red), a dot in the shelf's colour for
 // a plain shelf, else its space kind's icon in that colour.
 void setShelfMark(kit::ListRow* row, const ShelfEntry& entry);
+
+// The rows of a shelf list by id: made from the entries, looked up, and replaced when the shelves change.
+class ShelfRows {
+public:
+    // Empties box and fills it with a row per entry; onTap with the id, onHold only for shelves.
+    void rebuild(QVBoxLayout* box, QObject* context, const std::function<void(const QString&)>& onTap,
+                 const std::function<void(const Folder&)>& onHold, bool dividerBeforeShelves);
+    [[nodiscard]] QList<kit::ListRow*> all() const;
+    [[nodiscard]] kit::ListRow* byId(const QString& id) const;
+    // Calls fn for each row with its id.
+    void each(const std::function<void(kit::ListRow*, const QString&)>& fn) const;
+
+private:
+    QList<QPointer<kit::ListRow>> rows_;
+};
 
 // Asks for a name and adds the shelf with the next colour of the palette (by the number of shelves loaded when
 // the name is given). A failure is not shown: the lists stay as they were.

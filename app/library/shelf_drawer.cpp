@@ -59,57 +59,21 @@ void ShelfDrawer::setCounts(ShelfCounts counts) {
     refreshMarks();
 }
 
-QList<kit::ListRow*> ShelfDrawer::rows() const {
-    QList<kit::ListRow*> out;
-    for (const auto& r : rows_)
-        if (r) out.append(r);
-    return out;
-}
-
-kit::ListRow* ShelfDrawer::row(const QString& id) const {
-    for (const auto& r : rows_)
-        if (r && r->property("shelfId").toString() == id) return r;
-    return nullptr;
-}
-
 void ShelfDrawer::rebuild() {
-    while (QLayoutItem* item = rowsBox_->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    rows_.clear();
-    const QList<ShelfEntry> entries = shelfEntries();
-    for (const ShelfEntry& e : entries) {
-        if (e.isShelf && !rows_.isEmpty() && !rows_.last()->property("isShelf").toBool())
-            rowsBox_->addWidget(new kit::Divider);
-        auto* row = new kit::ListRow(e.title);
-        row->setProperty("shelfId", e.id);
-        row->setProperty("isShelf", e.isShelf);
-        setShelfMark(row, e);
-        const QString id = e.id;
-        connect(row, &QAbstractButton::clicked, this, [this, id] {
-            if (hooks_.onPick) hooks_.onPick(id);
-        });
-        if (e.isShelf) {
-            const Folder folder = e.folder;
-            connect(row, &kit::ListRow::contextRequested, this, [this, folder] {
-                if (hooks_.onHold) hooks_.onHold(folder);
-            });
-        }
-        rows_.append(row);
-        rowsBox_->addWidget(row);
-    }
+    rows_.rebuild(rowsBox_, this, [this](const QString& id) {
+        if (hooks_.onPick) hooks_.onPick(id);
+    }, [this](const Folder& f) {
+        if (hooks_.onHold) hooks_.onHold(f);
+    }, true);
     refreshMarks();
 }
 
 void ShelfDrawer::refreshMarks() {
     const QString selected = Desk::shelf().value();
-    for (const auto& r : rows_) {
-        if (!r) continue;
-        const QString id = r->property("shelfId").toString();
+    rows_.each([&](kit::ListRow* r, const QString& id) {
         r->setSelected(id == selected);
         r->setCount(counts_.of(id));
-    }
+    });
 }
 
 }  // namespace app

@@ -28,8 +28,8 @@ public:
 
     void setCounts(ShelfCounts counts);
     // The rows in order, by id (tests).
-    [[nodiscard]] QList<kit::ListRow*> rows() const;
-    [[nodiscard]] kit::ListRow* row(const QString& id) const;
+    [[nodiscard]] QList<kit::ListRow*> rows() const { return rows_.all(); }
+    [[nodiscard]] kit::ListRow* row(const QString& id) const { return rows_.byId(id); }
     [[nodiscard]] QWidget* newShelfButton() const { return newShelf_; }
 
 private:
@@ -38,7 +38,7 @@ private:
     ShelfCounts counts_;
     Hooks hooks_;
     QVBoxLayout* rowsBox_;
-    QList<QPointer<kit::ListRow>> rows_;
+    ShelfRows rows_;
     QWidget* newShelf_;
 };
 
