@@ -407,8 +407,14 @@ void RecordingsPage::openDrawer() {
         Desk::shelf().set(id);
         if (d) d->close();
     };
-    hooks.onHold = [this](const Folder& f) { _folderMenu(f); };
-    hooks.onNewShelf = [this] { core::launch(this, createShelf(this), {}); };
+    // The drawer lives in the root view and may outlast the page during its exit.
+    QPointer<RecordingsPage> self(this);
+    hooks.onHold = [self](const Folder& f) {
+        if (self) self->_folderMenu(f);
+    };
+    hooks.onNewShelf = [self] {
+        if (self) core::launch(self, createShelf(self), {});
+    };
     auto* list = new ShelfDrawer(countShelves(_all), std::move(hooks));
     drawer->setContent(list);
     drawer_ = drawer;

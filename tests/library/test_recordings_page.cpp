@@ -29,7 +29,9 @@
 #include "support/private_home.h"
 #include "support/snack_log.h"
 
+#include <QAction>
 #include <QLineEdit>
+#include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -355,6 +357,33 @@ private slots:
         QVERIFY(!page->chipsRow()->isVisibleTo(page));
         QVERIFY(page->searchField()->isVisibleTo(page));
         QVERIFY(!page->memoryList()->isVisibleTo(page));
+    }
+
+    void phoneMenuFollowsTheShelfAndOffersTheImportChoice() {
+        PageRig rig;
+        const QString shelf = rig.addShelf(QStringLiteral("Физика"));
+        auto* page = rig.showPage();
+        auto labels = [&] {
+            QStringList out;
+            for (QAction* a : page->moreMenu()->entries()->actions()) out << a->text();
+            return out;
+        };
+        QCOMPARE(labels(), (QStringList{"Спросить Орви по всем записям", "Импорт файла", "Встреча по ссылке"}));
+        app::Desk::shelf().set(shelf);
+        QCOMPARE(labels(), (QStringList{"Спросить Орви по полке", "Подготовка: тест, карточки", "Импорт файла",
+                                        "Встреча по ссылке"}));
+        // Long-pressing a fixed row of the drawer opens nothing over it.
+        page->openDrawer();
+        emit page->drawerList()->row("all")->contextRequested({});
+        QCOMPARE(kit::Overlay::openIn(&rig.window).size(), 1);
+
+        QVERIFY(page->moreMenu()->triggerValue(QStringLiteral("import")));
+        kit::BottomSheet* sheet = nullptr;
+        QTRY_VERIFY((sheet = rig.window.findChild<kit::BottomSheet*>(QStringLiteral("importChoice"))));
+        const auto rows = sheet->findChildren<kit::ListRow*>();
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.at(0)->title(), QStringLiteral("Запись телефонного звонка"));
+        QCOMPARE(rows.at(1)->title(), QStringLiteral("Аудиофайл"));
     }
 
     void desktopLayoutHasNoDrawerAndOffersPreparation() {
