@@ -184,17 +184,11 @@ DeskSidebar* HomeScreen::buildSidebar() {
     connect(meeting, &QAbstractButton::clicked, this, [this] { routes::openMeeting(this); });
     c.buttons = {import, meeting};
 
-    // The shelves list of the recordings tab arrives with the recordings page.
-    auto* shelves = new QWidget;
-    shelves->setObjectName(QStringLiteral("deskShelvesPlaceholder"));
-    auto* sv = new QVBoxLayout(shelves);
-    sv->setContentsMargins(home_style::kShelvesNoteMargins);
-    sv->setSpacing(home_style::kShelvesNoteSpacing);
-    sv->addWidget(new kit::TextLabel(QStringLiteral("ПОЛКИ"),
-                                     kit::text(kit::metrics::captionPx, home_style::kShelvesHeadingWeight, kit::Role::Muted)));
-    auto* soon = new kit::TextLabel(QStringLiteral("Список полок появится в следующей версии"),
-                                    kit::text(kit::metrics::captionPx, home_style::kShelvesNoteWeight, kit::Role::Muted));
-    sv->addWidget(soon);
+    auto* shelves = routes::deskShelves([this](const QString& id) {
+        Desk::shelf().set(id);
+        _selectTab(1);
+    });
+    routes::setDeskShelvesActive(shelves, _tab == 1);
     c.sections.insert(1, shelves);
     return new DeskSidebar(std::move(c));
 }
@@ -239,7 +233,11 @@ QWidget* HomeScreen::topPage() const {
 void HomeScreen::showTab() {
     if (tabs_ && _tab < tabs_->count()) tabs_->setCurrentIndex(_tab);
     if (glass_) glass_->setIndex(_tab);
-    if (auto* s = sidebar()) s->setCurrent(_tab);
+    if (auto* s = sidebar()) {
+        s->setCurrent(_tab);
+        if (auto* shelves = s->findChild<QWidget*>(QStringLiteral("deskShelves")))
+            routes::setDeskShelvesActive(shelves, _tab == 1);
+    }
 }
 
 void HomeScreen::_selectTab(int tab) {

@@ -66,6 +66,10 @@ struct TodayHooks {
 };
 QWidget* todayPage(TodayHooks hooks);  // library/
 QWidget* recordingsPage();             // library/
+// The desktop sidebar's shelf list; onShelf with the chosen id ("all", "inbox", "fav" or a shelf's). Its rows show
+// the selection only while it is told that the recordings tab is shown (library/).
+QWidget* deskShelves(std::function<void(const QString& id)> onShelf);
+void setDeskShelvesActive(QWidget* shelves, bool active);
 QWidget* tasksPage();                  // organiser/
 QWidget* calendarPage();               // organiser/
 QWidget* profilePage();                // account/ (settings)

@@ -1,0 +1,40 @@
+#pragma once
+// The warning above the search field while finished recordings wait on this device to be sent: how many, a way to
+// the last file, and a send that always ends its spinner.
+#include <QWidget>
+
+namespace kit {
+class Button;
+class IconButton;
+class ProgressRing;
+class TextLabel;
+}  // namespace kit
+
+namespace app {
+
+class OutboxBanner : public QWidget {
+    Q_OBJECT
+public:
+    explicit OutboxBanner(QWidget* parent = nullptr);
+
+    // The banner's line for n queued recordings.
+    static QString text(int n);
+    // The snack after a manual send of n rows (none sent: the hint about a VPN).
+    static QString sentText(int n);
+
+    void _send();
+    [[nodiscard]] bool sending() const { return _sending; }
+    [[nodiscard]] kit::TextLabel* label() const { return label_; }
+    [[nodiscard]] kit::Button* sendButton() const { return send_; }
+    [[nodiscard]] kit::ProgressRing* spinner() const { return spinner_; }
+
+private:
+    void refresh();
+    bool _sending = false;
+    kit::TextLabel* label_;
+    kit::IconButton* reveal_;
+    kit::Button* send_;
+    kit::ProgressRing* spinner_;
+};
+
+}  // namespace app

@@ -1,0 +1,482 @@
+#include "app/library/recordings_page.h"
+
+#include "app/data/repo/repo.h"
+#include "app/library/outbox_banner.h"
+#include "app/library/shelf_dialogs.h"
+#include "app/library/shelf_drawer.h"
+#include "app/library/space.h"
+#include "app/shell/routes.h"
+#include "app/theme/theme.h"
+#include "app/ui/desk.h"
+#include "app/ui/folder_sheet.h"
+#include "app/ui/orvi_orb.h"
+#include "app/ui/planned_page.h"
+#include "app/ui/recording_tile.h"
+#include "core/launch.h"
+#include "kit/button.h"
+#include "kit/chip.h"
+#include "kit/empty_state.h"
+#include "kit/field.h"
+#include "kit/list_row.h"
+#include "kit/overlay.h"
+#include "kit/progress.h"
+#include "kit/text.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace app {
+namespace {
+
+constexpr int kSide = 16;
+constexpr int kTop = 12;
+constexpr int kTitlePx = 22;
+constexpr int kOrbPx = 88;
+constexpr int kDotPx = 12;
+
+const QString kRecs = QStringLiteral("recs");
+
+// Whether the tile's row changed: a tile is touched only then.
+bool sameRow(const Recording& a, const Recording& b) {
+    return a.id == b.id && a.title == b.title && a.mode == b.mode && a.status == b.status && a.stage == b.stage &&
+           a.error == b.error && a.localAudio == b.localAudio && a.durationSec == b.durationSec &&
+           a.speakerNames == b.speakerNames && a.folderId == b.folderId &&
+           a.suggestedFolderId == b.suggestedFolderId && a.favorite == b.favorite && a.recordedAt == b.recordedAt &&
+           a.processedAt == b.processedAt && a.marks == b.marks;
+}
+
+class Dot : public QWidget {
+public:
+    explicit Dot(QColor c) : colour_(c) { setFixedSize(kDotPx, kDotPx); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour_);
+        p.drawEllipse(rect());
+    }
+
+private:
+    QColor colour_;
+};
+
+QCoro::Task<> searchFor(QPointer<RecordingsPage> page, QString text, std::function<void(QList<Recording>)> apply) {
+    QList<Recording> found;
+    try {
+        found = co_await Repo::search(text);
+    } catch (const std::exception&) {
+        co_return;  // a failed search leaves the results as they were
+    }
+    if (page) apply(std::move(found));
+}
+
+}  // namespace
+
+RecordingsPage::RecordingsPage(QWidget* parent)
+    : QWidget(parent),
+      header_(new QHBoxLayout),
+      chips_(new QWidget),
+      body_(new QStackedWidget),
+      recs_(new QWidget),
+      banner_(new OutboxBanner),
+      search_(new kit::TextField([] {
+          kit::TextField::Options o;
+          o.hint = QStringLiteral("Поиск по всем записям");
+          o.iconName = QStringLiteral("search_rounded");
+          return o;
+      }())),
+      listStack_(new QStackedWidget),
+      progress_(new kit::ProgressRing),
+      scroll_(new QScrollArea),
+      listBox_(new QVBoxLayout),
+      empty_(new kit::EmptyState(new OrviOrb(kOrbPx, std::nullopt, true), QStringLiteral("Записей пока нет"))) {
+    setObjectName(QStringLiteral("recordingsPage"));
+    wide_ = Desk::isWide(this);
+
+    auto* box = new QVBoxLayout(this);
+    box->setContentsMargins(kSide, kTop, kSide, 0);
+    box->setSpacing(kit::metrics::spacing);
+    header_->setContentsMargins(0, 0, 0, 0);
+    header_->setSpacing(kit::metrics::spacing);
+    box->addLayout(header_);
+
+    auto* flow = new kit::FlowLayout(chips_);
+    flow->setContentsMargins(0, 0, 0, 0);
+    const std::pair<QString, QString> views[] = {
+        {kRecs, QStringLiteral("Записи")}, {QStringLiteral("mistake"), QStringLiteral("Ошибки")},
+        {QStringLiteral("word"), QStringLiteral("Словарь")}};
+    for (const auto& [value, label] : views) {
+        auto* chip = new kit::Chip(label);
+        chip->setProperty("view", value);
+        connect(chip, &QAbstractButton::clicked, this, [this, v = value] { setView(v); });
+        viewChips_.append(chip);
+        flow->addWidget(chip);
+    }
+    auto* drill = new kit::Chip(QStringLiteral("Тренировка"), false);
+    drill->setObjectName(QStringLiteral("drillChip"));
+    drill->setIconName(QStringLiteral("fitness_center_rounded"));
+    drill->setIconLook(18, kit::color(kit::Role::AccentText));
+    connect(drill, &QAbstractButton::clicked, this, [this] {
+        if (const auto f = selectedShelf()) openPrepare(*f, QStringLiteral("drill"));
+    });
+    flow->addWidget(drill);
+    box->addWidget(chips_);
+
+    // The list area: progress before the first list, the tiles, or the empty state.
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("recordingsList"));
+    content->setLayout(listBox_);
+    listBox_->setContentsMargins(0, 0, 0, kListBottom);
+    listBox_->setSpacing(0);
+    listBox_->addStretch();
+    scroll_->setWidget(content);
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    scroll_->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
+    auto* progressBox = new QWidget;
+    auto* pv = new QVBoxLayout(progressBox);
+    progress_->setValue(std::nullopt);
+    pv->addWidget(progress_, 0, Qt::AlignCenter);
+    listStack_->addWidget(progressBox);
+    listStack_->addWidget(scroll_);
+    listStack_->addWidget(empty_);
+
+    auto* rv = new QVBoxLayout(recs_);
+    rv->setContentsMargins(0, 0, 0, 0);
+    rv->setSpacing(kit::metrics::spacing);
+    rv->addWidget(banner_);
+    rv->addWidget(search_);
+    rv->addWidget(listStack_, 1);
+    body_->addWidget(recs_);
+    box->addWidget(body_, 1);
+
+    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int y) {
+        QScrollBar* bar = scroll_->verticalScrollBar();
+        if (shownCount_ > limit_ && y >= bar->maximum() - scroll_->viewport()->height()) {
+            limit_ += kTileBatch;
+            refreshList();
+        }
+    });
+    connect(search_, &kit::TextField::textChanged, this, [this](const QString& t) { _search(t); });
+    Desk::shelf().subscribe(this, [this](const QString&) { _onShelf(); });
+    Repo::folders().subscribe(this, [this](const QList<Folder>&) {
+        rebuildHeader();
+        refreshBody();
+        refreshList();
+    });
+    rebuildHeader();
+    refreshBody();
+    refreshList();
+    Repo::recordings(this, [this](const QList<Recording>& list) { applyList(list); });
+}
+
+RecordingsPage::~RecordingsPage() {
+    if (drawer_) drawer_->close();
+}
+
+std::optional<Folder> RecordingsPage::selectedShelf() const { return folderById(Desk::shelf().value()); }
+
+QString RecordingsPage::emptyHint() const {
+    return wide_ ? QStringLiteral("Нажмите «Записать» слева — Орви запишет,\nрасшифрует и выделит главное")
+                 : QStringLiteral("Нажмите на шар внизу — Орви запишет,\nрасшифрует и выделит главное");
+}
+
+void RecordingsPage::showEmptyHint() {
+    // The empty state hides a text it was built without.
+    empty_->textLabel()->setText(emptyHint());
+    empty_->textLabel()->setVisible(true);
+}
+
+QWidget* RecordingsPage::listArea() const { return listStack_->currentWidget(); }
+
+void RecordingsPage::_onShelf() {
+    view_ = kRecs;
+    limit_ = kTileBatch;
+    rebuildHeader();
+    refreshBody();
+    refreshList();
+}
+
+void RecordingsPage::setView(const QString& view) {
+    view_ = view;
+    refreshBody();
+}
+
+void RecordingsPage::applyList(const QList<Recording>& list) {
+    _all = list;
+    loaded_ = true;
+    if (drawerList_) drawerList_->setCounts(countShelves(_all));
+    if (memory_ && body_->currentWidget() == memory_) {
+        if (const auto f = selectedShelf()) memory_->setRecordings(filterRecordings(_all, f->id));
+    }
+    // While a search is shown, live changes reach the counts only; the results change with the next search.
+    if (!results_) refreshList();
+}
+
+void RecordingsPage::_search(const QString& text) {
+    const QString t = text.trimmed();
+    const quint64 seq = ++searchSeq_;
+    if (t.size() < 2) {
+        // Any reply still on its way is for an older text: the sequence drops it.
+        if (results_) {
+            results_.reset();
+            limit_ = kTileBatch;
+            refreshList();
+        }
+        return;
+    }
+    QPointer<RecordingsPage> self(this);
+    core::launch(this, searchFor(self, t, [self, seq](QList<Recording> found) {
+        ++self->searchReplies_;
+        // Only the reply to the latest text counts: replies may arrive in any order.
+        if (seq != self->searchSeq_) return;
+        self->results_ = std::move(found);
+        self->limit_ = kTileBatch;
+        self->refreshList();
+    }), {});
+}
+
+void RecordingsPage::rebuildHeader() {
+    while (QLayoutItem* item = header_->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    shelvesButton_ = prepareButton_ = nullptr;
+    more_ = nullptr;
+    const std::optional<Folder> shelf = selectedShelf();
+    if (!wide_) {
+        auto* menu = new kit::IconButton(QStringLiteral("menu_rounded"), QStringLiteral("Полки"));
+        menu->setObjectName(QStringLiteral("shelvesButton"));
+        connect(menu, &QAbstractButton::clicked, this, [this] { openDrawer(); });
+        shelvesButton_ = menu;
+        header_->addWidget(menu);
+    }
+    if (shelf) header_->addWidget(new Dot(shelfColor(shelf->color)));
+    title_ = new kit::TextLabel(shelfFilterName(Desk::shelf().value()), kit::display(kTitlePx));
+    title_->setObjectName(QStringLiteral("recordingsTitle"));
+    title_->setMaxLines(1);
+    title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    if (!wide_) {
+        title_->setCursor(Qt::PointingHandCursor);
+        title_->installEventFilter(this);
+    }
+    header_->addWidget(title_, 1);
+    if (shelf) {
+        auto* space = new kit::IconButton(shelf->space ? spaceIcon(*shelf) : QStringLiteral("tune_rounded"),
+                                          QStringLiteral("Пространство: характер Орви и память"));
+        space->setObjectName(QStringLiteral("spaceButton"));
+        const Folder f = *shelf;
+        connect(space, &QAbstractButton::clicked, this, [this, f] { _folderMenu(f); });
+        header_->addWidget(space);
+        if (wide_) {
+            auto* prep = new kit::IconButton(QStringLiteral("quiz_rounded"), QStringLiteral("Подготовка по полке"));
+            prep->setObjectName(QStringLiteral("prepareButton"));
+            connect(prep, &QAbstractButton::clicked, this, [this, f] { openPrepare(f, std::nullopt); });
+            prepareButton_ = prep;
+            header_->addWidget(prep);
+        }
+    }
+    if (!wide_) {
+        more_ = new kit::MenuButton(QStringLiteral("more_vert_rounded"), QStringLiteral("Ещё"));
+        more_->setObjectName(QStringLiteral("moreMenu"));
+        more_->addEntry(shelf ? QStringLiteral("Спросить Орви по полке") : QStringLiteral("Спросить Орви по всем записям"),
+                        QStringLiteral("chat"), QStringLiteral("chat_bubble_outline_rounded"));
+        if (shelf)
+            more_->addEntry(QStringLiteral("Подготовка: тест, карточки"), QStringLiteral("prep"),
+                            QStringLiteral("quiz_rounded"));
+        more_->addEntry(QStringLiteral("Импорт файла"), QStringLiteral("import"), QStringLiteral("upload_file_rounded"));
+        more_->addEntry(QStringLiteral("Встреча по ссылке"), QStringLiteral("meet"), QStringLiteral("video_call_rounded"));
+        connect(more_, &kit::MenuButton::triggered, this, [this](const QVariant& v) { onMore(v.toString()); });
+        header_->addWidget(more_);
+    }
+}
+
+void RecordingsPage::onMore(const QString& value) {
+    const std::optional<Folder> shelf = selectedShelf();
+    if (value == QLatin1String("chat")) {
+        routes::ChatScope scope;
+        if (shelf) scope.folderId = shelf->id;
+        routes::openChat(this, scope);
+    } else if (value == QLatin1String("prep")) {
+        if (shelf) openPrepare(*shelf, std::nullopt);
+    } else if (value == QLatin1String("import")) {
+        _importMenu();
+    } else if (value == QLatin1String("meet")) {
+        routes::openMeeting(this);
+    }
+}
+
+void RecordingsPage::openPrepare(const Folder& folder, const std::optional<QString>& kind) {
+    // The preparation over a whole shelf is a later screen; its placeholder carries what it will be given.
+    PlannedArgs args;
+    args.folderId = folder.id;
+    args.mode = kind;
+    routes::show(this, new PlannedPage(QStringLiteral("Подготовка"), QStringLiteral("prepareScreen"), args));
+}
+
+void RecordingsPage::refreshBody() {
+    const std::optional<Folder> shelf = selectedShelf();
+    const bool tutor = shelf && shelf->isTutor();
+    chips_->setVisible(tutor);
+    for (kit::Chip* c : viewChips_) {
+        c->setChecked(c->property("view").toString() == view_);
+    }
+    if (tutor && view_ != kRecs) {
+        const QList<Recording> onShelf = filterRecordings(_all, shelf->id);
+        if (!memory_) {
+            memory_ = new SpaceMemoryList(*shelf, view_, onShelf);
+            memory_->setObjectName(QStringLiteral("spaceMemoryList"));
+            body_->addWidget(memory_);
+        } else {
+            memory_->setFolder(*shelf);
+            memory_->setType(view_);
+            memory_->setRecordings(onShelf);
+        }
+        body_->setCurrentWidget(memory_);
+    } else {
+        body_->setCurrentWidget(recs_);
+    }
+}
+
+void RecordingsPage::refreshList() {
+    if (!loaded_) {
+        listStack_->setCurrentIndex(0);
+        return;
+    }
+    const QList<Recording> shown = filterRecordings(results_ ? *results_ : _all, Desk::shelf().value());
+    showEmptyHint();
+    shownCount_ = int(shown.size());
+    syncTiles(shown.mid(0, limit_));
+    listStack_->setCurrentWidget(shown.isEmpty() ? static_cast<QWidget*>(empty_) : scroll_);
+}
+
+void RecordingsPage::syncTiles(const QList<Recording>& shown) {
+    QStringList ids;
+    ids.reserve(shown.size());
+    QHash<QString, RecordingTile*> kept;
+    kept.reserve(shown.size());
+    QPointer<RecordingsPage> self(this);
+    for (const Recording& r : shown) {
+        if (kept.contains(r.id)) continue;  // one tile per id, even if a list repeats a row
+        RecordingTile* tile = tiles_.take(r.id);
+        if (!tile) {
+            tile = new RecordingTile(
+                r, [self](const Recording& rec) { if (self) routes::openRecording(self, rec.id); },
+                [self](const Recording& rec) { if (self) core::launch(showMoveSheet(self.data(), rec)); });
+        } else if (!sameRow(tile->recording(), r)) {
+            tile->setRecording(r);
+        }
+        kept.insert(r.id, tile);
+        ids.append(r.id);
+    }
+    for (RecordingTile* gone : std::as_const(tiles_)) delete gone;
+    tiles_ = std::move(kept);
+    if (ids == order_) return;
+    // The order changed (a new recording, a filter): the same tiles are laid out again, none is rebuilt.
+    while (QLayoutItem* item = listBox_->takeAt(0)) delete item;
+    for (const QString& id : std::as_const(ids)) listBox_->addWidget(tiles_.value(id));
+    listBox_->addStretch();
+    order_ = std::move(ids);
+}
+
+QList<RecordingTile*> RecordingsPage::tiles() const {
+    QList<RecordingTile*> out;
+    if (listStack_->currentWidget() != scroll_) return out;
+    for (const QString& id : order_) out.append(tiles_.value(id));
+    return out;
+}
+
+void RecordingsPage::openDrawer() {
+    if (wide_ || drawer_) return;
+    auto* drawer = new kit::Drawer(this);
+    drawer->setObjectName(QStringLiteral("shelfDrawerOverlay"));
+    QPointer<kit::Drawer> d(drawer);
+    ShelfDrawer::Hooks hooks;
+    hooks.onPick = [d](const QString& id) {
+        Desk::shelf().set(id);
+        if (d) d->close();
+    };
+    // The drawer lives in the root view and may outlast the page during its exit.
+    QPointer<RecordingsPage> self(this);
+    hooks.onHold = [self](const Folder& f) {
+        if (self) self->_folderMenu(f);
+    };
+    hooks.onNewShelf = [self] {
+        if (self) core::launch(self, createShelf(self), {});
+    };
+    auto* list = new ShelfDrawer(countShelves(_all), std::move(hooks));
+    drawer->setContent(list);
+    drawer_ = drawer;
+    drawerList_ = list;
+    drawer->open();
+}
+
+void RecordingsPage::_folderMenu(const Folder& folder) { openFolderMenu(this, folder); }
+
+void RecordingsPage::_importMenu() {
+    auto* sheet = new kit::BottomSheet(this);
+    sheet->setObjectName(QStringLiteral("importChoice"));
+    auto* content = new QWidget;
+    auto* box = new QVBoxLayout(content);
+    box->setContentsMargins(kit::metrics::spacing, 0, kit::metrics::spacing, kSide);
+    struct Choice {
+        QString icon, title, subtitle;
+        bool call;
+    };
+    const Choice choices[] = {
+        {QStringLiteral("phone_in_talk_rounded"), QStringLiteral("Запись телефонного звонка"),
+         QStringLiteral("Включите запись звонков в «Телефоне», затем выберите файл. Обычно папка: "
+                        "Music/Recordings/Call Recordings"),
+         true},
+        {QStringLiteral("audio_file_rounded"), QStringLiteral("Аудиофайл"),
+         QStringLiteral("Диктофон, голосовые, записи Телемоста и Zoom"), false}};
+    QPointer<RecordingsPage> self(this);
+    QPointer<kit::BottomSheet> s(sheet);
+    for (const Choice& c : choices) {
+        auto* row = new kit::ListRow(c.title, c.subtitle);
+        row->setObjectName(c.call ? QStringLiteral("importCall") : QStringLiteral("importAudio"));
+        row->setLeadingIcon(c.icon, kit::Role::AccentText);
+        const bool call = c.call;
+        connect(row, &QAbstractButton::clicked, this, [self, s, call] {
+            if (s) s->close();
+            if (!self) return;
+            const std::optional<Folder> shelf = self->selectedShelf();
+            routes::openImport(self, std::nullopt, shelf ? std::optional<QString>(shelf->id) : std::nullopt, call);
+        });
+        box->addWidget(row);
+    }
+    sheet->setContent(content);
+    sheet->open();
+}
+
+void RecordingsPage::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    const bool wide = Desk::isWide(this);
+    if (wide == wide_) return;
+    wide_ = wide;
+    if (wide_ && drawer_) drawer_->close();
+    rebuildHeader();
+    showEmptyHint();
+}
+
+bool RecordingsPage::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == title_ && e->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
+        openDrawer();
+        return true;
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+}  // namespace app

@@ -1,0 +1,132 @@
+#pragma once
+// The library tab: the user's recordings, live, filtered by the selected shelf, with a search over all of them
+// through the backend, the outbox banner, the import choice and, on a tutor shelf, its memory lists. The phone
+// layout chooses shelves in a drawer of the page; the desktop sidebar has its own list.
+#include "app/data/records/models.h"
+#include "app/library/shelf_drawer.h"
+#include "kit/overlay.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+#include <optional>
+
+class QHBoxLayout;
+class QScrollArea;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace kit {
+class Chip;
+class EmptyState;
+class MenuButton;
+class ProgressRing;
+class TextField;
+class TextLabel;
+}  // namespace kit
+
+namespace app {
+
+class OutboxBanner;
+class RecordingTile;
+class SpaceMemoryList;
+
+class RecordingsPage : public QWidget {
+    Q_OBJECT
+public:
+    // Room left free under the list for the phone's bottom bar.
+    static constexpr int kListBottom = 140;
+    // Tiles are made this many at a time, as the list is scrolled towards its end.
+    static constexpr int kTileBatch = 50;
+
+    explicit RecordingsPage(QWidget* parent = nullptr);
+    ~RecordingsPage() override;
+
+    // Runs on every change of the search field.
+    void _search(const QString& text);
+    // "recs", "mistake" or "word".
+    void setView(const QString& view);
+    [[nodiscard]] const QString& view() const { return view_; }
+    // A delivered list of the recordings stream (the benchmark feeds it too).
+    void applyList(const QList<Recording>& list);
+
+    void openDrawer();
+    void _importMenu();
+    void _folderMenu(const Folder& folder);
+
+    // What the page shows (tests, screenshots).
+    [[nodiscard]] QList<RecordingTile*> tiles() const;
+    // How many recordings the list holds (tiles exist for the first of them, up to the scrolled batch).
+    [[nodiscard]] int shownCount() const { return shownCount_; }
+    [[nodiscard]] const std::optional<QList<Recording>>& results() const { return results_; }
+    [[nodiscard]] kit::TextField* searchField() const { return search_; }
+    [[nodiscard]] QScrollArea* scrollArea() const { return scroll_; }
+    [[nodiscard]] OutboxBanner* banner() const { return banner_; }
+    [[nodiscard]] kit::EmptyState* emptyState() const { return empty_; }
+    [[nodiscard]] SpaceMemoryList* memoryList() const { return memory_; }
+    [[nodiscard]] kit::TextLabel* titleLabel() const { return title_; }
+    [[nodiscard]] kit::MenuButton* moreMenu() const { return more_; }
+    [[nodiscard]] QWidget* shelvesButton() const { return shelvesButton_; }
+    [[nodiscard]] QWidget* prepareButton() const { return prepareButton_; }
+    [[nodiscard]] QWidget* chipsRow() const { return chips_; }
+    [[nodiscard]] QList<kit::Chip*> viewChips() const { return viewChips_; }
+    [[nodiscard]] kit::Drawer* drawer() const { return drawer_; }
+    [[nodiscard]] ShelfDrawer* drawerList() const { return drawerList_; }
+    // Search replies that came back, applied or dropped.
+    [[nodiscard]] int searchReplies() const { return searchReplies_; }
+    // Which part of the list area is shown: the progress before the first list, the tiles or the empty state.
+    [[nodiscard]] QWidget* listArea() const;
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void _onShelf();
+    void rebuildHeader();
+    void refreshBody();
+    void refreshList();
+    void syncTiles(const QList<Recording>& shown);
+    void openPrepare(const Folder& folder, const std::optional<QString>& kind);
+    void onMore(const QString& value);
+    [[nodiscard]] std::optional<Folder> selectedShelf() const;
+    [[nodiscard]] QString emptyHint() const;
+    void showEmptyHint();
+
+    QList<Recording> _all;
+    bool loaded_ = false;
+    std::optional<QList<Recording>> results_;
+    quint64 searchSeq_ = 0;
+    int searchReplies_ = 0;
+    QString view_ = QStringLiteral("recs");
+    bool wide_ = false;
+    int limit_ = kTileBatch;
+    int shownCount_ = 0;
+
+    QHBoxLayout* header_;
+    kit::TextLabel* title_ = nullptr;
+    kit::MenuButton* more_ = nullptr;
+    QWidget* shelvesButton_ = nullptr;
+    QWidget* prepareButton_ = nullptr;
+    QWidget* chips_;
+    QList<kit::Chip*> viewChips_;
+    QStackedWidget* body_;
+    QWidget* recs_;
+    OutboxBanner* banner_;
+    kit::TextField* search_;
+    QStackedWidget* listStack_;
+    kit::ProgressRing* progress_;
+    QScrollArea* scroll_;
+    QVBoxLayout* listBox_;
+    kit::EmptyState* empty_;
+    SpaceMemoryList* memory_ = nullptr;
+    QPointer<kit::Drawer> drawer_;
+    QPointer<ShelfDrawer> drawerList_;
+
+    // One tile per shown recording id, in the order shown.
+    QHash<QString, RecordingTile*> tiles_;
+    QStringList order_;
+};
+
+}  // namespace app

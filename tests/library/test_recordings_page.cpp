@@ -1,0 +1,455 @@
+// The recordings page, its drawer and the desktop shelf list over the real Repo and Outbox against the fake
+// backend: what each selector shows, search replies out of order, the outbox banner's send, shelf creation and
+// deletion, and tiles that stay the same objects through live changes.
+#include "app/data/delivery/outbox.h"
+#include "app/data/repo/repo.h"
+#include "app/library/desk_shelves.h"
+#include "app/library/outbox_banner.h"
+#include "app/library/recordings_page.h"
+#include "app/library/shelf_dialogs.h"
+#include "app/library/space.h"
+#include "app/library/shelf_drawer.h"
+#include "app/theme/theme.h"
+#include "app/ui/desk.h"
+#include "app/ui/recording_tile.h"
+#include "core/clock.h"
+#include "core/launch.h"
+#include "kit/button.h"
+#include "kit/chip.h"
+#include "kit/empty_state.h"
+#include "kit/field.h"
+#include "kit/list_row.h"
+#include "kit/navigator.h"
+#include "kit/overlay.h"
+#include "kit/progress.h"
+#include "kit/snack.h"
+#include "kit/text.h"
+#include "support/backend_rig.h"
+#include "support/coro_test.h"
+#include "support/private_home.h"
+#include "support/snack_log.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <QtTest>
+
+namespace {
+
+const QString kSearchPath = QStringLiteral("/rest/v1/rpc/search_recordings");
+
+// The signed-in user with a window holding the page (or the desktop list) under a navigator.
+class PageRig : public testing::BackendRig {
+public:
+    PageRig() {
+        core::setClock(&clock);
+        app::Desk::reset();
+        app::Outbox::items().set({});
+        kit::markOverlayRoot(&window);
+        auto* box = new QVBoxLayout(&window);
+        box->setContentsMargins(0, 0, 0, 0);
+        nav = new kit::Navigator(new QWidget);
+        box->addWidget(nav);
+    }
+    ~PageRig() override {
+        delete nav;
+        app::Outbox::items().set({});
+        app::Repo::folders().set({});
+        app::Desk::reset();
+        core::setClock(nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    app::RecordingsPage* showPage(int width = 420) {
+        window.resize(width, 900);
+        page = new app::RecordingsPage;
+        nav->open(page);
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window)) qWarning("window not exposed");
+        return page;
+    }
+
+    QString addShelf(const QString& name, const QString& space = {}) {
+        QJsonObject row{{"user_id", uid}, {"name", name}, {"color", "#2FA36B"}, {"kind", "other"},
+                        {"sort", int(backend->rows(QStringLiteral("folders")).size())}};
+        if (!space.isEmpty()) row.insert(QStringLiteral("space"), space);
+        const QString id = backend->insertRow(QStringLiteral("folders"), row).value(QStringLiteral("id")).toString();
+        testing::run(app::Repo::loadFolders());
+        return id;
+    }
+    QString addRecording(const QString& title, std::optional<QString> shelf = {}, bool fav = false) {
+        QJsonObject row{{"user_id", uid}, {"title", title}, {"mode", "lecture"}, {"status", "ready"},
+                        {"favorite", fav}, {"recorded_at", "2025-03-07T09:05:00Z"}};
+        if (shelf) row.insert(QStringLiteral("folder_id"), *shelf);
+        return backend->insertRow(QStringLiteral("recordings"), row).value(QStringLiteral("id")).toString();
+    }
+
+    QStringList shownTitles() const {
+        QStringList out;
+        for (auto* t : page->tiles()) out << t->recording().title;
+        out.sort();
+        return out;
+    }
+    bool shows(const QStringList& titles) const {
+        QStringList want = titles;
+        want.sort();
+        return testing::waitUntil([&] { return shownTitles() == want; });
+    }
+    void type(const QString& text) { page->searchField()->lineEdit()->setText(text); }
+
+    // The one dialog open over the window.
+    kit::Dialog* dialog() {
+        for (kit::Overlay* o : kit::Overlay::openIn(&window))
+            if (auto* d = qobject_cast<kit::Dialog*>(o); d && !d->isClosing()) return d;
+        return nullptr;
+    }
+
+    core::ManualClock clock{QDateTime::currentDateTime()};
+    QWidget window;
+    kit::Navigator* nav = nullptr;
+    app::RecordingsPage* page = nullptr;
+};
+
+}  // namespace
+
+class TestRecordingsPage : public QObject {
+    Q_OBJECT
+private slots:
+    void selectorsShowTheirRecordings() {
+        PageRig rig;
+        const QString physics = rig.addShelf(QStringLiteral("Физика"));
+        const QString empty = rig.addShelf(QStringLiteral("Пустая полка"));
+        rig.addRecording(QStringLiteral("Лекция"), physics, true);
+        rig.addRecording(QStringLiteral("Семинар"), physics);
+        rig.addRecording(QStringLiteral("Звонок"));
+        rig.addRecording(QStringLiteral("Заметка"), std::nullopt, true);
+        auto* page = rig.showPage();
+        const QStringList all{"Лекция", "Семинар", "Звонок", "Заметка"};
+        QVERIFY(rig.shows(all));
+
+        struct Case {
+            QString shelf, title;
+            QStringList titles;
+        };
+        const QList<Case> cases{
+            {"inbox", "Входящие", {"Звонок", "Заметка"}},
+            {"fav", "Избранное", {"Лекция", "Заметка"}},
+            {physics, "Физика", {"Лекция", "Семинар"}},
+            // A shelf that is not loaded (deleted elsewhere, another user's) reads and filters as "all".
+            {"f-gone", "Все записи", all},
+            {"all", "Все записи", all},
+        };
+        for (const Case& c : cases) {
+            app::Desk::shelf().set(c.shelf);
+            QVERIFY2(rig.shows(c.titles), qPrintable(c.shelf));
+            QCOMPARE(page->titleLabel()->text(), c.title);
+        }
+
+        // An empty shelf shows the empty state with the phone's hint.
+        app::Desk::shelf().set(empty);
+        QTRY_COMPARE(page->listArea(), static_cast<QWidget*>(page->emptyState()));
+        QCOMPARE(page->emptyState()->titleLabel()->text(), QStringLiteral("Записей пока нет"));
+        QVERIFY(page->emptyState()->textLabel()->text().startsWith(QStringLiteral("Нажмите на шар внизу")));
+
+        // Search results go through the selector too: the favourites among them.
+        app::Desk::shelf().set(QStringLiteral("all"));
+        rig.type(QStringLiteral("Ле"));
+        QVERIFY(rig.shows({"Лекция"}));
+        rig.type(QStringLiteral("за"));
+        QVERIFY(rig.shows({"Заметка"}));
+        rig.type(QStringLiteral("з"));
+        QVERIFY(rig.shows(all));
+        rig.type(QStringLiteral("зв"));
+        QVERIFY(rig.shows({"Звонок"}));
+        app::Desk::shelf().set(QStringLiteral("fav"));
+        QTRY_COMPARE(page->listArea(), static_cast<QWidget*>(page->emptyState()));
+    }
+
+    void drawerCountsZeroesAndDeskHidesThem() {
+        PageRig rig;
+        const QString physics = rig.addShelf(QStringLiteral("Физика"));
+        const QString empty = rig.addShelf(QStringLiteral("Пустая полка"));
+        rig.addRecording(QStringLiteral("Лекция"), physics, true);
+        rig.addRecording(QStringLiteral("Звонок"));
+        auto* page = rig.showPage();
+        QVERIFY(rig.shows({"Лекция", "Звонок"}));
+        page->openDrawer();
+        QVERIFY(page->drawerList());
+        auto count = [](kit::ListRow* row) {
+            const auto labels = row->findChildren<kit::TextLabel*>();
+            for (auto* l : labels)
+                if (l->isVisibleTo(row) && l->text() != row->title()) return l->text();
+            return QString();
+        };
+        app::ShelfDrawer* drawer = page->drawerList();
+        QCOMPARE(drawer->rows().size(), 5);
+        QCOMPARE(count(drawer->row("all")), QStringLiteral("2"));
+        QCOMPARE(count(drawer->row("inbox")), QStringLiteral("1"));
+        QCOMPARE(count(drawer->row("fav")), QStringLiteral("1"));
+        QCOMPARE(count(drawer->row(physics)), QStringLiteral("1"));
+        QCOMPARE(count(drawer->row(empty)), QStringLiteral("0"));
+        QVERIFY(drawer->row("all")->selected());
+        // A tap selects the shelf and closes the drawer.
+        drawer->row(physics)->click();
+        QCOMPARE(app::Desk::shelf().value(), physics);
+        QVERIFY(rig.shows({"Лекция"}));
+        QTRY_VERIFY(!page->drawer());
+
+        auto* desk = new app::DeskShelves([](const QString& id) { app::Desk::shelf().set(id); });
+        rig.window.layout()->addWidget(desk);
+        QTRY_COMPARE(count(desk->row("all")), QStringLiteral("2"));
+        QCOMPARE(count(desk->row(empty)), QString());
+        // Selected only while the recordings tab is shown.
+        QVERIFY(!desk->row(physics)->selected());
+        desk->setActive(true);
+        QVERIFY(desk->row(physics)->selected());
+        desk->row("inbox")->click();
+        QCOMPARE(app::Desk::shelf().value(), QStringLiteral("inbox"));
+        QVERIFY(desk->row("inbox")->selected());
+    }
+
+    void latestSearchWinsAndShortTextDropsLateReplies() {
+        PageRig rig;
+        rig.addRecording(QStringLiteral("Абрикос"));
+        rig.addRecording(QStringLiteral("Абвгд"));
+        rig.addRecording(QStringLiteral("Дом"));
+        auto* page = rig.showPage();
+        QVERIFY(rig.shows({"Абрикос", "Абвгд", "Дом"}));
+
+        // "аб" is answered late, "абв" at once: the list keeps the later text's results.
+        rig.backend->setDelay(kSearchPath, 300);
+        rig.type(QStringLiteral("аб"));
+        QTRY_COMPARE(rig.backend->count("POST", kSearchPath), 1);
+        rig.backend->setDelay(kSearchPath, 0);
+        rig.type(QStringLiteral("абв"));
+        QVERIFY(rig.shows({"Абвгд"}));
+        QTRY_COMPARE(page->searchReplies(), 2);
+        QCOMPARE(rig.shownTitles(), QStringList{"Абвгд"});
+
+        // Typed back to one letter while a reply is on its way: the live list at once, and it stays.
+        rig.backend->setDelay(kSearchPath, 300);
+        rig.type(QStringLiteral("до"));
+        QTRY_COMPARE(rig.backend->count("POST", kSearchPath), 3);
+        rig.type(QStringLiteral("д"));
+        QVERIFY(!page->results());
+        QCOMPARE(rig.shownTitles().size(), 3);
+        QTRY_COMPARE(page->searchReplies(), 3);
+        QVERIFY(!page->results());
+        QCOMPARE(rig.shownTitles().size(), 3);
+
+        // A failed search leaves the results as they were.
+        rig.backend->setDelay(kSearchPath, 0);
+        rig.type(QStringLiteral("дом"));
+        QVERIFY(rig.shows({"Дом"}));
+        rig.backend->failNext(kSearchPath, 1);
+        rig.type(QStringLiteral("дома"));
+        QTRY_COMPARE(rig.backend->count("POST", kSearchPath), 5);
+        QTest::qWait(50);
+        QCOMPARE(rig.shownTitles(), QStringList{"Дом"});
+    }
+
+    void outboxBannerCountsAndItsSendAlwaysEnds() {
+        QCOMPARE(app::OutboxBanner::text(1), QStringLiteral("Не отправлена 1 запись — нет связи с сервером"));
+        QCOMPARE(app::OutboxBanner::text(2), QStringLiteral("Не отправлено записей: 2 — нет связи с сервером"));
+        QCOMPARE(app::OutboxBanner::sentText(3), QStringLiteral("Отправлено: 3. Орви уже расшифровывает."));
+
+        PageRig rig;
+        auto* page = rig.showPage();
+        app::OutboxBanner* banner = page->banner();
+        QVERIFY(!banner->isVisible());
+        const QString dir = QDir::homePath() + QStringLiteral("/Documents/Kelvora/recordings");
+        QDir().mkpath(dir);
+        QFile f(dir + QStringLiteral("/queued.m4a"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("audio");
+        f.close();
+        const QJsonObject entry{{"source", "phone"}, {"path", f.fileName()}, {"mode", "meeting"}, {"dur", 60},
+                                {"marks", QJsonArray()}, {"at", "2025-03-07T09:05:00Z"}, {"uid", rig.uid}};
+        app::Outbox::items().set({entry, entry});
+        QVERIFY(banner->isVisible());
+        QCOMPARE(banner->label()->text(), app::OutboxBanner::text(2));
+
+        // The backend refuses every row: nothing sent, the spinner ends, and the hint says why.
+        testing::SnackLog snacks(kit::SnackHost::of(page));
+        rig.backend->failNext(QStringLiteral("POST /rest/v1/recordings"), 100, 503);
+        banner->_send();
+        QVERIFY(banner->sending());
+        QVERIFY(banner->spinner()->isVisibleTo(banner));
+        QVERIFY(!banner->sendButton()->isVisibleTo(banner));
+        QTRY_VERIFY(!banner->sending());
+        QVERIFY(!banner->spinner()->isVisibleTo(banner));
+        QVERIFY(banner->sendButton()->isVisibleTo(banner));
+        QTRY_VERIFY(snacks.seen.contains(app::OutboxBanner::sentText(0)));
+        QVERIFY(banner->isVisible());
+    }
+
+    void shelfDeletionAndCreation() {
+        PageRig rig;
+        const QString a = rig.addShelf(QStringLiteral("Физика"));
+        const QString b = rig.addShelf(QStringLiteral("Химия"));
+        auto* page = rig.showPage();
+        app::Folder fa = *app::Repo::folders().value().begin();
+        app::Folder fb = app::Repo::folders().value().at(1);
+        QCOMPARE(fa.id, a);
+
+        struct Case {
+            const char* name;
+            QString selected;
+            app::Folder target;
+            QString answer;
+            QString selectedAfter;
+            bool deleted;
+        };
+        const QList<Case> cases{
+            {"cancel keeps everything", a, fa, "Отмена", a, false},
+            {"another shelf keeps the selection", a, fb, "Удалить", a, true},
+            {"the selected shelf falls back to all", a, fa, "Удалить", "all", true},
+        };
+        for (const Case& c : cases) {
+            app::Desk::shelf().set(c.selected);
+            const auto before = rig.backend->rows(QStringLiteral("folders")).size();
+            core::launch(app::deleteFolderDialog(page, c.target));
+            QTRY_VERIFY2(rig.dialog(), c.name);
+            QCOMPARE(rig.dialog()->findChild<kit::TextLabel*>() != nullptr, true);
+            QVERIFY(rig.dialog()->trigger(c.answer));
+            if (c.deleted)
+                QTRY_COMPARE_WITH_TIMEOUT(rig.backend->rows(QStringLiteral("folders")).size(), before - 1, 5000);
+            QTRY_COMPARE(app::Desk::shelf().value(), c.selectedAfter);
+            QCOMPARE(rig.backend->rows(QStringLiteral("folders")).size(), c.deleted ? before - 1 : before);
+        }
+
+        // Ten shelves loaded: the eleventh takes the palette's first colour again; nothing gets selected.
+        app::Repo::folders().set({});
+        for (const auto& row : rig.backend->rows(QStringLiteral("folders")))
+            rig.backend->deleteRow(QStringLiteral("folders"), row.toObject().value(QStringLiteral("id")).toString());
+        for (int i = 0; i < 10; ++i) rig.addShelf(QStringLiteral("Полка %1").arg(i));
+        const QString selected = app::Desk::shelf().value();
+        core::launch(app::createShelf(page));
+        QTRY_VERIFY(rig.dialog());
+        auto* field = rig.dialog()->findChild<QLineEdit*>();
+        QVERIFY(field);
+        field->setText(QStringLiteral("  Одиннадцатая  "));
+        QVERIFY(rig.dialog()->trigger(QStringLiteral("Создать")));
+        QTRY_COMPARE(app::Repo::folders().value().size(), 11);
+        const app::Folder added = app::Repo::folders().value().last();
+        QCOMPARE(added.name, QStringLiteral("Одиннадцатая"));
+        QCOMPARE(added.color, app::shelfPalette().first());
+        QCOMPARE(added.color, QStringLiteral("#4F8BFF"));
+        QCOMPARE(app::Desk::shelf().value(), selected);
+    }
+
+    void tutorViewsReturnToRecordingsOnShelfChange() {
+        PageRig rig;
+        const QString tutor = rig.addShelf(QStringLiteral("Английский"), QStringLiteral("tutor"));
+        const QString plain = rig.addShelf(QStringLiteral("Работа"));
+        auto* page = rig.showPage();
+        app::Desk::shelf().set(tutor);
+        QVERIFY(page->chipsRow()->isVisibleTo(page));
+        page->viewChips().at(1)->click();
+        QCOMPARE(page->view(), QStringLiteral("mistake"));
+        QVERIFY(page->memoryList() && page->memoryList()->isVisibleTo(page));
+        QVERIFY(!page->searchField()->isVisibleTo(page));
+        app::Desk::shelf().set(plain);
+        QCOMPARE(page->view(), QStringLiteral("recs"));
+        QVERIFY(!page->chipsRow()->isVisibleTo(page));
+        QVERIFY(page->searchField()->isVisibleTo(page));
+        QVERIFY(!page->memoryList()->isVisibleTo(page));
+    }
+
+    void phoneMenuFollowsTheShelfAndOffersTheImportChoice() {
+        PageRig rig;
+        const QString shelf = rig.addShelf(QStringLiteral("Физика"));
+        auto* page = rig.showPage();
+        auto labels = [&] {
+            QStringList out;
+            for (QAction* a : page->moreMenu()->entries()->actions()) out << a->text();
+            return out;
+        };
+        QCOMPARE(labels(), (QStringList{"Спросить Орви по всем записям", "Импорт файла", "Встреча по ссылке"}));
+        app::Desk::shelf().set(shelf);
+        QCOMPARE(labels(), (QStringList{"Спросить Орви по полке", "Подготовка: тест, карточки", "Импорт файла",
+                                        "Встреча по ссылке"}));
+        // Long-pressing a fixed row of the drawer opens nothing over it.
+        page->openDrawer();
+        emit page->drawerList()->row("all")->contextRequested({});
+        QCOMPARE(kit::Overlay::openIn(&rig.window).size(), 1);
+
+        QVERIFY(page->moreMenu()->triggerValue(QStringLiteral("import")));
+        kit::BottomSheet* sheet = nullptr;
+        QTRY_VERIFY((sheet = rig.window.findChild<kit::BottomSheet*>(QStringLiteral("importChoice"))));
+        const auto rows = sheet->findChildren<kit::ListRow*>();
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.at(0)->title(), QStringLiteral("Запись телефонного звонка"));
+        QCOMPARE(rows.at(1)->title(), QStringLiteral("Аудиофайл"));
+    }
+
+    void desktopLayoutHasNoDrawerAndOffersPreparation() {
+        PageRig rig;
+        const QString shelf = rig.addShelf(QStringLiteral("Физика"));
+        auto* page = rig.showPage(1280);
+        QVERIFY(!page->shelvesButton());
+        QVERIFY(!page->moreMenu());
+        QVERIFY(!page->prepareButton());
+        app::Desk::shelf().set(shelf);
+        QVERIFY(page->prepareButton());
+        page->openDrawer();
+        QVERIFY(!page->drawer());
+        QTRY_COMPARE(page->listArea(), static_cast<QWidget*>(page->emptyState()));
+        QVERIFY(page->emptyState()->textLabel()->text().startsWith(QStringLiteral("Нажмите «Записать» слева")));
+    }
+
+    void liveChangeKeepsTilesAndScroll() {
+        PageRig rig;
+        QStringList ids;
+        for (int i = 0; i < 40; ++i) {
+            QJsonObject row{{"user_id", rig.uid}, {"title", QStringLiteral("Запись %1").arg(i)}, {"mode", "lecture"},
+                            {"status", "ready"},
+                            {"recorded_at", QDateTime(QDate(2025, 3, 1), QTime(8, 0), Qt::UTC).addSecs(i * 60).toString(Qt::ISODate)}};
+            ids << rig.backend->insertRow(QStringLiteral("recordings"), row).value(QStringLiteral("id")).toString();
+        }
+        auto* page = rig.showPage();
+        QTRY_COMPARE(page->tiles().size(), 40);
+        QTRY_VERIFY(page->scrollArea()->verticalScrollBar()->maximum() > 600);
+        page->scrollArea()->verticalScrollBar()->setValue(600);
+        const QList<app::RecordingTile*> before = page->tiles();
+        QList<QPointer<app::RecordingTile>> guards;
+        for (auto* t : before) guards << t;
+
+        rig.backend->updateRow(QStringLiteral("recordings"), ids[20], {{"title", "Переименованная запись"}});
+        QTRY_VERIFY(rig.shownTitles().contains(QStringLiteral("Переименованная запись")));
+        QCOMPARE(page->tiles(), before);
+        for (const auto& g : guards) QVERIFY(g);
+        QCOMPARE(page->scrollArea()->verticalScrollBar()->value(), 600);
+
+        // A long list makes its tiles a batch at a time as it is scrolled towards its end.
+        for (int i = 40; i < 130; ++i)
+            rig.backend->insertRow(QStringLiteral("recordings"),
+                                   {{"user_id", rig.uid}, {"title", QStringLiteral("Старая запись %1").arg(i)},
+                                    {"status", "ready"}, {"mode", "lecture"}, {"recorded_at", "2024-01-01T08:00:00Z"}});
+        QTRY_COMPARE(page->shownCount(), 130);
+        QCOMPARE(page->tiles().size(), app::RecordingsPage::kTileBatch);
+        QScrollBar* bar = page->scrollArea()->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        bar->setValue(bar->maximum());
+        QTRY_COMPARE(page->tiles().size(), 2 * app::RecordingsPage::kTileBatch);
+        for (const auto& g : guards) QVERIFY(g);
+
+        // A deleted row takes only its own tile away.
+        rig.backend->updateRow(QStringLiteral("recordings"), ids[5], {{"deleted_at", "2025-03-08T00:00:00Z"}});
+        QTRY_COMPARE(page->shownCount(), 129);
+        int alive = 0;
+        for (const auto& g : guards) alive += g ? 1 : 0;
+        QCOMPARE(alive, 39);
+    }
+};
+
+int main(int argc, char** argv) {
+    testing::isolateHome();
+    QApplication app(argc, argv);
+    TestRecordingsPage t;
+    return QTest::qExec(&t, argc, argv);
+}
+#include "test_recordings_page.moc"
