@@ -16,6 +16,7 @@
 #include "app/ui/recording_tile.h"
 #include "backend/client.h"
 #include "backend/session.h"
+#include "bench/common/measure.h"
 #include "core/preferences.h"
 #include "fakes/fake_backend.h"
 #include "kit/field.h"
@@ -46,47 +47,18 @@ constexpr int kTimeoutMs = 120000;
 constexpr int kIdleMs = 10000;
 const QString kEmail = QStringLiteral("bench@example.com");
 
-[[noreturn]] void fail(const QString& what) {
-    std::fprintf(stderr, "bench_recordings: %s\n", qPrintable(what));
-    std::exit(1);
-}
-
-double median(QList<double> v) {
-    if (v.isEmpty()) return 0;
-    std::sort(v.begin(), v.end());
-    const qsizetype n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-double residentMb(const QString& pid = QStringLiteral("self")) {
-    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!f.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return -1;
-}
-
-qint64 nowNs() {
-    static QElapsedTimer clock = [] {
-        QElapsedTimer t;
-        t.start();
-        return t;
-    }();
-    return clock.nsecsElapsed();
-}
+using bench::median;
+using bench::nowNs;
+using bench::residentMb;
 
 template <typename Pred>
 bool spinUntil(Pred done, int timeoutMs = kTimeoutMs) {
-    if (done()) return true;
-    QEventLoop loop;
-    QTimer poll;
-    const qint64 until = nowNs() + qint64(timeoutMs) * 1000000;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done() || nowNs() > until) loop.quit();
-    });
-    poll.start(1);
-    loop.exec();
-    return done();
+    return bench::spinUntil(done, timeoutMs);
+}
+
+[[noreturn]] void fail(const QString& what) {
+    std::fprintf(stderr, "bench_recordings: %s\n", qPrintable(what));
+    std::exit(1);
 }
 
 // Notes the end of the first frame in which a watched widget paints after arm(): its paint event, then the rest of

@@ -13,6 +13,7 @@
 #include "app/result/pdf_figures.h"
 #include "backend/client.h"
 #include "backend/session.h"
+#include "bench/common/measure.h"
 #include "core/preferences.h"
 #include "fakes/long_recording.h"
 
@@ -38,24 +39,12 @@ namespace {
 const QString kEmail = QStringLiteral("bench@example.com");
 const QString kKey = QStringLiteral("bench-anon-key");
 
+using bench::median;
+using bench::statusMb;
+
 [[noreturn]] void fail(const QString& what) {
     std::fprintf(stderr, "bench_pdf: %s\n", qPrintable(what));
     std::exit(1);
-}
-
-double median(QList<double> v) {
-    if (v.isEmpty()) return 0;
-    std::sort(v.begin(), v.end());
-    const qsizetype n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-double statusMb(const char* key) {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(key)) return line.mid(qsizetype(strlen(key))).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return -1;
 }
 
 // Starts a new high-water mark at the present resident size (Linux: "5" to clear_refs).

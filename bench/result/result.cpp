@@ -16,6 +16,7 @@
 #include "app/theme/theme.h"
 #include "backend/client.h"
 #include "backend/session.h"
+#include "bench/common/measure.h"
 #include "core/preferences.h"
 #include "fakes/fake_backend.h"
 #include "fakes/long_recording.h"
@@ -43,50 +44,18 @@ constexpr QSize kWindow{390, 844};
 constexpr int kTimeoutMs = 30000;
 const QString kEmail = QStringLiteral("bench@example.com");
 
+using bench::median;
+using bench::nowNs;
+using bench::residentMb;
+
+template <typename Pred>
+bool spinUntil(Pred done, int timeoutMs = kTimeoutMs) {
+    return bench::spinUntil(done, timeoutMs, 2);
+}
+
 [[noreturn]] void fail(const QString& what) {
     std::fprintf(stderr, "bench_result: %s\n", qPrintable(what));
     std::exit(1);
-}
-
-double median(QList<double> v) {
-    if (v.isEmpty()) return 0;
-    std::sort(v.begin(), v.end());
-    const qsizetype n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-double residentMb() {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return -1;
-}
-
-// One clock for every figure, so a moment noted inside the event loop is compared with one noted outside.
-qint64 nowNs() {
-    static QElapsedTimer clock = [] {
-        QElapsedTimer t;
-        t.start();
-        return t;
-    }();
-    return clock.nsecsElapsed();
-}
-
-// Runs the event loop until done() holds (looked at every few milliseconds; figures come from the moments the
-// watched events note, not from when this returns); false after the timeout.
-template <typename Pred>
-bool spinUntil(Pred done, int timeoutMs = kTimeoutMs) {
-    if (done()) return true;
-    QEventLoop loop;
-    QTimer poll;
-    const qint64 until = nowNs() + qint64(timeoutMs) * 1000000;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done() || nowNs() > until) loop.quit();
-    });
-    poll.start(2);
-    loop.exec();
-    return done();
 }
 
 // Notes the end of the first frame in which the watched widget paints after arm(): its paint event, then the
