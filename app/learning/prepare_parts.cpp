@@ -40,6 +40,9 @@ public:
     OptionTile(int pos, const QString& text, QWidget* parent) : QAbstractButton(parent) {
         setObjectName(QStringLiteral("quizOption"));
         setCursor(Qt::PointingHandCursor);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(16, 14, 16, 14);
         row->setSpacing(12);
@@ -61,6 +64,7 @@ public:
         update();
     }
     [[nodiscard]] QSize sizeHint() const override { return layout()->sizeHint(); }
+    [[nodiscard]] QSize minimumSizeHint() const override { return layout()->minimumSize(); }
     [[nodiscard]] bool hasHeightForWidth() const override { return true; }
     [[nodiscard]] int heightForWidth(int w) const override { return layout()->heightForWidth(w); }
 
@@ -339,9 +343,12 @@ _TicketAnswers::_TicketAnswers(const QJsonArray& items, QWidget* parent) : QWidg
                        0, Qt::AlignTop);
         row->addWidget(new kit::TextLabel(item.value(QStringLiteral("ticket")).toVariant().toString(), kit::text(15, 700)), 1);
         cb->addLayout(row);
-        auto* answer = new kit::TextLabel(item.value(QStringLiteral("answer")).toVariant().toString(), kit::text(15, 400, kit::Role::Text, 1.45));
-        answer->setSelectable(true);
-        cb->addWidget(answer);
+        const QString text = item.value(QStringLiteral("answer")).toVariant().toString();
+        if (!text.isEmpty()) {
+            auto* answer = new kit::TextLabel(text, kit::text(15, 400, kit::Role::Text, 1.45));
+            answer->setSelectable(true);
+            cb->addWidget(answer);
+        }
         QStringList sources;
         for (const QJsonValue& s : item.value(QStringLiteral("sources")).toArray()) sources << s.toVariant().toString();
         if (!sources.isEmpty()) cb->addWidget(new kit::TextLabel(QStringLiteral("Источники: ") + sources.join(QStringLiteral("; ")), kit::text(13, 400, kit::Role::Muted)));

@@ -16,6 +16,7 @@
 
 #include <QHBoxLayout>
 #include <QJsonObject>
+#include <QPainter>
 #include <QVBoxLayout>
 
 namespace app {
@@ -54,6 +55,23 @@ kit::TextLabel* centredText(const QString& t, kit::TextStyle s) {
     l->setAlignment(Qt::AlignHCenter);
     return l;
 }
+
+// The rounded square behind a menu entry's icon, tinted with the accent colour.
+class TintSquare : public QWidget {
+public:
+    TintSquare() { setFixedSize(46, 46); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QColor tint = kit::color(kit::Role::Accent);
+        tint.setAlphaF(0.15);
+        p.setPen(Qt::NoPen);
+        p.setBrush(tint);
+        p.drawRoundedRect(QRectF(rect()), 14, 14);
+    }
+};
 
 }  // namespace
 
@@ -215,11 +233,7 @@ QWidget* PrepareScreen::menu() {
         auto* row = new QHBoxLayout(card);
         row->setContentsMargins(16, 14, 14, 14);
         row->setSpacing(14);
-        auto* square = new kit::Card(nullptr, kit::Card::Kind::Plain, 14);
-        QColor tint = kit::color(kit::Role::Accent);
-        tint.setAlphaF(0.15);
-        square->setStyleSheet(QStringLiteral("background: %1; border: none; border-radius: 14px;").arg(tint.name(QColor::HexArgb)));
-        square->setFixedSize(46, 46);
+        auto* square = new TintSquare;
         auto* sq = new QVBoxLayout(square);
         sq->setContentsMargins(0, 0, 0, 0);
         sq->addWidget(new kit::Icon(QLatin1String(e.icon), 24, kit::Role::AccentText), 0, Qt::AlignCenter);
