@@ -343,15 +343,25 @@ _TicketAnswers::_TicketAnswers(const QJsonArray& items, QWidget* parent) : QWidg
                        0, Qt::AlignTop);
         row->addWidget(new kit::TextLabel(item.value(QStringLiteral("ticket")).toVariant().toString(), kit::text(15, 700)), 1);
         cb->addLayout(row);
+        // The answer and its sources unfold under the ticket on a tap.
+        auto* more = new QWidget;
+        more->setObjectName(QStringLiteral("ticketMore"));
+        more->hide();
+        auto* mb = new QVBoxLayout(more);
+        mb->setContentsMargins(32, 0, 0, 0);
+        mb->setSpacing(8);
+        cb->addWidget(more);
+        card->setClickable(true);
+        connect(card, &kit::Card::clicked, more, [more] { more->setVisible(!more->isVisible()); });
         const QString text = item.value(QStringLiteral("answer")).toVariant().toString();
         if (!text.isEmpty()) {
             auto* answer = new kit::TextLabel(text, kit::text(15, 400, kit::Role::Text, 1.45));
             answer->setSelectable(true);
-            cb->addWidget(answer);
+            mb->addWidget(answer);
         }
         QStringList sources;
         for (const QJsonValue& s : item.value(QStringLiteral("sources")).toArray()) sources << s.toVariant().toString();
-        if (!sources.isEmpty()) cb->addWidget(new kit::TextLabel(QStringLiteral("Источники: ") + sources.join(QStringLiteral("; ")), kit::text(13, 400, kit::Role::Muted)));
+        if (!sources.isEmpty()) mb->addWidget(new kit::TextLabel(QStringLiteral("Источники: ") + sources.join(QStringLiteral("; ")), kit::text(13, 400, kit::Role::Muted)));
         col->addWidget(card);
     }
     col->addStretch();

@@ -175,6 +175,15 @@ private slots:
         // The fake marks every third of ten as not found.
         QCOMPARE(answers->headline(), QString("Нет в записях: 3 из 10 — их нужно взять из учебника"));
         QCOMPARE(page->findChildren<QWidget*>("ticketMissing").size(), 3);
+        // A tap on a ticket unfolds its answer and folds it again.
+        auto* first = answers->findChildren<kit::Card*>().first();
+        auto* more = first->findChild<QWidget*>("ticketMore");
+        QVERIFY(!more->isVisible());
+        emit first->clicked();
+        QVERIFY(more->isVisible());
+        QCOMPARE(more->findChild<kit::TextLabel*>()->text(), QString("Ответ 1"));
+        emit first->clicked();
+        QVERIFY(!more->isVisible());
     }
 
     void ticketsAllFound() {

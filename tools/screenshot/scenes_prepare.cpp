@@ -74,10 +74,16 @@ void turned(QWidget* view) {
     shot::spinUntil([] { return false; }, 100);
 }
 
+void unfolded(QWidget* view) {
+    const QList<QWidget*> more = view->findChildren<QWidget*>(QStringLiteral("ticketMore"));
+    for (int i = 0; i < more.size() && i < 2; ++i) more[i]->show();
+    shot::spinUntil([] { return false; }, 100);
+}
+
 }  // namespace
 
 SHOT_SCENE(prepare_menu, {.build = [] { return new PrepareScreen(shelf(), std::nullopt); }});
 SHOT_SCENE(prepare_quiz_answered, {.build = [] { return withReply(lecture(), QStringLiteral("quiz"), quiz()); }, .after = answeredWrongly});
 SHOT_SCENE(prepare_card_front, {.build = [] { return withReply(lecture(), QStringLiteral("cards"), cards()); }});
 SHOT_SCENE(prepare_card_back, {.build = [] { return withReply(lecture(), QStringLiteral("cards"), cards()); }, .after = turned});
-SHOT_SCENE(prepare_tickets, {.build = [] { return withReply(shelf(), QStringLiteral("tickets"), tickets()); }});
+SHOT_SCENE(prepare_tickets, {.build = [] { return withReply(shelf(), QStringLiteral("tickets"), tickets()); }, .after = unfolded});
