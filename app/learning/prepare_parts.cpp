@@ -15,6 +15,8 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
+#include <cmath>
 
 namespace app {
 
@@ -231,8 +233,13 @@ _Cards::_Cards(QJsonArray items, QWidget* parent)
       items_(std::move(items)),
       counter_(new kit::TextLabel({}, kit::text(13, 400, kit::Role::Muted))),
       card_(new QWidget),
-      text_(new kit::TextLabel({}, kit::display(20))) {
+      text_(new kit::TextLabel({}, kit::display(20))),
+      anim_(new QVariantAnimation(this)) {
     setObjectName(QStringLiteral("prepareCards"));
+    connect(anim_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        turn_ = v.toDouble();
+        render();
+    });
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(20, 16, 20, 24);
     col->setSpacing(14);
@@ -257,14 +264,28 @@ QString _Cards::shownText() const { return text_->text(); }
 
 void _Cards::setPage(int page) {
     if (page < 0 || page >= items_.size()) return;
+    anim_->stop();
     page_ = page;
+    turn_ = flipped_.contains(page_) ? 1 : 0;
     render();
 }
 
 void _Cards::flip(int pos) {
     if (flipped_.contains(pos)) flipped_.remove(pos);
     else flipped_.insert(pos);
-    render();
+    if (pos != page_) return;
+    const double target = flipped_.contains(pos) ? 1 : 0;
+    anim_->stop();
+    const int ms = kit::animMs(350);
+    if (ms <= 0) {
+        turn_ = target;
+        render();
+        return;
+    }
+    anim_->setDuration(ms);
+    anim_->setStartValue(turn_);
+    anim_->setEndValue(target);
+    anim_->start();
 }
 
 bool _Cards::eventFilter(QObject* o, QEvent* e) {
@@ -282,7 +303,14 @@ bool _Cards::eventFilter(QObject* o, QEvent* e) {
             QPainter p(card_);
             p.setRenderHint(QPainter::Antialiasing);
             const QRectF r = QRectF(card_->rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-            if (flipped_.contains(page_)) {
+            // Turned about the vertical axis; past half-way the back shows, itself turned so that it reads right.
+            const bool back = turn_ > 0.5;
+            QTransform t;
+            t.translate(r.center().x(), r.center().y());
+            t.rotate(turn_ * 180 + (back ? 180 : 0), Qt::YAxis);
+            t.translate(-r.center().x(), -r.center().y());
+            p.setTransform(t);
+            if (back) {
                 QLinearGradient g(r.topLeft(), r.bottomRight());
                 g.setColorAt(0, kit::color(kit::Role::Tint));
                 g.setColorAt(1, kit::color(kit::Role::Card));
@@ -303,7 +331,9 @@ void _Cards::render() {
     const int n = int(items_.size());
     counter_->setText(QStringLiteral("%1 / %2 · нажмите, чтобы перевернуть").arg(page_ + 1).arg(n));
     const QJsonObject item = items_.at(page_).toObject();
-    const bool back = flipped_.contains(page_);
+    const bool back = turn_ > 0.5;
+    // The text stands still, so it shows only while the card faces the reader.
+    text_->setVisible(turn_ <= 0.02 || turn_ >= 0.98);
     text_->setTextStyle(back ? kit::text(17, 400, kit::Role::Text, 1.45) : kit::display(20));
     text_->setText(item.value(back ? QStringLiteral("back") : QStringLiteral("front")).toVariant().toString());
     card_->update();

@@ -9,6 +9,7 @@
 #include <optional>
 
 class QVBoxLayout;
+class QVariantAnimation;
 
 namespace kit {
 class Button;
@@ -77,6 +78,9 @@ private:
     QWidget* card_;
     kit::TextLabel* text_;
     QPoint pressAt_;
+    // The turn of the card in view: 0 front, 1 back.
+    double turn_ = 0;
+    QVariantAnimation* anim_;
 };
 
 class _TicketAnswers : public QWidget {
