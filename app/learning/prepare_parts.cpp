@@ -241,7 +241,8 @@ _Cards::_Cards(QJsonArray items, QWidget* parent)
         render();
     });
     auto* col = new QVBoxLayout(this);
-    col->setContentsMargins(20, 16, 20, 24);
+    col->setContentsMargins(0, 16, 0, 24);
+    counter_->setContentsMargins(20, 0, 20, 0);
     col->setSpacing(14);
     counter_->setObjectName(QStringLiteral("cardsCounter"));
     col->addWidget(counter_);
@@ -255,7 +256,7 @@ _Cards::_Cards(QJsonArray items, QWidget* parent)
     text_->setAttribute(Qt::WA_TransparentForMouseEvents);
     inner->addWidget(text_);
     inner->addStretch();
-    col->addWidget(card_, 1);
+    col->addWidget(card_, 1, Qt::AlignHCenter);
     render();
 }
 
@@ -288,6 +289,24 @@ void _Cards::flip(int pos) {
     anim_->start();
 }
 
+namespace {
+
+void paintFace(QPainter& p, const QRectF& r, bool back) {
+    if (back) {
+        QLinearGradient g(r.topLeft(), r.bottomRight());
+        g.setColorAt(0, kit::color(kit::Role::Tint));
+        g.setColorAt(1, kit::color(kit::Role::Card));
+        p.setBrush(g);
+        p.setPen(QPen(kit::color(kit::Role::TintLine), 1));
+    } else {
+        p.setBrush(kit::color(kit::Role::Card));
+        p.setPen(QPen(kit::color(kit::Role::Line), 1));
+    }
+    p.drawRoundedRect(r, 28, 28);
+}
+
+}  // namespace
+
 bool _Cards::eventFilter(QObject* o, QEvent* e) {
     if (o == card_) {
         if (e->type() == QEvent::MouseButtonPress) {
@@ -310,21 +329,26 @@ bool _Cards::eventFilter(QObject* o, QEvent* e) {
             t.rotate(turn_ * 180 + (back ? 180 : 0), Qt::YAxis);
             t.translate(-r.center().x(), -r.center().y());
             p.setTransform(t);
-            if (back) {
-                QLinearGradient g(r.topLeft(), r.bottomRight());
-                g.setColorAt(0, kit::color(kit::Role::Tint));
-                g.setColorAt(1, kit::color(kit::Role::Card));
-                p.setBrush(g);
-                p.setPen(QPen(kit::color(kit::Role::TintLine), 1));
-            } else {
-                p.setBrush(kit::color(kit::Role::Card));
-                p.setPen(QPen(kit::color(kit::Role::Line), 1));
-            }
-            p.drawRoundedRect(r, 28, 28);
+            paintFace(p, r, back);
             return true;
         }
     }
     return QWidget::eventFilter(o, e);
+}
+
+void _Cards::resizeEvent(QResizeEvent* e) {
+    // Each card takes 0.88 of the width, so that the neighbours show at the sides.
+    card_->setFixedWidth(int(width() * 0.88));
+    QWidget::resizeEvent(e);
+}
+
+void _Cards::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(card_->geometry()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const double step = r.width() + 12;
+    if (page_ > 0) paintFace(p, r.translated(-step, 0), flipped_.contains(page_ - 1));
+    if (page_ + 1 < items_.size()) paintFace(p, r.translated(step, 0), flipped_.contains(page_ + 1));
 }
 
 void _Cards::render() {
@@ -337,6 +361,7 @@ void _Cards::render() {
     text_->setTextStyle(back ? kit::text(17, 400, kit::Role::Text, 1.45) : kit::display(20));
     text_->setText(item.value(back ? QStringLiteral("back") : QStringLiteral("front")).toVariant().toString());
     card_->update();
+    update();
 }
 
 // ---- the ticket answers ----

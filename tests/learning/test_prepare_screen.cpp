@@ -72,6 +72,14 @@ private slots:
             cards->setPage(1);
             QCOMPARE(cards->counterText(), QString("2 / 15 · нажмите, чтобы перевернуть"));
             QCOMPARE(cards->flipped(), (QSet<int>{0, 1}));
+            // A drag sideways swipes; a tap turns the card in view.
+            auto* card = cards->findChild<QWidget*>("flipCard");
+            const QPoint mid = card->rect().center();
+            QTest::mousePress(card, Qt::LeftButton, {}, mid);
+            QTest::mouseRelease(card, Qt::LeftButton, {}, mid - QPoint(120, 0));
+            QCOMPARE(cards->page(), 2);
+            QTest::mouseClick(card, Qt::LeftButton, {}, mid);
+            QCOMPARE(cards->flipped(), (QSet<int>{0, 1, 2}));
         } else {
             QVERIFY(qobject_cast<app::_Quiz*>(page->body()));
         }
