@@ -133,16 +133,20 @@ QJsonObject FakeApi::answer(const QString& path, const QJsonObject& body, const 
         QJsonArray items;
         for (int i = 1; i <= count; ++i) {
             QJsonObject item;
-            if (kind == QLatin1String("quiz")) {
+            if (kind == QLatin1String("quiz") || kind == QLatin1String("drill")) {
                 item.insert(QStringLiteral("q"), QStringLiteral("Вопрос %1").arg(i));
                 item.insert(QStringLiteral("options"), QJsonArray{QStringLiteral("А"), QStringLiteral("Б"), QStringLiteral("В")});
-                item.insert(QStringLiteral("answer"), 0);
+                item.insert(QStringLiteral("answer"), (i - 1) % 3);
+                item.insert(QStringLiteral("explain"), QStringLiteral("Объяснение %1").arg(i));
+                item.insert(QStringLiteral("source"), QStringLiteral("Лекция %1, 00:00").arg(i));
             } else if (kind == QLatin1String("cards")) {
                 item.insert(QStringLiteral("front"), QStringLiteral("Термин %1").arg(i));
                 item.insert(QStringLiteral("back"), QStringLiteral("Определение %1").arg(i));
             } else {
-                item.insert(QStringLiteral("q"), QStringLiteral("Вопрос %1").arg(i));
-                item.insert(QStringLiteral("a"), QStringLiteral("Ответ %1").arg(i));
+                item.insert(QStringLiteral("ticket"), QStringLiteral("Билет %1").arg(i));
+                item.insert(QStringLiteral("answer"), QStringLiteral("Ответ %1").arg(i));
+                item.insert(QStringLiteral("found"), i % 3 != 0);
+                item.insert(QStringLiteral("sources"), QJsonArray{QStringLiteral("Лекция %1").arg(i)});
             }
             items.append(item);
         }

@@ -10,7 +10,6 @@
 #include "app/ui/desk.h"
 #include "app/ui/folder_sheet.h"
 #include "app/ui/orvi_orb.h"
-#include "app/ui/planned_page.h"
 #include "app/ui/recording_tile.h"
 #include "core/launch.h"
 #include "kit/button.h"
@@ -318,11 +317,7 @@ void RecordingsPage::onMore(const QString& value) {
 }
 
 void RecordingsPage::openPrepare(const Folder& folder, const std::optional<QString>& kind) {
-    // The preparation over a whole shelf is a later screen; its placeholder carries what it will be given.
-    PlannedArgs args;
-    args.folderId = folder.id;
-    args.mode = kind;
-    routes::show(this, new PlannedPage(QStringLiteral("Подготовка"), QStringLiteral("prepareScreen"), args));
+    routes::openPrepareFor(this, std::nullopt, folder.id, kind);
 }
 
 void RecordingsPage::refreshBody() {

@@ -36,6 +36,10 @@ void openChat(QWidget* from, const ChatScope& scope);
 
 // Preparation for a test or an exam from one recording (learning/).
 void openPrepare(QWidget* from, const QString& recordingId);
+// Preparation from a recording, a shelf or (neither) the whole library, with the menu of kinds (no kind) or straight
+// into "quiz", "cards", "tickets" or "drill" (learning/).
+void openPrepareFor(QWidget* from, const std::optional<QString>& recordingId, const std::optional<QString>& folderId,
+                    const std::optional<QString>& kind);
 
 // The phone record page, always over the whole window (recording/).
 void openRecordPage(QWidget* from, const QString& mode, const std::optional<QString>& folderId);

@@ -11,7 +11,7 @@
 #include "app/result/ready_view.h"
 #include "app/result/result_tabs.h"
 #include "app/ui/desk.h"
-#include "app/ui/planned_page.h"
+#include "app/learning/prepare_screen.h"
 #include "app/ui/player_bar.h"
 #include "data/repo/repo_rig.h"
 #include "engine/plugin_registry.h"
@@ -518,10 +518,10 @@ private slots:
         ReadyView* view = openLoaded(r);
         for (auto* b : view->header()->findChildren<kit::Button*>())
             if (b->text() == QStringLiteral("Подготовка")) b->click();
-        auto* page = qobject_cast<app::PlannedPage*>(nav_->top());
+        auto* page = qobject_cast<app::PrepareScreen*>(nav_->top());
         QVERIFY(page);
-        QCOMPARE(page->objectName(), QStringLiteral("prepareScreen"));
-        QCOMPARE(page->args().recordingId, std::optional<QString>(r.id));
+        QCOMPARE(page->scope().recordingId, std::optional<QString>(r.id));
+        QVERIFY(!page->kind());
     }
 
     void deskRecordingFollowsTheViewByIdentity() {

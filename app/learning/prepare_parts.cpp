@@ -1,0 +1,428 @@
+#include "app/learning/prepare_parts.h"
+
+#include "app/ui/orvi_orb.h"
+#include "kit/button.h"
+#include "kit/card.h"
+#include "kit/icon.h"
+#include "kit/progress.h"
+#include "kit/style.h"
+#include "kit/text.h"
+
+#include <QHBoxLayout>
+#include <QJsonObject>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+#include <cmath>
+
+namespace app {
+
+namespace {
+
+QColor alpha(kit::Role r, double a) {
+    QColor c = kit::color(r);
+    c.setAlphaF(a);
+    return c;
+}
+
+QStringList optionsOf(const QJsonObject& item) {
+    QStringList out;
+    for (const QJsonValue& v : item.value(QStringLiteral("options")).toArray()) out << v.toVariant().toString();
+    return out;
+}
+
+int answerOf(const QJsonObject& item) { return item.value(QStringLiteral("answer")).toVariant().toInt(); }
+
+// A quiz option: the letter and the text, painted by the answer's state.
+class OptionTile : public QAbstractButton {
+public:
+    OptionTile(int pos, const QString& text, QWidget* parent) : QAbstractButton(parent) {
+        setObjectName(QStringLiteral("quizOption"));
+        setCursor(Qt::PointingHandCursor);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(16, 14, 16, 14);
+        row->setSpacing(12);
+        auto* letter = new kit::TextLabel(QString(QChar(65 + pos)), kit::text(15, 800, kit::Role::AccentText));
+        letter->setAttribute(Qt::WA_TransparentForMouseEvents);
+        row->addWidget(letter, 0, Qt::AlignTop);
+        auto* label = new kit::TextLabel(text, kit::text(15, 400, kit::Role::Text, 1.3));
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        row->addWidget(label, 1);
+        check_ = new kit::Icon(QStringLiteral("check"), 20, kit::Role::Success);
+        check_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        check_->hide();
+        row->addWidget(check_, 0, Qt::AlignVCenter);
+    }
+    enum class Look { Plain, Right, Wrong };
+    void setLook(Look l) {
+        look_ = l;
+        check_->setVisible(l == Look::Right);
+        update();
+    }
+    [[nodiscard]] QSize sizeHint() const override { return layout()->sizeHint(); }
+    [[nodiscard]] QSize minimumSizeHint() const override { return layout()->minimumSize(); }
+    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
+    [[nodiscard]] int heightForWidth(int w) const override { return layout()->heightForWidth(w); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QColor fill = kit::color(kit::Role::Card);
+        QColor line = kit::color(kit::Role::Line);
+        if (look_ == Look::Right) {
+            fill = alpha(kit::Role::Success, 0.16);
+            line = kit::color(kit::Role::Success);
+        } else if (look_ == Look::Wrong) {
+            fill = alpha(kit::Role::Danger, 0.14);
+            line = kit::color(kit::Role::Danger);
+        }
+        p.setPen(QPen(line, 1.5));
+        p.setBrush(fill);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 16, 16);
+    }
+
+private:
+    Look look_ = Look::Plain;
+    kit::Icon* check_;
+};
+
+QScrollArea* scroller(QWidget* content) {
+    auto* area = new QScrollArea;
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    area->setWidget(content);
+    return area;
+}
+
+}  // namespace
+
+QString _src(const QJsonValue& v) {
+    QString s = v.isNull() || v.isUndefined() ? QString() : v.toVariant().toString().trimmed();
+    if (s.isEmpty() || s == QLatin1String("null")) return {};
+    static const QRegularExpression zero(QStringLiteral(",?\\s*0?0:00(:00)?$"));
+    s.remove(zero);
+    return s.trimmed();
+}
+
+QString quizVerdict(int score, int n) {
+    if (score >= 0.8 * n) return QStringLiteral("Отлично! Вы готовы.");
+    if (score >= 0.5 * n) return QStringLiteral("Неплохо, повторите ошибки.");
+    return QStringLiteral("Стоит повторить конспект.");
+}
+
+std::optional<QString> quizProblem(const QJsonArray& items) {
+    for (int i = 0; i < items.size(); ++i) {
+        const QJsonObject item = items[i].toObject();
+        const qsizetype n = optionsOf(item).size();
+        const int a = answerOf(item);
+        if (n == 0) return QStringLiteral("В вопросе %1 нет вариантов ответа — попробуйте ещё раз").arg(i + 1);
+        if (a < 0 || a >= n) return QStringLiteral("В вопросе %1 ответ указывает на вариант, которого нет, — попробуйте ещё раз").arg(i + 1);
+    }
+    return std::nullopt;
+}
+
+// ---- the quiz ----
+
+_Quiz::_Quiz(QJsonArray items, std::function<void()> onRestart, QWidget* parent)
+    : QWidget(parent), items_(std::move(items)), onRestart_(std::move(onRestart)), box_(new QVBoxLayout(this)) {
+    setObjectName(QStringLiteral("prepareQuiz"));
+    box_->setContentsMargins(0, 0, 0, 0);
+    render();
+}
+
+void _Quiz::answer(int pos) {
+    if (selected_ || index_ >= items_.size()) return;
+    const QJsonObject item = items_[index_].toObject();
+    if (pos < 0 || pos >= optionsOf(item).size()) return;
+    selected_ = pos;
+    if (pos == answerOf(item)) ++score_;
+    render();
+}
+
+void _Quiz::next() {
+    if (index_ >= items_.size()) return;
+    ++index_;
+    selected_.reset();
+    render();
+}
+
+void _Quiz::render() {
+    if (body_) body_->deleteLater();
+    tiles_.clear();
+    auto* content = new QWidget;
+    auto* col = new QVBoxLayout(content);
+    col->setContentsMargins(20, 16, 20, 32);
+    col->setSpacing(14);
+    const int n = int(items_.size());
+    if (index_ >= n) {
+        col->addStretch();
+        col->addWidget(new OrviOrb(96, std::nullopt, true), 0, Qt::AlignHCenter);
+        auto* total = new kit::TextLabel(QStringLiteral("%1 из %2").arg(score_).arg(n), kit::display(32));
+        total->setObjectName(QStringLiteral("quizScore"));
+        total->setAlignment(Qt::AlignHCenter);
+        col->addWidget(total);
+        auto* verdict = new kit::TextLabel(quizVerdict(score_, n), kit::text(15, 400, kit::Role::Muted));
+        verdict->setObjectName(QStringLiteral("quizVerdict"));
+        verdict->setAlignment(Qt::AlignHCenter);
+        col->addWidget(verdict);
+        auto* again = new kit::Button(QStringLiteral("Новый тест"));
+        again->setObjectName(QStringLiteral("quizRestart"));
+        connect(again, &QAbstractButton::clicked, this, [this] {
+            if (onRestart_) onRestart_();
+        });
+        col->addWidget(again);
+        col->addStretch();
+    } else {
+        const QJsonObject item = items_[index_].toObject();
+        auto* bar = new kit::ProgressBar;
+        bar->setValue(double(index_ + 1) / n);
+        col->addWidget(bar);
+        col->addWidget(new kit::TextLabel(QStringLiteral("Вопрос %1 из %2").arg(index_ + 1).arg(n), kit::text(13, 400, kit::Role::Muted)));
+        auto* q = new kit::TextLabel(item.value(QStringLiteral("q")).toVariant().toString(), kit::text(19, 700, kit::Role::Text, 1.35));
+        q->setObjectName(QStringLiteral("quizQuestion"));
+        col->addWidget(q);
+        const QStringList options = optionsOf(item);
+        const int right = answerOf(item);
+        for (int i = 0; i < options.size(); ++i) {
+            auto* tile = new OptionTile(i, options[i], content);
+            if (selected_) {
+                tile->setEnabled(false);
+                if (i == right) tile->setLook(OptionTile::Look::Right);
+                else if (i == *selected_) tile->setLook(OptionTile::Look::Wrong);
+            }
+            connect(tile, &QAbstractButton::clicked, this, [this, i] { answer(i); });
+            tiles_ << tile;
+            col->addWidget(tile);
+        }
+        if (selected_) {
+            auto* explain = new kit::TextLabel(item.value(QStringLiteral("explain")).toVariant().toString(), kit::text(15, 400, kit::Role::Text, 1.45));
+            explain->setObjectName(QStringLiteral("quizExplain"));
+            col->addWidget(explain);
+            const QString src = _src(item.value(QStringLiteral("source")));
+            if (!src.isEmpty()) {
+                auto* s = new kit::TextLabel(QStringLiteral("Источник: ") + src, kit::text(13, 400, kit::Role::Muted));
+                s->setObjectName(QStringLiteral("quizSource"));
+                col->addWidget(s);
+            }
+            auto* next = new kit::Button(index_ + 1 < n ? QStringLiteral("Дальше") : QStringLiteral("Результат"));
+            next->setObjectName(QStringLiteral("quizNext"));
+            next->setHeight(54);
+            connect(next, &QAbstractButton::clicked, this, [this] { this->next(); });
+            col->addWidget(next);
+        }
+        col->addStretch();
+    }
+    body_ = scroller(content);
+    box_->addWidget(body_);
+}
+
+// ---- the cards ----
+
+_Cards::_Cards(QJsonArray items, QWidget* parent)
+    : QWidget(parent),
+      items_(std::move(items)),
+      counter_(new kit::TextLabel({}, kit::text(13, 400, kit::Role::Muted))),
+      card_(new QWidget),
+      text_(new kit::TextLabel({}, kit::display(20))),
+      anim_(new QVariantAnimation(this)) {
+    setObjectName(QStringLiteral("prepareCards"));
+    connect(anim_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        turn_ = v.toDouble();
+        render();
+    });
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 16, 0, 24);
+    counter_->setContentsMargins(20, 0, 20, 0);
+    col->setSpacing(14);
+    counter_->setObjectName(QStringLiteral("cardsCounter"));
+    col->addWidget(counter_);
+    card_->setObjectName(QStringLiteral("flipCard"));
+    card_->setCursor(Qt::PointingHandCursor);
+    card_->installEventFilter(this);
+    auto* inner = new QVBoxLayout(card_);
+    inner->setContentsMargins(28, 28, 28, 28);
+    inner->addStretch();
+    text_->setAlignment(Qt::AlignHCenter);
+    text_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    inner->addWidget(text_);
+    inner->addStretch();
+    col->addWidget(card_, 1, Qt::AlignHCenter);
+    render();
+}
+
+QString _Cards::counterText() const { return counter_->text(); }
+QString _Cards::shownText() const { return text_->text(); }
+
+void _Cards::setPage(int page) {
+    if (page < 0 || page >= items_.size()) return;
+    anim_->stop();
+    page_ = page;
+    turn_ = flipped_.contains(page_) ? 1 : 0;
+    render();
+}
+
+void _Cards::flip(int pos) {
+    if (flipped_.contains(pos)) flipped_.remove(pos);
+    else flipped_.insert(pos);
+    if (pos != page_) return;
+    const double target = flipped_.contains(pos) ? 1 : 0;
+    anim_->stop();
+    const int ms = kit::animMs(350);
+    if (ms <= 0) {
+        turn_ = target;
+        render();
+        return;
+    }
+    anim_->setDuration(ms);
+    anim_->setStartValue(turn_);
+    anim_->setEndValue(target);
+    anim_->start();
+}
+
+namespace {
+
+void paintFace(QPainter& p, const QRectF& r, bool back) {
+    if (back) {
+        QLinearGradient g(r.topLeft(), r.bottomRight());
+        g.setColorAt(0, kit::color(kit::Role::Tint));
+        g.setColorAt(1, kit::color(kit::Role::Card));
+        p.setBrush(g);
+        p.setPen(QPen(kit::color(kit::Role::TintLine), 1));
+    } else {
+        p.setBrush(kit::color(kit::Role::Card));
+        p.setPen(QPen(kit::color(kit::Role::Line), 1));
+    }
+    p.drawRoundedRect(r, 28, 28);
+}
+
+}  // namespace
+
+bool _Cards::eventFilter(QObject* o, QEvent* e) {
+    if (o == card_) {
+        if (e->type() == QEvent::MouseButtonPress) {
+            pressAt_ = static_cast<QMouseEvent*>(e)->position().toPoint();
+        } else if (e->type() == QEvent::MouseButtonRelease) {
+            const int dx = static_cast<QMouseEvent*>(e)->position().toPoint().x() - pressAt_.x();
+            // A drag sideways swipes to the neighbouring card; a tap turns the card in view.
+            if (dx < -40) setPage(page_ + 1);
+            else if (dx > 40) setPage(page_ - 1);
+            else flip(page_);
+            return true;
+        } else if (e->type() == QEvent::Paint) {
+            QPainter p(card_);
+            p.setRenderHint(QPainter::Antialiasing);
+            const QRectF r = QRectF(card_->rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+            // Turned about the vertical axis; past half-way the back shows, itself turned so that it reads right.
+            const bool back = turn_ > 0.5;
+            QTransform t;
+            t.translate(r.center().x(), r.center().y());
+            t.rotate(turn_ * 180 + (back ? 180 : 0), Qt::YAxis);
+            t.translate(-r.center().x(), -r.center().y());
+            p.setTransform(t);
+            paintFace(p, r, back);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(o, e);
+}
+
+void _Cards::resizeEvent(QResizeEvent* e) {
+    // Each card takes 0.88 of the width, so that the neighbours show at the sides.
+    card_->setFixedWidth(int(width() * 0.88));
+    QWidget::resizeEvent(e);
+}
+
+void _Cards::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(card_->geometry()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const double step = r.width() + 12;
+    if (page_ > 0) paintFace(p, r.translated(-step, 0), flipped_.contains(page_ - 1));
+    if (page_ + 1 < items_.size()) paintFace(p, r.translated(step, 0), flipped_.contains(page_ + 1));
+}
+
+void _Cards::render() {
+    const int n = int(items_.size());
+    counter_->setText(QStringLiteral("%1 / %2 · нажмите, чтобы перевернуть").arg(page_ + 1).arg(n));
+    const QJsonObject item = items_.at(page_).toObject();
+    const bool back = turn_ > 0.5;
+    // The text stands still, so it shows only while the card faces the reader.
+    text_->setVisible(turn_ <= 0.02 || turn_ >= 0.98);
+    text_->setTextStyle(back ? kit::text(17, 400, kit::Role::Text, 1.45) : kit::display(20));
+    text_->setText(item.value(back ? QStringLiteral("back") : QStringLiteral("front")).toVariant().toString());
+    card_->update();
+    update();
+}
+
+// ---- the ticket answers ----
+
+_TicketAnswers::_TicketAnswers(const QJsonArray& items, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("ticketAnswers"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* content = new QWidget;
+    auto* col = new QVBoxLayout(content);
+    col->setContentsMargins(20, 16, 20, 32);
+    col->setSpacing(12);
+    int missing = 0;
+    for (const QJsonValue& v : items)
+        if (v.toObject().value(QStringLiteral("found")) == QJsonValue(false)) ++missing;
+    headline_ = missing > 0 ? QStringLiteral("Нет в записях: %1 из %2 — их нужно взять из учебника").arg(missing).arg(items.size())
+                            : QStringLiteral("Ответы найдены на все билеты");
+    auto* head = new kit::TextLabel(headline_, kit::text(15, 700, missing > 0 ? kit::Role::Warning : kit::Role::Success));
+    head->setObjectName(QStringLiteral("ticketsHeadline"));
+    col->addWidget(head);
+    for (const QJsonValue& v : items) {
+        const QJsonObject item = v.toObject();
+        const bool found = item.value(QStringLiteral("found")) != QJsonValue(false);
+        auto* card = new kit::Card(nullptr, kit::Card::Kind::Outlined, 20);
+        card->setObjectName(found ? QStringLiteral("ticketFound") : QStringLiteral("ticketMissing"));
+        if (!found) card->setOutline(alpha(kit::Role::Warning, 0.6));
+        auto* cb = new QVBoxLayout(card);
+        cb->setContentsMargins(16, 14, 16, 14);
+        cb->setSpacing(8);
+        auto* row = new QHBoxLayout;
+        row->setSpacing(10);
+        row->addWidget(new kit::Icon(found ? QStringLiteral("check_circle") : QStringLiteral("error_outline"), 22,
+                                     found ? kit::Role::Success : kit::Role::Warning),
+                       0, Qt::AlignTop);
+        row->addWidget(new kit::TextLabel(item.value(QStringLiteral("ticket")).toVariant().toString(), kit::text(15, 700)), 1);
+        cb->addLayout(row);
+        // The answer and its sources unfold under the ticket on a tap.
+        auto* more = new QWidget;
+        more->setObjectName(QStringLiteral("ticketMore"));
+        more->hide();
+        auto* mb = new QVBoxLayout(more);
+        mb->setContentsMargins(32, 0, 0, 0);
+        mb->setSpacing(8);
+        cb->addWidget(more);
+        card->setClickable(true);
+        connect(card, &kit::Card::clicked, more, [more] { more->setVisible(!more->isVisible()); });
+        const QString text = item.value(QStringLiteral("answer")).toVariant().toString();
+        if (!text.isEmpty()) {
+            auto* answer = new kit::TextLabel(text, kit::text(15, 400, kit::Role::Text, 1.45));
+            answer->setSelectable(true);
+            mb->addWidget(answer);
+        }
+        QStringList sources;
+        for (const QJsonValue& s : item.value(QStringLiteral("sources")).toArray()) sources << s.toVariant().toString();
+        if (!sources.isEmpty()) mb->addWidget(new kit::TextLabel(QStringLiteral("Источники: ") + sources.join(QStringLiteral("; ")), kit::text(13, 400, kit::Role::Muted)));
+        col->addWidget(card);
+    }
+    col->addStretch();
+    outer->addWidget(scroller(content));
+}
+
+QString _TicketAnswers::headline() const { return headline_; }
+
+}  // namespace app
