@@ -141,7 +141,9 @@ EnglishSetup::EnglishSetup(std::optional<EnglishProfile> profile, std::function<
     column->setMaximumWidth(kMaxWidth);
     contentBox_ = new QVBoxLayout(column);
     contentBox_->setContentsMargins(0, 0, 0, 0);
-    center->addWidget(column, 1, Qt::AlignTop | Qt::AlignHCenter);
+    center->addStretch(1);
+    center->addWidget(column, 100, Qt::AlignTop);
+    center->addStretch(1);
     scroll->setWidget(holder);
     col->addWidget(scroll, 1);
 
