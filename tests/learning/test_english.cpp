@@ -141,6 +141,7 @@ private slots:
     void scheduleText();
     void homeListsAndActions();
     void freeTalkOpensTheSpokenConversationAndReloads();
+    void screenMovesBetweenLoadWizardAndHome();
 };
 
 void TestEnglish::firstSetupSavesTheDefaults() {
@@ -382,6 +383,50 @@ void TestEnglish::freeTalkOpensTheSpokenConversationAndReloads() {
     QCOMPARE(voice->lang(), QStringLiteral("en"));
     rig.nav->pop();
     QVERIFY(waitUntil([&] { return home->loads() == loads + 1 && !home->loading(); }));
+}
+
+void TestEnglish::screenMovesBetweenLoadWizardAndHome() {
+    HomeRig rig;
+    // A failed load says so in place of the whole mode.
+    rig.backend->failNext(QStringLiteral("GET ") + kProfile, 1);
+    auto* failed = new app::EnglishScreen;
+    rig.nav->open(failed);
+    QVERIFY(waitUntil([&] { return failed->findChild<kit::TextLabel*>(QStringLiteral("englishError")) != nullptr; }));
+    QVERIFY(failed->findChild<kit::TextLabel*>(QStringLiteral("englishError"))
+                ->text()
+                .startsWith(QStringLiteral("Не удалось загрузить: ")));
+    QVERIFY(!failed->findChild<EnglishSetup*>());
+
+    // A first visit shows the wizard without "Отмена"; its save shows the home without a new load.
+    auto* screen = new app::EnglishScreen;
+    rig.nav->open(screen);
+    EnglishSetup* setup = nullptr;
+    QVERIFY(waitUntil([&] { return (setup = qobject_cast<EnglishSetup*>(screen->current())) != nullptr; }));
+    QVERIFY(!Rig::back(setup)->isVisible());
+    Rig::toLast(setup);
+    const int gets = int(std::count_if(rig.backend->requests().begin(), rig.backend->requests().end(), [](const auto& r) {
+        return r.method == "GET" && r.path.startsWith(kProfile);
+    }));
+    Rig::click(Rig::next(setup));
+    app::EnglishHome* home = nullptr;
+    QVERIFY(waitUntil([&] { return (home = qobject_cast<app::EnglishHome*>(screen->current())) != nullptr; }));
+    QCOMPARE(int(std::count_if(rig.backend->requests().begin(), rig.backend->requests().end(), [](const auto& r) {
+                 return r.method == "GET" && r.path.startsWith(kProfile);
+             })),
+             gets);
+    QCOMPARE(home->findChild<kit::TextLabel*>(QStringLiteral("englishSchedule"))->text(),
+             QStringLiteral("Пн, Ср, Пт в 19:00 · 15 мин"));
+
+    // The settings button opens the wizard with "Отмена", which goes back to the home unchanged.
+    Rig::click(home->findChild<kit::IconButton*>(QStringLiteral("englishSettings")));
+    QVERIFY(waitUntil([&] { return (setup = qobject_cast<EnglishSetup*>(screen->current())) != nullptr; }));
+    QCOMPARE(Rig::back(setup)->text(), QStringLiteral("Отмена"));
+    Rig::tapTile(setup, QStringLiteral("A1 · Начинаю"));
+    Rig::click(Rig::back(setup));
+    QVERIFY(waitUntil([&] { return (home = qobject_cast<app::EnglishHome*>(screen->current())) != nullptr; }));
+    QVERIFY(home->findChild<kit::TextLabel*>(QStringLiteral("englishLevelGoal"))
+                ->text()
+                .startsWith(QStringLiteral("B1 · Средний")));
 }
 
 QTEST_MAIN(TestEnglish)
