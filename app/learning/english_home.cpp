@@ -118,6 +118,29 @@ private:
     std::function<void()> onTap_;
 };
 
+// A shape filled behind its content: the mode icon's accent-tinted square, the "скоро" pill.
+class Backdrop : public QWidget {
+public:
+    Backdrop(kit::Role role, double alpha, double radius) : role_(role), alpha_(alpha), radius_(radius) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QColor c = kit::color(role_);
+        c.setAlphaF(alpha_);
+        QPainterPath path;
+        const double r = radius_ < 0 ? height() / 2.0 : radius_;
+        path.addRoundedRect(QRectF(rect()), r, r);
+        p.fillPath(path, c);
+    }
+
+private:
+    kit::Role role_;
+    double alpha_;
+    double radius_;
+};
+
 QWidget* statTile(int value, const QString& label, const QString& name) {
     auto* tile = new Panel;
     auto* col = new QVBoxLayout(tile);
@@ -305,16 +328,25 @@ void EnglishHome::redraw() {
         auto* h = new QHBoxLayout(card);
         h->setContentsMargins(14, 14, 14, 14);
         h->setSpacing(12);
-        h->addWidget(new kit::Icon(m.icon, 24, kit::Role::AccentText), 0, Qt::AlignTop);
+        auto* square = new Backdrop(kit::Role::Accent, 0.15, 12);
+        square->setFixedSize(44, 44);
+        auto* sq = new QVBoxLayout(square);
+        sq->setContentsMargins(0, 0, 0, 0);
+        sq->addWidget(new kit::Icon(m.icon, 24, kit::Role::AccentText), 0, Qt::AlignCenter);
+        h->addWidget(square, 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(4);
         auto* top = new QHBoxLayout;
         top->setSpacing(8);
         top->addWidget(new kit::TextLabel(m.title, kit::text(16, 800)));
         if (!m.live) {
+            auto* pill = new Backdrop(kit::Role::Line, 1.0, -1);
+            auto* pl = new QHBoxLayout(pill);
+            pl->setContentsMargins(8, 2, 8, 2);
             auto* badge = new kit::TextLabel(QStringLiteral("скоро"), kit::text(11, 600, kit::Role::Muted));
             badge->setObjectName(QStringLiteral("englishSoonBadge"));
-            top->addWidget(badge);
+            pl->addWidget(badge);
+            top->addWidget(pill, 0, Qt::AlignVCenter);
         }
         top->addStretch(1);
         texts->addLayout(top);
