@@ -1,9 +1,26 @@
 // The routes into the assistant.
 #include "app/assistant/chat_page.h"
+#include "app/assistant/voice_screen.h"
+#include "core/error.h"
+
+#include <QLoggingCategory>
 #include "app/shell/routes.h"
 
 namespace app::routes {
 
 void openChat(QWidget* from, const ChatScope& scope) { show(from, new ChatPage(scope.recordingId, scope.folderId)); }
+
+void openFreeTalk(QWidget* from, std::function<void()> onClosed) {
+    auto* page = new VoiceScreen(std::nullopt, std::nullopt, nullptr, QStringLiteral("talk"));
+    QObject::connect(page, &kit::Page::closed, from, [onClosed = std::move(onClosed)](const QVariant&) {
+        if (!onClosed) return;
+        try {
+            onClosed();
+        } catch (...) {
+            qWarning() << "after the free talk:" << core::errorText(std::current_exception());
+        }
+    });
+    showOverWindow(from, page);
+}
 
 }  // namespace app::routes

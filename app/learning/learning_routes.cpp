@@ -1,9 +1,9 @@
 // The routes into learning: the English-practice tab.
+#include "app/learning/english_home.h"
 #include "app/shell/routes.h"
-#include "app/ui/planned_page.h"
 
 namespace app::routes {
 
-QWidget* englishPage() { return new PlannedPage(QStringLiteral("English"), QStringLiteral("englishScreen")); }
+QWidget* englishPage() { return new EnglishScreen; }
 
 }  // namespace app::routes

@@ -33,6 +33,8 @@ struct ChatScope {
 };
 // The assistant chat (assistant/).
 void openChat(QWidget* from, const ChatScope& scope);
+// The spoken English free talk over the whole window (assistant/); onClosed runs once it has been closed.
+void openFreeTalk(QWidget* from, std::function<void()> onClosed);
 
 // Preparation for a test or an exam from one recording (learning/).
 void openPrepare(QWidget* from, const QString& recordingId);
