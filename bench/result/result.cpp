@@ -16,6 +16,7 @@
 #include "app/theme/theme.h"
 #include "backend/client.h"
 #include "backend/session.h"
+#include "bench/common/backend_thread.h"
 #include "bench/common/measure.h"
 #include "core/preferences.h"
 #include "fakes/fake_backend.h"
@@ -119,32 +120,7 @@ QString transcriptText(const fakes::LongRecording& rows) {
     return turns.join(QStringLiteral("\n\n"));
 }
 
-// The fake backend with the lecture in it, answering from its own thread.
-struct Backend {
-    fakes::FakeBackend* fake = new fakes::FakeBackend(QStringLiteral("bench-anon-key"));
-    QThread thread;
-    QString url;
-
-    Backend() {
-        thread.start();
-        fake->moveToThread(&thread);
-        quint16 port = 0;
-        QMetaObject::invokeMethod(fake, [&] { port = fake->listen(); }, Qt::BlockingQueuedConnection);
-        if (!port) fail(QStringLiteral("the fake backend does not listen"));
-        url = QStringLiteral("http://127.0.0.1:%1").arg(port);
-    }
-    ~Backend() {
-        QMetaObject::invokeMethod(fake, [this] { delete fake; }, Qt::BlockingQueuedConnection);
-        thread.quit();
-        thread.wait();
-    }
-    template <typename Fn>
-    auto call(Fn fn) {
-        decltype(fn()) out{};
-        QMetaObject::invokeMethod(fake, [&] { out = fn(); }, Qt::BlockingQueuedConnection);
-        return out;
-    }
-};
+using Backend = bench::BackendThread;
 
 struct Round {
     double firstFrameMs = -1;
