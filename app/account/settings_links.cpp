@@ -14,6 +14,4 @@ QWidget* makeOnboardingEditor(std::function<void()> onDone) {
 
 QWidget* makeGlossaryPage() { return new PlannedPage(QStringLiteral("Словарь терминов"), QStringLiteral("vocabularyScreen")); }
 
-QWidget* makeAdminPage() { return new PlannedPage(QStringLiteral("Админ-панель"), QStringLiteral("adminScreen")); }
-
 }  // namespace app::settings
