@@ -138,8 +138,10 @@ QString dayText(const QString& day) {
 QString userSubtitle(const AdminUserRow& row) {
     const QString name = row.displayName && !row.displayName->trimmed().isEmpty() ? *row.displayName
                                                                                   : QStringLiteral("без имени");
-    const QString seen = row.lastActive ? QStringLiteral("был ") + QLocale(QLocale::Russian).toString(localTime(*row.lastActive),
-                                                                                                      QStringLiteral("d MMM"))
+    // The day and its month stay on one line when the subtitle wraps.
+    const QString seen = row.lastActive ? QStringLiteral("был ") + QLocale(QLocale::Russian)
+                                                                     .toString(localTime(*row.lastActive), QStringLiteral("d MMM"))
+                                                                     .replace(QLatin1Char(' '), QChar(0x00A0))
                                         : QStringLiteral("не заходил");
     return name + QStringLiteral(" · ") + seen + QStringLiteral(" · записей: ") + numberText(row.recordings) +
            QStringLiteral(" · ") + numberText(row.minutesMonth) + QStringLiteral(" мин в этом мес.");

@@ -139,7 +139,7 @@ private slots:
         const auto seen = AdminUserRow::fromMap({{"display_name", "Вера"}, {"last_active", "2025-03-07T12:00:00Z"},
                                                  {"recordings", 12}, {"minutes_month", 90.5}});
         QVERIFY(!seen.email);
-        QCOMPARE(admin::userSubtitle(seen), QStringLiteral("Вера · был 7 мар. · записей: 12 · 90.5 мин в этом мес."));
+        QCOMPARE(admin::userSubtitle(seen), QStringLiteral("Вера · был 7\u00a0мар. · записей: 12 · 90.5 мин в этом мес."));
     }
 
     // ---- the right ----
