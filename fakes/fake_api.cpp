@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QJsonArray>
+#include <QDateTime>
 #include <QJsonDocument>
 
 namespace fakes {
@@ -30,16 +31,24 @@ void FakeApi::setReply(const QString& path, int status, const QByteArray& body, 
 
 void FakeApi::setDelay(const QString& path, int ms) { delays_.insert(path, ms); }
 
+void FakeApi::queueDelays(const QString& path, const QList<int>& ms) { queuedDelays_[path] += ms; }
+
 void FakeApi::clear() {
     canned_.clear();
     delays_.clear();
+    queuedDelays_.clear();
     log_.clear();
 }
 
 void FakeApi::route(Exchange& ex) {
     const QString path = ex.path.mid(prefix_.size());
     log_.append({ex.method, path, ex.rawQuery, ex.headers, ex.body});
-    ex.delayMs = delays_.value(path, 0);
+    auto queued = queuedDelays_.find(path);
+    if (queued != queuedDelays_.end() && !queued->isEmpty()) {
+        ex.delayMs = queued->takeFirst();
+    } else {
+        ex.delayMs = delays_.value(path, 0);
+    }
     auto canned = canned_.find(path);
     if (canned != canned_.end()) {
         const Canned c = *canned;
@@ -157,16 +166,20 @@ QJsonObject FakeApi::answer(const QString& path, const QJsonObject& body, const 
     } else if (path == QLatin1String("/resummarize") || path == QLatin1String("/support")) {
         out.insert(QStringLiteral("ok"), true);
     } else if (path == QLatin1String("/admin/stats")) {
-        out.insert(QStringLiteral("users"), 3);
-        out.insert(QStringLiteral("recordings"), 12);
-        out.insert(QStringLiteral("minutes"), 340);
+        out = adminStats ? *adminStats : defaultAdminStats();
     } else if (path == QLatin1String("/admin/users")) {
         // The query text arrives form-encoded: "+" is a space.
         QString q;
         for (const QByteArray& part : ex.rawQuery.split('&'))
             if (part.startsWith("q=")) q = QUrl::fromPercentEncoding(QByteArray(part.mid(2)).replace('+', ' '));
-        out.insert(QStringLiteral("users"), QJsonArray{QJsonObject{{QStringLiteral("email"), QStringLiteral("user@example.com")},
-                                                                  {QStringLiteral("q"), q}}});
+        QJsonArray rows;
+        for (const auto& row : adminUsers) {
+            const QJsonObject o = row.toObject();
+            if (q.isEmpty() || o.value(QStringLiteral("email")).toString().contains(q, Qt::CaseInsensitive) ||
+                o.value(QStringLiteral("display_name")).toString().contains(q, Qt::CaseInsensitive))
+                rows.append(o);
+        }
+        out.insert(QStringLiteral("users"), rows);
     }
     QJsonObject request{{QStringLiteral("method"), QString::fromLatin1(ex.method)},
                         {QStringLiteral("path"), path},
@@ -175,6 +188,49 @@ QJsonObject FakeApi::answer(const QString& path, const QJsonObject& body, const 
                         {QStringLiteral("body"), body}};
     out.insert(QStringLiteral("request"), request);
     return out;
+}
+
+QJsonObject FakeApi::defaultAdminStats() {
+    QJsonArray series;
+    const QDate today = QDate::currentDate();
+    for (int back = 29; back >= 0; --back)
+        series.append(QJsonObject{{QStringLiteral("day"), today.addDays(-back).toString(Qt::ISODate)},
+                                  {QStringLiteral("n"), 2 + (back % 7 == 0 ? 0 : back % 3)}});
+    auto counts = [](std::initializer_list<std::pair<const char*, int>> pairs) {
+        QJsonObject o;
+        for (const auto& [key, n] : pairs) o.insert(QLatin1String(key), n);
+        return o;
+    };
+    return QJsonObject{
+        {QStringLiteral("active"), counts({{"dau", 2}, {"wau", 3}, {"mau", 3}})},
+        {QStringLiteral("series"), series},
+        {QStringLiteral("users"), counts({{"total", 3}, {"today", 0}, {"d7", 1}, {"d30", 3}})},
+        {QStringLiteral("recordings"),
+         counts({{"total", 12}, {"d7", 4}, {"minutes30", 340}, {"errors7", 0}, {"queue", 1}})},
+        {QStringLiteral("support7"), 1},
+        {QStringLiteral("modes"),
+         QJsonArray{QJsonObject{{QStringLiteral("mode"), QStringLiteral("lecture")}, {QStringLiteral("n"), 7}},
+                    QJsonObject{{QStringLiteral("mode"), QStringLiteral("meeting")}, {QStringLiteral("n"), 4}},
+                    QJsonObject{{QStringLiteral("mode"), QJsonValue::Null}, {QStringLiteral("n"), 1}}}},
+    };
+}
+
+QJsonArray FakeApi::defaultAdminUsers() {
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    auto row = [](const QString& email, const QJsonValue& name, const QJsonValue& lastActive, int recordings, int minutes) {
+        return QJsonObject{{QStringLiteral("email"), email},
+                           {QStringLiteral("display_name"), name},
+                           {QStringLiteral("last_active"), lastActive},
+                           {QStringLiteral("recordings"), recordings},
+                           {QStringLiteral("minutes_month"), minutes}};
+    };
+    return QJsonArray{
+        row(QStringLiteral("ivan.petrov@mail.test"), QStringLiteral("Иван Петров"),
+            now.addDays(-1).toString(Qt::ISODateWithMs), 7, 210),
+        row(QStringLiteral("anna.smirnova@mail.test"), QStringLiteral("Анна Смирнова"), now.toString(Qt::ISODateWithMs),
+            5, 130),
+        row(QStringLiteral("maxim@mail.test"), QJsonValue::Null, QJsonValue::Null, 0, 0),
+    };
 }
 
 }  // namespace fakes

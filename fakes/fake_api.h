@@ -2,11 +2,13 @@
 #include "fakes/http_front.h"
 
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QObject>
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace fakes {
 
@@ -27,7 +29,17 @@ public:
     // The next `times` requests to path (without query) get status and the raw body.
     void setReply(const QString& path, int status, const QByteArray& body, int times = 1);
     void setDelay(const QString& path, int ms);
+    // One-shot delays for the next requests to path, taken in order before the path's standing delay: a test can
+    // hold an earlier request back longer than a later one.
+    void queueDelays(const QString& path, const QList<int>& ms);
     void clear();
+
+    // What the admin requests answer: the statistics (when unset, a small set whose daily series ends today) and
+    // the user rows that "/admin/users" filters by its "q" (in the e-mail or the name, case aside; empty: all).
+    std::optional<QJsonObject> adminStats;
+    QJsonArray adminUsers = defaultAdminUsers();
+    static QJsonObject defaultAdminStats();
+    static QJsonArray defaultAdminUsers();
 
     // Without a checker every request is accepted; with one, a request is answered 401 unless the checker gives
     // a user id for the bearer token, and the admin paths need a user the admin checker accepts.
@@ -61,6 +73,7 @@ private:
     QString prefix_;
     QHash<QString, Canned> canned_;
     QHash<QString, int> delays_;
+    QHash<QString, QList<int>> queuedDelays_;
     QList<LoggedRequest> log_;
 };
 

@@ -111,7 +111,9 @@ private slots:
         const auto users = testing::run(Api::adminUsers(QStringLiteral("иван петров")));
         QCOMPARE(api_.last()->path, QStringLiteral("/admin/users"));
         QCOMPARE(api_.last()->rawQuery, QByteArray("q=%D0%B8%D0%B2%D0%B0%D0%BD+%D0%BF%D0%B5%D1%82%D1%80%D0%BE%D0%B2"));
-        QCOMPARE(users.first().toObject().value("q").toString(), QStringLiteral("иван петров"));
+        // The fake finds the user only by the decoded text.
+        QCOMPARE(users.size(), 1);
+        QCOMPARE(users.first().toObject().value("display_name").toString(), QStringLiteral("Иван Петров"));
         QCOMPARE(Api::encodeQuery("a&b=c+d"), QStringLiteral("a%26b%3Dc%2Bd"));
     }
 
