@@ -75,6 +75,7 @@ kit::Button* action(const QString& label, kit::Button::Kind kind, const QString&
     auto* b = new kit::Button(label, kind);
     b->setObjectName(name);
     b->setHeight(m::buttonHeightSmall + 4);
+    b->setLabelFont(s::kCalLinkActionPx, m::buttonLabelWeight);
     return b;
 }
 
@@ -99,9 +100,10 @@ CalendarLinkDialog::CalendarLinkDialog(QWidget* anchor, QString url)
 
     auto* box = new kit::Card(nullptr, kit::Card::Kind::Outlined, s::kCalLinkBoxRadius);
     box->setObjectName(QStringLiteral("linkBox"));
+    box->setContentsMargins(s::kCalLinkBoxPadding, s::kCalLinkBoxPadding - 2, s::kCalLinkBoxPadding,
+                            s::kCalLinkBoxPadding - 2);
     auto* boxLayout = new QVBoxLayout(box);
-    boxLayout->setContentsMargins(s::kCalLinkBoxPadding, s::kCalLinkBoxPadding - 2, s::kCalLinkBoxPadding,
-                                  s::kCalLinkBoxPadding - 2);
+    boxLayout->setContentsMargins(0, 0, 0, 0);
     link_->setObjectName(QStringLiteral("linkText"));
     link_->setSelectable(true);
     boxLayout->addWidget(link_);

@@ -18,6 +18,7 @@
 #include "kit/text.h"
 
 #include <QBoxLayout>
+#include <QFontMetricsF>
 #include <QGridLayout>
 #include <QPainter>
 
@@ -63,6 +64,15 @@ kit::Button* headerButton(const QString& label, kit::Button::Kind kind) {
     b->setHeight(m::buttonHeightSmall);
     b->setLabelFont(14, 700);
     return b;
+}
+
+// The period title keeps its width, so the arrows stay put; a week's two dates take a smaller face when the
+// display face would cut them.
+void fitTitle(kit::TextLabel* label, const QString& text) {
+    int px = s::kCalTitlePx;
+    while (px > s::kCalTitleMinPx && QFontMetricsF(kit::displayFont(px)).horizontalAdvance(text) > s::kCalTitleWidth) --px;
+    label->setTextStyle(kit::display(px));
+    label->setText(text);
 }
 
 // The page a route has just put on top of one of the navigators above from, or nullptr.
@@ -275,7 +285,7 @@ void CalendarScreen::_open(const QString& recordingId) {
 // ---- the view ----
 
 void CalendarScreen::rebuild() {
-    title_->setText(weekMode_ ? cal::weekTitle(selected_) : cal::monthTitle(month_));
+    fitTitle(title_, weekMode_ ? cal::weekTitle(selected_) : cal::monthTitle(month_));
     {
         const QSignalBlocker quiet(modeBar_);
         modeBar_->setCurrent(weekMode_ ? 1 : 0);

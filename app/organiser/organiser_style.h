@@ -53,6 +53,7 @@ inline constexpr int kCalHeaderTop = 12;
 inline constexpr int kCalHeaderGap = 8;
 inline constexpr int kCalTitleWidth = 170;
 inline constexpr int kCalTitlePx = 18;
+inline constexpr int kCalTitleMinPx = 13;
 inline constexpr int kCalRefreshDiameter = 40;
 // The month grid: weekday labels, then rows of day cells (a 48-px cell in a 52-px row; an empty place keeps the
 // row's height). The selection fill's opacity differs by theme so that it reads alike on both backgrounds.
@@ -94,6 +95,7 @@ inline constexpr int kCalLinkGap = 12;
 inline constexpr double kCalLinkPx = 12.5;
 inline constexpr int kCalLinkBoxRadius = 12;
 inline constexpr int kCalLinkBoxPadding = 12;
+inline constexpr int kCalLinkActionPx = 14;
 inline constexpr double kCalLinkLineHeight = 1.4;
 
 }  // namespace app::organiser_style
