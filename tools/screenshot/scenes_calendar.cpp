@@ -7,7 +7,6 @@
 #include "app/organiser/calendar_screen.h"
 #include "app/shell/home_screen.h"
 #include "app/shell/routes.h"
-#include "app/ui/desk.h"
 #include "core/config.h"
 #include "fakes/fake_api.h"
 #include "tools/screenshot/scene_registry.h"
@@ -103,19 +102,7 @@ struct World {
     }
 };
 
-QWidget* home() {
-    World& w = World::get();
-    app::Repo::setClient(w.in.client.get());
-    app::Desk::reset();
-    app::Profile p;
-    p.displayName = QStringLiteral("Ольга");
-    p.onboarded = true;
-    app::Repo::me().set(p);
-    app::Repo::folders().set({});
-    auto* screen = new app::HomeScreen;
-    QObject::connect(screen, &QObject::destroyed, &w.in.backend, [] { app::Repo::setClient(nullptr); });
-    return screen;
-}
+QWidget* home() { return shot::signedInHome(World::get().in, QStringLiteral("Ольга")); }
 
 // Waits until the calendar has its events, tasks and settings, and the cards have laid themselves out.
 void settle(app::CalendarScreen* screen) {
