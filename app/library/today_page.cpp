@@ -9,7 +9,6 @@
 #include "app/ui/recording_tile.h"
 #include "core/clock.h"
 #include "core/launch.h"
-#include "kit/app_bar.h"
 #include "kit/button.h"
 #include "kit/card.h"
 #include "kit/field.h"
@@ -179,16 +178,7 @@ TodayPage::TodayPage(routes::TodayHooks hooks, QWidget* parent)
     header->addWidget(english_, 0, Qt::AlignTop);
     header->addWidget(calendar_, 0, Qt::AlignTop);
     column->addLayout(header);
-    connect(english_, &QAbstractButton::clicked, this, [this] {
-        // As a tab the English screen needs no way back; opened as a page from here it gets a back bar.
-        auto* page = new kit::Page(QStringLiteral("English"));
-        auto* box = new QVBoxLayout(page);
-        box->setContentsMargins(0, 0, 0, 0);
-        box->setSpacing(0);
-        box->addWidget(new kit::AppBar(QString(), kit::AppBar::Back::Always));
-        box->addWidget(routes::englishPage(), 1);
-        routes::show(this, page);
-    });
+    connect(english_, &QAbstractButton::clicked, this, [this] { routes::openEnglish(this); });
     connect(calendar_, &QAbstractButton::clicked, this, [this] { routes::show(this, routes::calendarPage()); });
 
     // ---- the name card ----

@@ -1,6 +1,8 @@
 #pragma once
-// The sizes of the organiser's screens: the notification settings and the tasks list.
+// The sizes of the organiser's screens: the notification settings, the tasks list and the calendar.
 #include "kit/style.h"
+
+#include <QColor>
 
 namespace app::organiser_style {
 
@@ -40,5 +42,60 @@ inline constexpr int kChipSpacing = 6;
 inline constexpr int kEmptyTop = 64;
 // Room under the last card for the phone layout's glass navigation and the orb.
 inline constexpr int kListBottom = kit::metrics::bottomBarClearance;
+
+// ---- calendar ----
+// The lesson green and the deadline amber stay the same in both themes; events take the accent text.
+inline constexpr QRgb kLessonGreen = 0xFF4CD39B;
+inline constexpr QRgb kDeadlineAmber = 0xFFFFB74D;
+// The header: one row that wraps, its items this far apart; the period title keeps one width so the arrows stay
+// put while the months change.
+inline constexpr int kCalHeaderTop = 12;
+inline constexpr int kCalHeaderGap = 8;
+inline constexpr int kCalTitleWidth = 170;
+inline constexpr int kCalTitlePx = 18;
+inline constexpr int kCalTitleMinPx = 13;
+inline constexpr int kCalRefreshDiameter = 40;
+// The month grid: weekday labels, then rows of day cells (a 48-px cell in a 52-px row; an empty place keeps the
+// row's height). The selection fill's opacity differs by theme so that it reads alike on both backgrounds.
+inline constexpr int kCalWeekdayPx = 12;
+inline constexpr int kCalRowHeight = 52;
+inline constexpr int kCalCellHeight = 48;
+inline constexpr int kCalCellRadius = 14;
+inline constexpr int kCalNumberPx = 15;
+inline constexpr int kCalNumberTop = 6;
+inline constexpr int kCalNumberHeight = 22;
+inline constexpr int kCalDotPx = 6;
+inline constexpr int kCalDotGap = 3;
+inline constexpr int kCalDotsBottom = 9;
+inline constexpr double kCalSelectedDark = 0.28;
+inline constexpr double kCalSelectedLight = 0.16;
+inline constexpr double kCalTodayOutline = 1.5;
+// The legend under the grid.
+inline constexpr int kCalLegendPx = 12;
+inline constexpr int kCalLegendGap = 14;
+// The day titles: under the grid, and over each day of the week view.
+inline constexpr int kCalDayTitlePx = 17;
+inline constexpr int kCalWeekDayTitlePx = 15;
+inline constexpr int kCalSectionGap = 14;
+// The cards of a day: a leading column of fixed width (a time, "весь день" or the check box), the title and a
+// one-line subtitle.
+inline constexpr int kCalCardGap = 8;
+inline constexpr int kCalCardRadius = 16;
+inline constexpr int kCalCardPaddingH = 12;
+inline constexpr int kCalCardPaddingV = 10;
+inline constexpr int kCalLeadWidth = 52;
+inline constexpr int kCalLeadPx = 13;
+inline constexpr int kCalCardTitlePx = 14;
+inline constexpr double kCalSubtitlePx = 12.5;
+inline constexpr int kCalCheckSize = 28;
+inline constexpr int kCalEmptyPx = 14;
+// The subscription dialog: its content at most this wide, the address in a bordered box.
+inline constexpr int kCalLinkMaxWidth = 460;
+inline constexpr int kCalLinkGap = 12;
+inline constexpr double kCalLinkPx = 12.5;
+inline constexpr int kCalLinkBoxRadius = 12;
+inline constexpr int kCalLinkBoxPadding = 12;
+inline constexpr int kCalLinkActionPx = 14;
+inline constexpr double kCalLinkLineHeight = 1.4;
 
 }  // namespace app::organiser_style

@@ -42,6 +42,8 @@ void openPrepare(QWidget* from, const QString& recordingId);
 // into "quiz", "cards", "tickets" or "drill" (learning/).
 void openPrepareFor(QWidget* from, const std::optional<QString>& recordingId, const std::optional<QString>& folderId,
                     const std::optional<QString>& kind);
+// The English practice as a page of its own, with a back bar that its tab does not need (learning/).
+void openEnglish(QWidget* from);
 
 // The phone record page, always over the whole window (recording/).
 void openRecordPage(QWidget* from, const QString& mode, const std::optional<QString>& folderId);

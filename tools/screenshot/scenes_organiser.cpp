@@ -7,7 +7,6 @@
 #include "app/organiser/tasks_screen.h"
 #include "app/shell/home_screen.h"
 #include "app/shell/routes.h"
-#include "app/ui/desk.h"
 #include "backend/client.h"
 #include "backend/session.h"
 #include "core/preferences.h"
@@ -90,20 +89,7 @@ struct World {
     }
 };
 
-QWidget* home() {
-    World& w = World::get();
-    app::Repo::setClient(w.client.get());
-    app::Desk::reset();
-    app::Profile p;
-    p.displayName = QStringLiteral("Ольга");
-    p.onboarded = true;
-    app::Repo::me().set(p);
-    app::Repo::folders().set({});
-    auto* screen = new app::HomeScreen;
-    // Scenes of other areas draw without a backend.
-    QObject::connect(screen, &QObject::destroyed, &w.backend, [] { app::Repo::setClient(nullptr); });
-    return screen;
-}
+QWidget* home() { return shot::signedInHome(World::get().in, QStringLiteral("Ольга")); }
 
 app::TasksScreen* tasks(QWidget* view, const QString& filter) {
     auto* home = static_cast<app::HomeScreen*>(view);

@@ -1,6 +1,8 @@
 #include "tools/screenshot/signed_in.h"
 
 #include "app/data/repo/repo.h"
+#include "app/shell/home_screen.h"
+#include "app/ui/desk.h"
 #include "backend/session.h"
 #include "core/preferences.h"
 
@@ -21,6 +23,19 @@ SignedIn::SignedIn(const QString& email) {
     QCoro::waitFor(client->auth().verifyOtp(email, backend.lastCode(email)));
     uid = backend.userId(email);
     ok = !uid.isEmpty();
+}
+
+QWidget* signedInHome(SignedIn& in, const QString& displayName) {
+    app::Repo::setClient(in.client.get());
+    app::Desk::reset();
+    app::Profile p;
+    p.displayName = displayName;
+    p.onboarded = true;
+    app::Repo::me().set(p);
+    app::Repo::folders().set({});
+    auto* screen = new app::HomeScreen;
+    QObject::connect(screen, &QObject::destroyed, &in.backend, [] { app::Repo::setClient(nullptr); });
+    return screen;
 }
 
 }  // namespace shot

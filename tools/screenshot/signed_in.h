@@ -10,6 +10,8 @@
 #include <QThread>
 #include <memory>
 
+class QWidget;
+
 namespace shot {
 
 struct SignedIn {
@@ -22,6 +24,10 @@ struct SignedIn {
 
     explicit SignedIn(const QString& email);
 };
+
+// The home screen of a signed-in user by that name, without shelves, over the world's client; scenes of other
+// areas draw without a backend again once it is gone.
+QWidget* signedInHome(SignedIn& in, const QString& displayName);
 
 // Spins the event loop until done holds, at most for ms.
 template <typename Pred>
