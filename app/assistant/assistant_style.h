@@ -44,7 +44,6 @@ inline constexpr int kCopySize = 30;
 inline constexpr int kTypingOrb = 18;
 inline constexpr int kTypingSpacing = 8;
 inline constexpr int kTypingPx = 14;
-inline constexpr int kScrollMs = 250;
 
 // The composer: the question field, dictation and send.
 inline constexpr QMargins kComposerMargins{12, 8, 12, 12};

@@ -9,6 +9,7 @@
 #include "app/data/repo/repo.h"
 #include "app/shell/routes.h"
 #include "app/theme/theme.h"
+#include "app/ui/end_scroll.h"
 #include "app/ui/orvi_orb.h"
 #include "core/error.h"
 #include "core/launch.h"
@@ -19,9 +20,7 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPropertyAnimation>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -102,21 +101,7 @@ ChatScreen::ChatScreen(std::optional<Recording> recording, std::optional<Folder>
     box->addWidget(composer_);
     buildEmptyState();
     buildList();
-    scroller_ = new QPropertyAnimation(list_->verticalScrollBar(), "value", this);
-    scroller_->setEasingCurve(QEasingCurve::OutCubic);
-    // Wrapped bubbles settle their height over a few layout passes: the end moves on until the user scrolls.
-    QScrollBar* bar = list_->verticalScrollBar();
-    connect(bar, &QScrollBar::rangeChanged, this, [this](int, int most) {
-        if (!toEnd_) return;
-        if (scroller_->state() == QAbstractAnimation::Running)
-            scroller_->setEndValue(most);
-        else
-            list_->verticalScrollBar()->setValue(most);
-    });
-    connect(bar, &QScrollBar::actionTriggered, this, [this](int) {
-        toEnd_ = false;
-        scroller_->stop();
-    });
+    scroller_ = new EndScroller(list_);
 
     for (const ChatMessage& m : msgs_->messages()) addBubble(m);
     showMessages();
@@ -306,22 +291,7 @@ QCoro::Task<> ChatScreen::ask(QPointer<ChatScreen> self, std::shared_ptr<ChatCon
     self->_toEnd();
 }
 
-void ChatScreen::_toEnd() {
-    toEnd_ = true;
-    QTimer::singleShot(0, this, [this] {
-        QScrollBar* bar = list_->verticalScrollBar();
-        scroller_->stop();
-        const int ms = kit::animMs(kScrollMs);
-        if (ms == 0 || !isVisible()) {
-            bar->setValue(bar->maximum());
-            return;
-        }
-        scroller_->setDuration(ms);
-        scroller_->setStartValue(bar->value());
-        scroller_->setEndValue(bar->maximum());
-        scroller_->start();
-    });
-}
+void ChatScreen::_toEnd() { scroller_->toEnd(); }
 
 // ---- voice ----
 

@@ -16,7 +16,6 @@
 class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
-class QVariantAnimation;
 
 namespace kit {
 class IconButton;
@@ -28,6 +27,7 @@ namespace app {
 class ChatBubble;
 class ChatComposer;
 class ChatTyping;
+class EndScroller;
 
 class ChatScreen : public QWidget {
     Q_OBJECT
@@ -105,8 +105,6 @@ private:
     bool transcribing_ = false;
     // The voice input is being started: a second tap waits for it.
     bool starting_ = false;
-    // The list keeps to its end while it grows, until the user scrolls it.
-    bool toEnd_ = false;
     QPointer<VoiceInput> voiceInput_;
 
     kit::IconButton* back_;
@@ -120,7 +118,7 @@ private:
     QVBoxLayout* rows_ = nullptr;
     ChatTyping* typing_ = nullptr;
     ChatComposer* composer_;
-    QVariantAnimation* scroller_;
+    EndScroller* scroller_;
 };
 
 }  // namespace app
