@@ -63,6 +63,17 @@ QScrollArea* scrollArea(QWidget* content) {
     return area;
 }
 
+// The topics in centred rows. As wide as all of them in one row, so that the centring column gives it all the
+// width it has before they wrap.
+class TopicRows : public QWidget {
+public:
+    [[nodiscard]] QSize sizeHint() const override {
+        int w = 0;
+        for (int i = 0; i < layout()->count(); ++i) w += layout()->itemAt(i)->sizeHint().width() + (i > 0 ? kChipsGap : 0);
+        return {w, layout()->heightForWidth(w)};
+    }
+};
+
 bool unreadReply(const SupportMsg& msg) { return !msg.mine && !msg.readAt; }
 
 // Whether two lists show the same conversation (a read time set changes nothing on screen).
@@ -165,9 +176,8 @@ QWidget* SupportScreen::_empty() {
                        "и на вашу почту."));
     empty->setObjectName(QStringLiteral("supportEmpty"));
     empty->titleLabel()->setTextStyle(kit::display(kHeadingPx));
-    auto* chips = new QWidget;
+    auto* chips = new TopicRows;
     chips->setObjectName(QStringLiteral("supportTopics"));
-    chips->setMaximumWidth(kChipsMaxWidth);
     auto* flow = new kit::FlowLayout(chips, kChipsGap, kChipsGap);
     flow->setAlignment(Qt::AlignHCenter);
     for (const QString& topic : topics()) {
@@ -175,7 +185,7 @@ QWidget* SupportScreen::_empty() {
         connect(chip, &QAbstractButton::clicked, this, [this, topic] { _topic(topic); });
         flow->addWidget(chip);
     }
-    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     chips->setSizePolicy(policy);
     empty->addButton(chips);

@@ -16,7 +16,6 @@ inline constexpr int kPromisePx = 12;
 inline constexpr int kHeroOrb = 88;
 inline constexpr int kHeadingPx = 20;
 inline constexpr int kChipsGap = 8;
-inline constexpr int kChipsMaxWidth = 440;
 
 // The conversation: bubbles of at most this share of the screen's width, date lines between the days.
 inline constexpr QMargins kListMargins{16, 8, 16, 16};
