@@ -6,7 +6,9 @@
 #include "app/data/repo/repo.h"
 #include "app/theme/theme.h"
 #include "app/ui/end_scroll.h"
+#include "app/ui/orb_title_bar.h"
 #include "app/ui/orvi_orb.h"
+#include "app/ui/page_scroll.h"
 #include "core/error.h"
 #include "core/launch.h"
 #include "kit/button.h"
@@ -36,32 +38,14 @@ namespace {
 
 const QString kDateName = QStringLiteral("supportDate");
 
-// A bar with a hairline under it (the title bar) or over it (the composer), so that the conversation scrolling
-// beside it does not run into it.
-class RuledBar : public QWidget {
-public:
-    explicit RuledBar(bool ruleBelow) : below_(ruleBelow) {}
-
+// The composer's bar, with a hairline over it so that the conversation scrolling above does not run into it.
+class ComposerBar : public QWidget {
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.fillRect(QRect(0, below_ ? height() - 1 : 0, width(), 1), kv(this).line);
+        p.fillRect(QRect(0, 0, width(), 1), kv(this).line);
     }
-
-private:
-    bool below_;
 };
-
-QScrollArea* scrollArea(QWidget* content) {
-    auto* area = new QScrollArea;
-    area->setWidgetResizable(true);
-    area->setFrameShape(QFrame::NoFrame);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->viewport()->setAutoFillBackground(false);
-    content->setAutoFillBackground(false);
-    area->setWidget(content);
-    return area;
-}
 
 // The topics in centred rows. As wide as all of them in one row, so that the centring column gives it all the
 // width it has before they wrap.
@@ -102,14 +86,15 @@ QStringList SupportScreen::topics() {
 
 SupportScreen::SupportScreen(QWidget* parent)
     : kit::Page(QStringLiteral("Поддержка"), parent),
-      back_(new kit::IconButton(QStringLiteral("arrow_back"), QStringLiteral("Назад"))),
+      titleBar_(new OrbTitleBar(title(), kNamePx, QStringLiteral("Отвечаем обычно в течение дня"))),
       body_(new QStackedWidget),
       loading_(new kit::ProgressRing) {
     setObjectName(QStringLiteral("supportScreen"));
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(0);
-    box->addWidget(buildTitleBar());
+    titleBar_->setObjectName(QStringLiteral("supportTitleBar"));
+    box->addWidget(titleBar_);
     box->addWidget(body_, 1);
     box->addWidget(_composer());
 
@@ -118,7 +103,7 @@ SupportScreen::SupportScreen(QWidget* parent)
     auto* centre = new QVBoxLayout(waiting);
     centre->addWidget(loading_, 0, Qt::AlignCenter);
     body_->addWidget(waiting);
-    empty_ = scrollArea(_empty());
+    empty_ = pageScroll({}, _empty());
     body_->addWidget(empty_);
 
     auto* content = new QWidget;
@@ -127,46 +112,20 @@ SupportScreen::SupportScreen(QWidget* parent)
     rows_->setContentsMargins(kListMargins);
     rows_->setSpacing(kListSpacing);
     rows_->addStretch(1);
-    list_ = scrollArea(content);
-    list_->setObjectName(QStringLiteral("supportList"));
+    list_ = pageScroll(QStringLiteral("supportList"), content);
     body_->addWidget(list_);
     scroller_ = new EndScroller(list_);
 
-    connect(back_, &QAbstractButton::clicked, this, [this] { kit::popFrom(this); });
     // Replies that came while the chat was closed are read now; the list's own changes mark the later ones.
     core::launch(markRead());
     sub_ = Repo::support(this, [this](const QList<SupportMsg>& list) { onList(list); });
-}
-
-QWidget* SupportScreen::buildTitleBar() {
-    titleBar_ = new RuledBar(true);
-    titleBar_->setObjectName(QStringLiteral("supportTitleBar"));
-    auto* bar = new QHBoxLayout(titleBar_);
-    bar->setContentsMargins(kTitleMargins);
-    bar->setSpacing(kTitleSpacing);
-    back_->hide();
-    bar->addWidget(back_);
-    bar->addWidget(new OrviOrb(kTitleOrb));
-    auto* titles = new QVBoxLayout;
-    titles->setSpacing(0);
-    titles->addStretch(1);
-    titles->addWidget(new kit::TextLabel(title(), kit::display(kNamePx)));
-    auto* promise = new kit::TextLabel(QStringLiteral("Отвечаем обычно в течение дня"),
-                                       kit::text(kPromisePx, 500, kit::Role::Muted));
-    promise->setMaxLines(1);
-    titles->addWidget(promise);
-    titles->addStretch(1);
-    bar->addLayout(titles, 1);
-    return titleBar_;
 }
 
 void SupportScreen::showEvent(QShowEvent* e) {
     kit::Page::showEvent(e);
     // A back button only where there is a page to go back to.
     const kit::Navigator* nav = kit::Navigator::of(this);
-    const bool back = nav && nav->canPop() && nav->indexOf(this) > 0;
-    back_->setVisible(back);
-    titleBar_->layout()->setContentsMargins(back ? kTitleMarginsWithBack : kTitleMargins);
+    titleBar_->setBackButton(nav && nav->canPop() && nav->indexOf(this) > 0);
 }
 
 QWidget* SupportScreen::_empty() {
@@ -193,7 +152,7 @@ QWidget* SupportScreen::_empty() {
 }
 
 QWidget* SupportScreen::_composer() {
-    auto* composer = new RuledBar(false);
+    auto* composer = new ComposerBar;
     composer->setObjectName(QStringLiteral("supportComposer"));
     field_ = new kit::TextField({.hint = QStringLiteral("Сообщение"),
                                  .maxLength = kComposerMaxChars,

@@ -26,6 +26,7 @@ namespace app {
 
 class EndScroller;
 class LiveSubscription;
+class OrbTitleBar;
 class SupportBubble;
 
 class SupportScreen : public kit::Page {
@@ -63,7 +64,6 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
-    QWidget* buildTitleBar();
     QWidget* _empty();
     QWidget* _composer();
     void onList(const QList<SupportMsg>& list);
@@ -78,8 +78,7 @@ private:
     bool busy_ = false;
     int lastCount_ = 0;
 
-    kit::IconButton* back_;
-    QWidget* titleBar_ = nullptr;
+    OrbTitleBar* titleBar_;
     QStackedWidget* body_;
     kit::ProgressRing* loading_;
     QWidget* empty_ = nullptr;

@@ -4,13 +4,8 @@
 
 namespace app::support_style {
 
-// The title bar: the orb without glow beside the name and the promise of an answer.
-inline constexpr QMargins kTitleMargins{16, 8, 16, 8};
-inline constexpr QMargins kTitleMarginsWithBack{4, 8, 16, 8};
-inline constexpr int kTitleSpacing = 10;
-inline constexpr int kTitleOrb = 34;
+// The title bar: the name beside the orb, over the promise of an answer.
 inline constexpr int kNamePx = 17;
-inline constexpr int kPromisePx = 12;
 
 // The empty conversation: the orb with glow, the heading, the text and the topic chips.
 inline constexpr int kHeroOrb = 88;

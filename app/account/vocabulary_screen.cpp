@@ -2,6 +2,7 @@
 
 #include "app/data/api/api.h"
 #include "app/data/repo/repo.h"
+#include "app/ui/page_scroll.h"
 #include "core/error.h"
 #include "core/launch.h"
 #include "kit/app_bar.h"
@@ -12,7 +13,6 @@
 #include "kit/text.h"
 
 #include <QHBoxLayout>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace app {
@@ -77,14 +77,7 @@ VocabularyScreen::VocabularyScreen(QWidget* parent)
     column->addWidget(list_);
     column->addStretch(1);
 
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("vocabularyScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setWidget(content);
-    box->addWidget(scroll, 1);
+    box->addWidget(pageScroll(QStringLiteral("vocabularyScroll"), content), 1);
 
     connect(add_, &QAbstractButton::clicked, this, [this] { _add(); });
     connect(field_, &kit::TextField::submitted, this, [this] { _add(); });

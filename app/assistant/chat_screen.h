@@ -28,6 +28,7 @@ class ChatBubble;
 class ChatComposer;
 class ChatTyping;
 class EndScroller;
+class OrbTitleBar;
 
 class ChatScreen : public QWidget {
     Q_OBJECT
@@ -81,7 +82,6 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
-    void buildTitleBar(QVBoxLayout* box);
     void buildEmptyState();
     void buildList();
     void showMessages();
@@ -107,10 +107,9 @@ private:
     bool starting_ = false;
     QPointer<VoiceInput> voiceInput_;
 
-    kit::IconButton* back_;
     kit::IconButton* talk_;
+    OrbTitleBar* titleBar_;
     kit::TextLabel* subtitle_;
-    QWidget* titleBar_;
     QStackedWidget* body_;
     QWidget* empty_ = nullptr;
     QScrollArea* emptyScroll_ = nullptr;
