@@ -113,23 +113,35 @@ QSize FlowLayout::minimumSize() const {
 int FlowLayout::doLayout(const QRect& rect, bool testOnly) const {
     const QMargins m = contentsMargins();
     const QRect area = rect.adjusted(m.left(), m.top(), -m.right(), -m.bottom());
+    const bool centred = alignment() & Qt::AlignHCenter;
     int x = area.x();
     int y = area.y();
     int rowHeight = 0;
+    // The items of the row being filled, placed once it is full (a centred row needs its whole width first).
+    QList<QPair<QLayoutItem*, QRect>> row;
+    auto place = [&] {
+        if (testOnly || row.isEmpty()) return;
+        const int used = row.last().second.right() + 1 - area.x();
+        const int shift = centred ? qMax(0, (area.width() - used) / 2) : 0;
+        for (const auto& [item, r] : row) item->setGeometry(r.translated(shift, 0));
+        row.clear();
+    };
     for (QLayoutItem* item : items_) {
         if (item->widget() && item->widget()->isHidden()) continue;
         const QSize hint = item->sizeHint();
         int next = x + hint.width() + h_;
         if (next - h_ > area.right() + 1 && rowHeight > 0) {
+            place();
             x = area.x();
             y += rowHeight + v_;
             next = x + hint.width() + h_;
             rowHeight = 0;
         }
-        if (!testOnly) item->setGeometry(QRect(QPoint(x, y), QSize(qMin(hint.width(), area.width()), hint.height())));
+        row.append({item, QRect(QPoint(x, y), QSize(qMin(hint.width(), area.width()), hint.height()))});
         x = next;
         rowHeight = qMax(rowHeight, hint.height());
     }
+    place();
     return y + rowHeight - rect.y() + m.bottom();
 }
 

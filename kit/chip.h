@@ -32,7 +32,8 @@ private:
     std::optional<QColor> dot_;
 };
 
-// Lays its items out in rows, wrapping to the next row when one is full (Qt's flow-layout pattern).
+// Lays its items out in rows, wrapping to the next row when one is full (Qt's flow-layout pattern); with the
+// alignment Qt::AlignHCenter each row is centred.
 class FlowLayout : public QLayout {
 public:
     explicit FlowLayout(QWidget* parent = nullptr, int hSpacing = metrics::spacing, int vSpacing = metrics::spacing);

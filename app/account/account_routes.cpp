@@ -1,14 +1,14 @@
 // The routes into the account: the profile tab and the support chat.
 #include "app/account/settings_screen.h"
+#include "app/account/support_screen.h"
 #include "app/shell/routes.h"
-#include "app/ui/planned_page.h"
 
 namespace app::routes {
 
 QWidget* profilePage() { return new SettingsScreen; }
 
 void openSupport(QWidget* from) {
-    show(from, new PlannedPage(QStringLiteral("Поддержка"), QStringLiteral("supportScreen")));
+    show(from, new SupportScreen);
 }
 
 }  // namespace app::routes

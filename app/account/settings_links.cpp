@@ -1,8 +1,7 @@
 #include "app/account/settings_links.h"
 
 #include "app/account/onboarding_screen.h"
-
-#include "app/ui/planned_page.h"
+#include "app/account/vocabulary_screen.h"
 
 namespace app::settings {
 
@@ -12,6 +11,6 @@ QWidget* makeOnboardingEditor(std::function<void()> onDone) {
     return editor;
 }
 
-QWidget* makeGlossaryPage() { return new PlannedPage(QStringLiteral("Словарь терминов"), QStringLiteral("vocabularyScreen")); }
+QWidget* makeGlossaryPage() { return new VocabularyScreen; }
 
 }  // namespace app::settings

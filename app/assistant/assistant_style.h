@@ -5,14 +5,8 @@
 
 namespace app::assistant_style {
 
-// The title bar: a small orb, the name and the scope under it, the spoken-conversation action at the end.
-inline constexpr QMargins kTitleMargins{16, 10, 8, 10};
-inline constexpr QMargins kTitleMarginsWithBack{4, 10, 8, 10};
-inline constexpr int kTitleSpacing = 10;
-inline constexpr int kTitleOrb = 34;
+// The title bar: the name, with the scope under it and the spoken-conversation action at the end.
 inline constexpr int kNamePx = 16;
-inline constexpr int kScopePx = 12;
-inline constexpr int kScopeWeight = 500;
 
 // The empty conversation: a large orb, the heading, the hint and the starter questions.
 inline constexpr QMargins kEmptyMargins{20, 12, 20, 12};
@@ -44,7 +38,6 @@ inline constexpr int kCopySize = 30;
 inline constexpr int kTypingOrb = 18;
 inline constexpr int kTypingSpacing = 8;
 inline constexpr int kTypingPx = 14;
-inline constexpr int kScrollMs = 250;
 
 // The composer: the question field, dictation and send.
 inline constexpr QMargins kComposerMargins{12, 8, 12, 12};

@@ -9,7 +9,10 @@
 #include "app/data/repo/repo.h"
 #include "app/shell/routes.h"
 #include "app/theme/theme.h"
+#include "app/ui/end_scroll.h"
+#include "app/ui/orb_title_bar.h"
 #include "app/ui/orvi_orb.h"
+#include "app/ui/page_scroll.h"
 #include "core/error.h"
 #include "core/launch.h"
 #include "kit/button.h"
@@ -19,9 +22,7 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPropertyAnimation>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -35,30 +36,9 @@ namespace {
 const QString kUser = QStringLiteral("user");
 const QString kAssistant = QStringLiteral("assistant");
 
-// The title bar with a hairline under it, so that the conversation scrolling beneath it does not run into it.
-class TitleBar : public QWidget {
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.fillRect(QRect(0, height() - 1, width(), 1), kv(this).line);
-    }
-};
-
 bool studyMode(const QString& mode) {
     return mode == QLatin1String("lesson") || mode == QLatin1String("lecture") || mode == QLatin1String("seminar") ||
            mode == QLatin1String("tutor");
-}
-
-QScrollArea* scrollArea(QWidget* content) {
-    auto* area = new QScrollArea;
-    area->setWidgetResizable(true);
-    area->setFrameShape(QFrame::NoFrame);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->setWidget(content);
-    // The chat stands on the page or on the panel: the area draws no background of its own.
-    area->viewport()->setAutoFillBackground(false);
-    content->setAutoFillBackground(false);
-    return area;
 }
 
 void notice(QWidget* anchor, const QString& text) {
@@ -86,10 +66,9 @@ ChatScreen::ChatScreen(std::optional<Recording> recording, std::optional<Folder>
       recording_(std::move(recording)),
       folder_(recording_ ? std::nullopt : std::move(folder)),
       msgs_(ChatHistory::of(chatScopeKey(recording_, folder_))),
-      back_(new kit::IconButton(QStringLiteral("arrow_back"), QStringLiteral("Назад"))),
       talk_(new kit::IconButton(QStringLiteral("headset_mic_rounded"), QStringLiteral("Разговор с Орви голосом"))),
-      subtitle_(new kit::TextLabel(QString(), kit::text(kScopePx, kScopeWeight, kit::Role::Muted))),
-      titleBar_(new TitleBar),
+      titleBar_(new OrbTitleBar(QStringLiteral("Орви"), kNamePx)),
+      subtitle_(titleBar_->subtitleLabel()),
       body_(new QStackedWidget),
       composer_(new ChatComposer),
       scroller_(nullptr) {
@@ -97,26 +76,17 @@ ChatScreen::ChatScreen(std::optional<Recording> recording, std::optional<Folder>
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(0);
-    buildTitleBar(box);
+    titleBar_->setObjectName(QStringLiteral("chatTitleBar"));
+    subtitle_->setObjectName(QStringLiteral("chatSubtitle"));
+    subtitle_->setText(_scopeTitle());
+    talk_->setObjectName(QStringLiteral("chatTalk"));
+    titleBar_->addAction(talk_);
+    box->addWidget(titleBar_);
     box->addWidget(body_, 1);
     box->addWidget(composer_);
     buildEmptyState();
     buildList();
-    scroller_ = new QPropertyAnimation(list_->verticalScrollBar(), "value", this);
-    scroller_->setEasingCurve(QEasingCurve::OutCubic);
-    // Wrapped bubbles settle their height over a few layout passes: the end moves on until the user scrolls.
-    QScrollBar* bar = list_->verticalScrollBar();
-    connect(bar, &QScrollBar::rangeChanged, this, [this](int, int most) {
-        if (!toEnd_) return;
-        if (scroller_->state() == QAbstractAnimation::Running)
-            scroller_->setEndValue(most);
-        else
-            list_->verticalScrollBar()->setValue(most);
-    });
-    connect(bar, &QScrollBar::actionTriggered, this, [this](int) {
-        toEnd_ = false;
-        scroller_->stop();
-    });
+    scroller_ = new EndScroller(list_);
 
     for (const ChatMessage& m : msgs_->messages()) addBubble(m);
     showMessages();
@@ -133,7 +103,6 @@ ChatScreen::ChatScreen(std::optional<Recording> recording, std::optional<Folder>
     connect(composer_, &ChatComposer::sendRequested, this, [this] { _send(); });
     connect(composer_, &ChatComposer::micRequested, this, [this] { _mic(); });
     connect(talk_, &QAbstractButton::clicked, this, [this] { _talk(); });
-    connect(back_, &QAbstractButton::clicked, this, [this] { kit::popFrom(this); });
     Repo::me().subscribe(this, [this](const std::optional<Profile>&) { syncVoice(); });
     syncVoice();
     syncDictation();
@@ -144,33 +113,7 @@ ChatScreen::~ChatScreen() {
     if (voiceInput_) core::launch(release(voiceInput_));
 }
 
-void ChatScreen::buildTitleBar(QVBoxLayout* box) {
-    titleBar_->setObjectName(QStringLiteral("chatTitleBar"));
-    auto* bar = new QHBoxLayout(titleBar_);
-    bar->setContentsMargins(kTitleMargins);
-    bar->setSpacing(kTitleSpacing);
-    back_->hide();
-    bar->addWidget(back_);
-    bar->addWidget(new OrviOrb(kTitleOrb));
-    auto* titles = new QVBoxLayout;
-    titles->setSpacing(0);
-    titles->addStretch(1);
-    titles->addWidget(new kit::TextLabel(QStringLiteral("Орви"), kit::display(kNamePx)));
-    subtitle_->setObjectName(QStringLiteral("chatSubtitle"));
-    subtitle_->setMaxLines(1);
-    subtitle_->setText(_scopeTitle());
-    titles->addWidget(subtitle_);
-    titles->addStretch(1);
-    bar->addLayout(titles, 1);
-    talk_->setObjectName(QStringLiteral("chatTalk"));
-    bar->addWidget(talk_);
-    box->addWidget(titleBar_);
-}
-
-void ChatScreen::setBackButton(bool on) {
-    back_->setVisible(on);
-    titleBar_->layout()->setContentsMargins(on ? kTitleMarginsWithBack : kTitleMargins);
-}
+void ChatScreen::setBackButton(bool on) { titleBar_->setBackButton(on); }
 
 void ChatScreen::buildEmptyState() {
     empty_ = new QWidget;
@@ -215,7 +158,7 @@ void ChatScreen::buildEmptyState() {
     centre->addStretch(1);
     v->addLayout(centre);
     v->addStretch(1);
-    emptyScroll_ = scrollArea(empty_);
+    emptyScroll_ = pageScroll({}, empty_);
     body_->addWidget(emptyScroll_);
 }
 
@@ -229,8 +172,7 @@ void ChatScreen::buildList() {
     typing_->hide();
     rows_->addWidget(typing_);
     rows_->addStretch(1);
-    list_ = scrollArea(content);
-    list_->setObjectName(QStringLiteral("chatList"));
+    list_ = pageScroll(QStringLiteral("chatList"), content);
     body_->addWidget(list_);
 }
 
@@ -306,22 +248,7 @@ QCoro::Task<> ChatScreen::ask(QPointer<ChatScreen> self, std::shared_ptr<ChatCon
     self->_toEnd();
 }
 
-void ChatScreen::_toEnd() {
-    toEnd_ = true;
-    QTimer::singleShot(0, this, [this] {
-        QScrollBar* bar = list_->verticalScrollBar();
-        scroller_->stop();
-        const int ms = kit::animMs(kScrollMs);
-        if (ms == 0 || !isVisible()) {
-            bar->setValue(bar->maximum());
-            return;
-        }
-        scroller_->setDuration(ms);
-        scroller_->setStartValue(bar->value());
-        scroller_->setEndValue(bar->maximum());
-        scroller_->start();
-    });
-}
+void ChatScreen::_toEnd() { scroller_->toEnd(); }
 
 // ---- voice ----
 

@@ -16,7 +16,6 @@
 class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
-class QVariantAnimation;
 
 namespace kit {
 class IconButton;
@@ -28,6 +27,8 @@ namespace app {
 class ChatBubble;
 class ChatComposer;
 class ChatTyping;
+class EndScroller;
+class OrbTitleBar;
 
 class ChatScreen : public QWidget {
     Q_OBJECT
@@ -81,7 +82,6 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
-    void buildTitleBar(QVBoxLayout* box);
     void buildEmptyState();
     void buildList();
     void showMessages();
@@ -105,14 +105,11 @@ private:
     bool transcribing_ = false;
     // The voice input is being started: a second tap waits for it.
     bool starting_ = false;
-    // The list keeps to its end while it grows, until the user scrolls it.
-    bool toEnd_ = false;
     QPointer<VoiceInput> voiceInput_;
 
-    kit::IconButton* back_;
     kit::IconButton* talk_;
+    OrbTitleBar* titleBar_;
     kit::TextLabel* subtitle_;
-    QWidget* titleBar_;
     QStackedWidget* body_;
     QWidget* empty_ = nullptr;
     QScrollArea* emptyScroll_ = nullptr;
@@ -120,7 +117,7 @@ private:
     QVBoxLayout* rows_ = nullptr;
     ChatTyping* typing_ = nullptr;
     ChatComposer* composer_;
-    QVariantAnimation* scroller_;
+    EndScroller* scroller_;
 };
 
 }  // namespace app

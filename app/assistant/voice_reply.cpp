@@ -47,11 +47,4 @@ TalkFeedback TalkFeedback::fromJson(const QJsonObject& o) {
 
 int talkMinutes(qint64 seconds) { return seconds <= 0 ? 0 : int((seconds + 59) / 60); }
 
-QString withoutExceptionPrefix(QString text) {
-    const QString prefix = QStringLiteral("Exception: ");
-    const qsizetype at = text.indexOf(prefix);
-    if (at >= 0) text.remove(at, prefix.size());
-    return text;
-}
-
 }  // namespace app

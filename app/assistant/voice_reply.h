@@ -48,7 +48,4 @@ struct TalkFeedback {
 // The minutes a talk of this many whole seconds counts as: rounded up (61 s is 2 minutes, 60 s is 1).
 int talkMinutes(qint64 seconds);
 
-// A failure's text with its first "Exception: " taken out, as the spoken turns show it.
-QString withoutExceptionPrefix(QString text);
-
 }  // namespace app

@@ -6,6 +6,7 @@
 #include "app/assistant/voice_orb.h"
 #include "app/assistant/voice_style.h"
 #include "app/assistant/voice_text.h"
+#include "app/data/api/api.h"
 #include "app/ui/orvi_orb.h"
 #include "core/clock.h"
 #include "core/error.h"

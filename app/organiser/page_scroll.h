@@ -1,18 +1,3 @@
 #pragma once
-// The one scroll of an organiser page: no frame, no sideways scrolling, the page's background showing through.
-#include <QScrollArea>
-
-namespace app {
-
-inline QScrollArea* pageScroll(const QString& name, QWidget* content) {
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(name);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setWidget(content);
-    return scroll;
-}
-
-}  // namespace app
+// The organiser's pages scroll as every page does.
+#include "app/ui/page_scroll.h"

@@ -1,6 +1,7 @@
 #pragma once
 // The sizes and fixed colours of the shared widgets in this folder: the assistant orb, the phone layout's glass
-// navigation and the shelf sheet. Colours that views elsewhere share too are named in theme/theme.h.
+// navigation, the shelf sheet and a conversation's title bar. Colours that views elsewhere share too are named in
+// theme/theme.h.
 #include "app/theme/theme.h"
 
 #include <QMargins>
@@ -99,3 +100,15 @@ inline constexpr int kShelfDot = 16;
 inline constexpr int kNewShelfWeight = 700;
 
 }  // namespace app::folder_sheet_style
+
+namespace app::title_bar_style {
+
+// A conversation's title bar: the small orb, the name and the line under it, the actions at the end.
+inline constexpr QMargins kMargins{16, 10, 8, 10};
+inline constexpr QMargins kMarginsWithBack{4, 10, 8, 10};
+inline constexpr int kSpacing = 10;
+inline constexpr int kOrb = 34;
+inline constexpr int kSubtitlePx = 12;
+inline constexpr int kSubtitleWeight = 500;
+
+}  // namespace app::title_bar_style

@@ -8,6 +8,7 @@
 #include "app/assistant/voice_orb.h"
 #include "app/assistant/voice_reply.h"
 #include "app/assistant/voice_screen.h"
+#include "app/data/api/api.h"
 #include "core/clock.h"
 #include "core/config.h"
 #include "engine/plugin_registry.h"

@@ -173,6 +173,13 @@ QCoro::Task<QString> Api::calendarLink(bool reset) {
     co_return requiredText(reply, "url");
 }
 
+QString withoutExceptionPrefix(QString text) {
+    const QString prefix = QStringLiteral("Exception: ");
+    const qsizetype at = text.indexOf(prefix);
+    if (at >= 0) text.remove(at, prefix.size());
+    return text;
+}
+
 QCoro::Task<QJsonObject> Api::support(QString text, QString device) {
     QJsonObject body;
     body.insert(QStringLiteral("text"), text);

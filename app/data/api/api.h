@@ -8,6 +8,9 @@
 
 namespace app {
 
+// A failure's text with its first "Exception: " taken out, as the screens show the API's failures.
+QString withoutExceptionPrefix(QString text);
+
 // The client of the application API server. Stateless: the access token is read from the backend client's
 // session at each call. Every failure is a core::Error whose text is "Exception: " followed by its message: the
 // reply's "detail" or "Ошибка сервера <status>", or the network failure.
