@@ -38,13 +38,6 @@ std::optional<QString> textOf(const QJsonValue& v) {
     return v.toString();
 }
 
-// What a failure says, without the API client's leading "Exception: ".
-QString shownError(QString text) {
-    const qsizetype at = text.indexOf(QLatin1String("Exception: "));
-    if (at >= 0) text.remove(at, 11);
-    return text;
-}
-
 QList<AdminUserRow> rowsOf(const QJsonArray& list) {
     QList<AdminUserRow> out;
     for (const QJsonValue& v : list) out.append(AdminUserRow::fromMap(v.toObject()));
@@ -261,7 +254,7 @@ QCoro::Task<> AdminScreen::_load() {
     }
     if (!self || load != self->loadSeq_) co_return;
     if (failure) {
-        self->error_ = shownError(*failure);
+        self->error_ = withoutExceptionPrefix(*failure);
     } else {
         self->stats_ = AdminStats::fromMap(stats);
         self->error_.reset();

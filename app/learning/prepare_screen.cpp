@@ -120,8 +120,7 @@ QCoro::Task<> PrepareScreen::_run(QString kind) {
     try {
         items = co_await Api::prepare(kind, scope_.recordingId, scope_.folderId, tickets_, count);
     } catch (...) {
-        error = core::errorText(std::current_exception());
-        if (error->startsWith(QLatin1String("Exception: "))) error->remove(0, 11);
+        error = withoutExceptionPrefix(core::errorText(std::current_exception()));
         if (error->isEmpty()) error = QStringLiteral("Не получилось");
     }
     if (!self || seq != self->seq_) co_return;

@@ -123,19 +123,7 @@ struct World {
     }
 };
 
-QWidget* homeIn(World& w) {
-    app::Repo::setClient(w.in.client.get());
-    app::Desk::reset();
-    app::Profile p;
-    p.displayName = QStringLiteral("Ольга");
-    p.onboarded = true;
-    app::Repo::me().set(p);
-    app::Repo::folders().set({});
-    auto* screen = new app::HomeScreen;
-    // Scenes of other areas draw without a backend.
-    QObject::connect(screen, &QObject::destroyed, &w.in.backend, [] { app::Repo::setClient(nullptr); });
-    return screen;
-}
+QWidget* homeIn(World& w) { return shot::signedInHome(w.in, QStringLiteral("Ольга")); }
 
 QWidget* fullHome() { return homeIn(World::full()); }
 QWidget* freshHome() { return homeIn(World::fresh()); }
