@@ -5,6 +5,7 @@
 #include "app/organiser/calendar_link.h"
 #include "app/organiser/calendar_parts.h"
 #include "app/organiser/calendar_rules.h"
+#include "app/organiser/day_watch.h"
 #include "app/organiser/organiser_style.h"
 #include "app/shell/routes.h"
 #include "core/clock.h"
@@ -95,7 +96,8 @@ CalendarScreen::CalendarScreen(QWidget* parent)
       title_(new kit::TextLabel({}, kit::display(s::kCalTitlePx))),
       modeBar_(new kit::SegmentedControl({QStringLiteral("Месяц"), QStringLiteral("Неделя")})),
       subscribe_(headerButton(QStringLiteral("Подписка"), kit::Button::Kind::Outlined)),
-      column_(new QVBoxLayout) {
+      column_(new QVBoxLayout),
+      dayWatch_(new DayWatch(this, [this] { rebuild(); })) {
     setObjectName(QStringLiteral("calendarScreen"));
     const QDate now = today();
     month_ = cal::firstOfMonth(now);
@@ -183,7 +185,7 @@ CalendarScreen::CalendarScreen(QWidget* parent)
     rebuild();
 }
 
-QDate CalendarScreen::today() const { return core::now().toLocalTime().date(); }
+QDate CalendarScreen::today() const { return DayWatch::today(); }
 
 bool CalendarScreen::pushed() const {
     const kit::Navigator* nav = kit::Navigator::of(this);
@@ -295,6 +297,7 @@ void CalendarScreen::rebuild() {
         // A card or a cell of the old body may be the sender of the signal that led here.
         body_->deleteLater();
     }
+    dayWatch_->seen();
     const QDate now = today();
     body_ = weekMode_ ? weekView(now) : monthGrid(now);
     column_->addWidget(body_);

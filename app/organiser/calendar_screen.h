@@ -25,6 +25,7 @@ namespace app {
 
 class DayCard;
 class DayCell;
+class DayWatch;
 class LiveSubscription;
 
 class CalendarScreen : public kit::Page {
@@ -102,6 +103,8 @@ private:
     QVBoxLayout* column_;
     QWidget* body_ = nullptr;
     LiveSubscription* stream_ = nullptr;
+    // A day that turns while the calendar stays open moves the today mark and ends that day's lesson.
+    DayWatch* dayWatch_;
 };
 
 }  // namespace app

@@ -1,6 +1,7 @@
 #include "app/organiser/tasks_screen.h"
 
 #include "app/data/repo/repo.h"
+#include "app/organiser/day_watch.h"
 #include "app/organiser/organiser_style.h"
 #include "app/organiser/page_scroll.h"
 #include "app/organiser/task_rules.h"
@@ -33,8 +34,6 @@ namespace {
 
 const QStringList kFilterValues = {task_filter::kMine, task_filter::kAll, task_filter::kDone};
 const QStringList kFilterLabels = {QStringLiteral("Мои"), QStringLiteral("Все"), QStringLiteral("Готово")};
-// How often the page looks whether the day has turned while it stays shown.
-constexpr int kDayWatchMs = 60 * 1000;
 const QString kRowPrefix = QStringLiteral("task:");
 
 QString emptyTextFor(const QString& filter) {
@@ -194,7 +193,7 @@ TasksScreen::TasksScreen(QWidget* parent)
       progress_(new kit::ProgressRing),
       empty_(new kit::TextLabel({}, kit::text(m::bodyPx, 400, kit::Role::Muted, 1.4))),
       list_(new QVBoxLayout),
-      dayWatch_(new QTimer(this)) {
+      dayWatch_(new DayWatch(this, [this] { rebuild(); })) {
     setObjectName(QStringLiteral("tasksScreen"));
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
@@ -237,10 +236,6 @@ TasksScreen::TasksScreen(QWidget* parent)
     column->addLayout(list_);
     column->addStretch(1);
     box->addWidget(pageScroll(QStringLiteral("tasksScroll"), content), 1);
-
-    dayWatch_->setInterval(kDayWatchMs);
-    // The day is watched only while the page is seen; showing it looks at once.
-    connect(dayWatch_, &QTimer::timeout, this, [this] { followDay(); });
 
     stream_ = Repo::tasks(this, [this](const QList<TaskItem>& all) { _show(all); });
 }
@@ -290,21 +285,6 @@ kit::SwipeRow* TasksScreen::swipeRow(const QString& taskId) const {
     return c ? qobject_cast<kit::SwipeRow*>(c->parentWidget()) : nullptr;
 }
 
-void TasksScreen::showEvent(QShowEvent* e) {
-    kit::Page::showEvent(e);
-    followDay();
-    dayWatch_->start();
-}
-
-void TasksScreen::hideEvent(QHideEvent* e) {
-    dayWatch_->stop();
-    kit::Page::hideEvent(e);
-}
-
-void TasksScreen::followDay() {
-    if (tasks_ && core::now().date() != shownDay_) rebuild();
-}
-
 void TasksScreen::rebuild() {
     while (QLayoutItem* item = list_->takeAt(0)) {
         if (QWidget* w = item->widget()) {
@@ -319,7 +299,8 @@ void TasksScreen::rebuild() {
         empty_->hide();
         return;
     }
-    shownDay_ = core::now().date();
+    dayWatch_->seen();
+    shownDay_ = DayWatch::today();
     const QList<TaskItem> shown = tasksFor(*tasks_, filter_);
     for (const TaskItem& t : shown) list_->addWidget(swipeableCard(t, shownDay_));
     empty_->setText(emptyTextFor(filter_));

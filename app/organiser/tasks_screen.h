@@ -10,7 +10,6 @@
 #include <QDate>
 #include <optional>
 
-class QTimer;
 class QVBoxLayout;
 
 namespace kit {
@@ -23,6 +22,7 @@ class TextLabel;
 
 namespace app {
 
+class DayWatch;
 class LiveSubscription;
 
 // A label on a task card: the text in bold in its colour, on that colour at a low opacity.
@@ -101,14 +101,8 @@ public:
     [[nodiscard]] kit::SegmentedControl* filterBar() const { return filterBar_; }
     [[nodiscard]] kit::IconButton* addButton() const { return addButton_; }
 
-protected:
-    void showEvent(QShowEvent* e) override;
-    void hideEvent(QHideEvent* e) override;
-
 private:
     void rebuild();
-    // A new day changes the due labels: they are drawn again when the page is shown or the day turns.
-    void followDay();
 
     QString filter_;
     std::optional<QList<TaskItem>> tasks_;
@@ -119,7 +113,8 @@ private:
     kit::ProgressRing* progress_;
     kit::TextLabel* empty_;
     QVBoxLayout* list_;
-    QTimer* dayWatch_;
+    // A new day changes the due labels: they are drawn again when the day turns.
+    DayWatch* dayWatch_;
     LiveSubscription* stream_ = nullptr;
 };
 

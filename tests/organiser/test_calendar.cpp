@@ -297,6 +297,24 @@ private slots:
         QCOMPARE(screen_->cards(mar(27))[0]->lead(), QStringLiteral("19:00"));
     }
 
+    // The calendar tab lives on in the desktop layout: a day that turns while it is open moves the today mark, and
+    // the lesson of the day that has passed goes.
+    void theTodayMarkFollowsTheDay() {
+        fixture();
+        clock_.setNow(QDateTime(kToday, QTime(23, 59)));
+        openWithProfile();
+        QVERIFY(screen_->cell(kToday)->today());
+        QVERIFY(screen_->cell(kToday)->marks().lesson);
+
+        clock_.setNow(QDateTime(mar(27), QTime(0, 1)));
+        nav_->hide();
+        nav_->show();
+        QVERIFY(!screen_->cell(kToday)->today());
+        QVERIFY(screen_->cell(mar(27))->today());
+        QVERIFY(!screen_->cell(kToday)->marks().lesson);
+        QVERIFY(screen_->cell(mar(30))->marks().lesson);
+    }
+
     // A failed read of the settings hides the lessons; a failed read of the events shows days without them.
     void failedReadsShowEmptyDays() {
         fixture();
