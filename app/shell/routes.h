@@ -1,8 +1,7 @@
 #pragma once
 // How one screen opens another. Every route takes the widget it is opened from: the shell decides where a page
 // stands (the desktop centre pane or the whole window), and each feature fills the routes of its own screens in
-// its folder, so a screen opens another feature's screen through this header alone. A screen that has not been
-// built yet still opens, through its route, the kit's marked placeholder carrying the route's arguments.
+// its folder, so a screen opens another feature's screen through this header alone.
 #include <QString>
 #include <functional>
 #include <optional>

@@ -1,10 +1,8 @@
 // Where the shell's routes put a page outside a home screen: on the nearest navigator, over the whole window on the
-// outermost one, and nowhere (the page is dropped, not left as a window of its own) without a navigator; and that
-// a screen not built yet carries its route's arguments.
+// outermost one, and nowhere (the page is dropped, not left as a window of its own) without a navigator.
 #include "app/recording/record_screen.h"
 #include "app/result/recording_screen.h"
 #include "app/shell/routes.h"
-#include "app/ui/planned_page.h"
 #include "kit/kit.h"
 
 #include <QApplication>
@@ -43,10 +41,10 @@ private slots:
 
     void withoutANavigatorThePageIsDropped() {
         QWidget lone;
-        QPointer<QWidget> page = new app::PlannedPage(QStringLiteral("Орви"), QStringLiteral("chatScreen"));
+        QPointer<QWidget> page = new kit::Page(QStringLiteral("Орви"));
         app::routes::show(&lone, page);
         QVERIFY(!page);
-        page = new app::PlannedPage(QStringLiteral("Орви"), QStringLiteral("chatScreen"));
+        page = new kit::Page(QStringLiteral("Орви"));
         app::routes::showOverWindow(&lone, page);
         QVERIFY(!page);
     }
