@@ -4,6 +4,7 @@
 #include "kit/field.h"
 #include "kit/text.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -13,6 +14,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <algorithm>
+#include <cmath>
 
 namespace kit {
 namespace {
@@ -55,6 +58,19 @@ void Overlay::open() {
     raise();
     setFocus(Qt::PopupFocusReason);
     animateTo(1.0, {});
+}
+
+void Overlay::openAt(double t) {
+    if (closing_) return;
+    if (isHidden()) {
+        setGeometry(root_ ? root_->rect() : geometry());
+        show();
+        raise();
+        setFocus(Qt::PopupFocusReason);
+    }
+    anim_->stop();
+    presence_ = std::clamp(t, 0.0, 1.0);
+    relayout();
 }
 
 void Overlay::close(const QVariant& result) {
@@ -268,6 +284,103 @@ void Drawer::paintPanel(QPainter& p, const QRectF& r) {
     path.lineTo(r.left(), r.bottom() + 1);
     path.closeSubpath();
     p.fillPath(path, color(Role::Card));
+}
+
+// ---- opening a drawer by a drag from the edge
+
+namespace {
+// How far a press must move before it counts as a drag, and how quick a flick opens the drawer however short.
+constexpr double kDragSlop = 8;
+constexpr double kFlickPxPerMs = 0.6;
+constexpr double kOpenShare = 1.0 / 3;
+}  // namespace
+
+EdgeDrag::EdgeDrag(QWidget* area, std::function<Drawer*()> make) : QObject(area), area_(area), make_(std::move(make)) {
+    // The press lands on whatever child is under the finger, so the application's events are watched; the first
+    // test of each is its type, which keeps the watch cheap.
+    qApp->installEventFilter(this);
+}
+
+EdgeDrag::~EdgeDrag() { qApp->removeEventFilter(this); }
+
+bool EdgeDrag::eventFilter(QObject* o, QEvent* e) {
+    const QEvent::Type type = e->type();
+    if (cancelling_ || (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease))
+        return false;
+    // Only as the events reach widgets: the window first routes each to the widget under the press, and keeps
+    // track of that press itself, which taking a release away from it would upset.
+    if (!o->isWidgetType()) return false;
+    auto* me = static_cast<QMouseEvent*>(e);
+    switch (type) {
+    case QEvent::MouseButtonPress: {
+        // A press travels up from the child under it to its parents: it is looked at once.
+        if (armed_ && me->timestamp() == pressMs_) return false;
+        armed_ = false;
+        if (me->button() != Qt::LeftButton || drawer_ || !area_->isVisible()) return false;
+        auto* w = static_cast<QWidget*>(o);
+        if (w != area_ && !area_->isAncestorOf(w)) return false;
+        const QPoint at = area_->mapFromGlobal(me->globalPosition().toPoint());
+        if (at.x() >= kEdgeWidth || !area_->rect().contains(at)) return false;
+        armed_ = true;
+        pressMs_ = me->timestamp();
+        from_ = me->globalPosition();
+        pressedOn_ = w;
+        return false;
+    }
+    case QEvent::MouseMove: {
+        if (!(me->buttons() & Qt::LeftButton)) {
+            armed_ = false;
+            return false;
+        }
+        const QPointF d = me->globalPosition() - from_;
+        if (armed_) {
+            // Up or down first: the list scrolls, the drawer stays shut.
+            if (std::abs(d.y()) > kDragSlop && std::abs(d.y()) > d.x()) armed_ = false;
+            if (!armed_ || d.x() < kDragSlop) return false;
+            armed_ = false;
+            cancelPress();
+            drawer_ = make_ ? make_() : nullptr;
+            if (!drawer_) return false;
+            lastAt_ = me->globalPosition();
+            lastMs_ = me->timestamp();
+            speed_ = 0;
+        }
+        if (!drawer_) return false;
+        follow(me->globalPosition(), me->timestamp());
+        return true;
+    }
+    default: {  // release
+        armed_ = false;
+        if (!drawer_) return false;
+        follow(me->globalPosition(), me->timestamp());
+        Drawer* drawer = drawer_;
+        drawer_ = nullptr;
+        if (share_ >= kOpenShare || speed_ >= kFlickPxPerMs)
+            drawer->open();
+        else
+            drawer->close();
+        return true;
+    }
+    }
+}
+
+void EdgeDrag::follow(const QPointF& at, quint64 ms) {
+    if (ms > lastMs_) speed_ = (at.x() - lastAt_.x()) / double(ms - lastMs_);
+    lastAt_ = at;
+    lastMs_ = ms;
+    const int width = qMax(1, drawer_->panelWidth());
+    share_ = std::clamp((at.x() - from_.x()) / width, 0.0, 1.0);
+    drawer_->openAt(share_);
+}
+
+void EdgeDrag::cancelPress() {
+    if (!pressedOn_) return;
+    // Far outside every widget: a button under the finger ends up not pressed and not clicked.
+    const QPointF away(-1e6, -1e6);
+    QMouseEvent up(QEvent::MouseButtonRelease, away, away, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    cancelling_ = true;
+    QCoreApplication::sendEvent(pressedOn_, &up);
+    cancelling_ = false;
 }
 
 // ---- dialog

@@ -31,6 +31,9 @@ public:
     ~Overlay() override;
     // Shows the overlay above everything else in its root.
     void open();
+    // Shows it at a presence (0 absent … 1 present) that something else drives, such as a finger dragging the
+    // panel in, without animation; open() or close() then settles it from there.
+    void openAt(double t);
     // Closes with a result (once; later calls do nothing) and deletes the overlay after its exit animation.
     void close(const QVariant& result = {});
     // The result it was closed with (an invalid QVariant when dismissed or destroyed).
@@ -146,6 +149,8 @@ public:
     explicit Drawer(QWidget* anchor, int maxWidth = kMaxWidth);
     void setContent(QWidget* content);
     [[nodiscard]] QWidget* content() const { return content_; }
+    // The panel's width at full presence.
+    [[nodiscard]] int panelWidth() const { return panelRect().width(); }
     static constexpr int kMaxWidth = 320;
 
 protected:
@@ -156,6 +161,37 @@ protected:
 private:
     int maxWidth_;
     QWidget* content_ = nullptr;
+};
+
+// Opens a drawer by a drag from the left edge of area, as a touch screen's drawer opens: a press within the edge
+// zone that moves to the right hands the pointer to a drawer that make creates (nullptr: none now), which follows
+// it and, when let go, stays open past a third of its width or after a flick, and closes otherwise. A press that
+// does not move that way (a tap, a scroll) reaches the widget under it as usual; once the drag has begun, that
+// widget is told the press ended away from it, so nothing under the finger is clicked.
+class EdgeDrag : public QObject {
+public:
+    EdgeDrag(QWidget* area, std::function<Drawer*()> make);
+    ~EdgeDrag() override;
+    static constexpr int kEdgeWidth = 20;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    void cancelPress();
+    void follow(const QPointF& at, quint64 ms);
+    QWidget* area_;
+    std::function<Drawer*()> make_;
+    bool armed_ = false;
+    quint64 pressMs_ = 0;
+    QPointF from_;
+    QPointer<QWidget> pressedOn_;
+    QPointer<Drawer> drawer_;
+    bool cancelling_ = false;
+    double share_ = 0;
+    double speed_ = 0;  // px per ms, to the right
+    QPointF lastAt_;
+    quint64 lastMs_ = 0;
 };
 
 struct ConfirmArgs {

@@ -99,6 +99,7 @@ RecordingsPage::RecordingsPage(QWidget* parent)
       empty_(new kit::EmptyState(new OrviOrb(kOrbPx, std::nullopt, true), QStringLiteral("Записей пока нет"))) {
     setObjectName(QStringLiteral("recordingsPage"));
     wide_ = Desk::isWide(this);
+    new kit::EdgeDrag(this, [this] { return makeDrawer(); });
 
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(kSide, kTop, kSide, 0);
@@ -393,7 +394,11 @@ QList<RecordingTile*> RecordingsPage::tiles() const {
 }
 
 void RecordingsPage::openDrawer() {
-    if (wide_ || drawer_) return;
+    if (kit::Drawer* drawer = makeDrawer()) drawer->open();
+}
+
+kit::Drawer* RecordingsPage::makeDrawer() {
+    if (wide_ || drawer_) return nullptr;
     auto* drawer = new kit::Drawer(this);
     drawer->setObjectName(QStringLiteral("shelfDrawerOverlay"));
     QPointer<kit::Drawer> d(drawer);
@@ -414,7 +419,7 @@ void RecordingsPage::openDrawer() {
     drawer->setContent(list);
     drawer_ = drawer;
     drawerList_ = list;
-    drawer->open();
+    return drawer;
 }
 
 void RecordingsPage::_folderMenu(const Folder& folder) { openFolderMenu(this, folder); }

@@ -51,6 +51,7 @@ public:
     // A delivered list of the recordings stream (the benchmark feeds it too).
     void applyList(const QList<Recording>& list);
 
+    // The phone layout's shelf drawer, from the "Полки" button, the title, or a drag from the left edge.
     void openDrawer();
     void _importMenu();
     void _folderMenu(const Folder& folder);
@@ -93,6 +94,8 @@ private:
     [[nodiscard]] std::optional<Folder> selectedShelf() const;
     [[nodiscard]] QString emptyHint() const;
     void showEmptyHint();
+    // The drawer made and remembered but not yet shown; none in the desktop layout or while one is open.
+    kit::Drawer* makeDrawer();
 
     QList<Recording> _all;
     bool loaded_ = false;

@@ -386,6 +386,50 @@ private slots:
         QCOMPARE(rows.at(1)->title(), QStringLiteral("Аудиофайл"));
     }
 
+    // The drawer also comes in by a drag from the left edge, following the finger, through the real window's
+    // mouse path: a press that starts on a tile and turns into the drag opens no recording.
+    void aDragFromTheLeftEdgeOpensTheDrawer() {
+        PageRig rig;
+        rig.addRecording(QStringLiteral("Лекция"));
+        auto* page = rig.showPage();
+        QVERIFY(rig.shows({"Лекция"}));
+        app::RecordingTile* tile = page->tiles().first();
+        const QPoint onTile = page->mapFromGlobal(tile->mapToGlobal(QPoint(2, tile->height() / 2)));
+        QVERIFY(onTile.x() < kit::EdgeDrag::kEdgeWidth);
+        // Through the window, as the platform delivers them: to the child under the pointer, which keeps it.
+        QWindow* window = rig.window.windowHandle();
+        const int depth = rig.nav->depth();
+        const auto at = [&](QPoint p) { return page->mapTo(&rig.window, p); };
+        const auto drag = [&](QPoint from, QPoint to, int steps) {
+            QTest::mousePress(window, Qt::LeftButton, {}, at(from));
+            for (int i = 1; i <= steps; ++i) QTest::mouseMove(window, at(from + (to - from) * i / steps), 30);
+            QTest::mouseRelease(window, Qt::LeftButton, {}, at(to), 30);
+        };
+
+        // Slow and short: the panel follows, then goes back.
+        drag(onTile, onTile + QPoint(40, 0), 4);
+        QTRY_VERIFY(!page->drawer());
+        QCOMPARE(rig.nav->depth(), depth);
+
+        // Up and down from the edge: a scroll, no drawer.
+        drag(onTile, onTile + QPoint(10, 200), 4);
+        QVERIFY(!page->drawer());
+
+        // Far enough: it stays open, and the tile under the finger was not tapped.
+        drag(onTile, onTile + QPoint(260, 0), 8);
+        QVERIFY(page->drawer());
+        QVERIFY(!page->drawer()->isClosing());
+        QVERIFY(page->drawerList());
+        QCOMPARE(rig.nav->depth(), depth);
+        QCOMPARE(kit::Overlay::openIn(&rig.window).size(), 1);
+
+        // A plain tap on the tile still opens its recording.
+        page->drawer()->close();
+        QTRY_VERIFY(!page->drawer());
+        QTest::mouseClick(window, Qt::LeftButton, {}, at(onTile));
+        QTRY_COMPARE(rig.nav->depth(), depth + 1);
+    }
+
     void desktopLayoutHasNoDrawerAndOffersPreparation() {
         PageRig rig;
         const QString shelf = rig.addShelf(QStringLiteral("Физика"));
