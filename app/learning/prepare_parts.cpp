@@ -228,18 +228,31 @@ void _Quiz::render() {
 
 // ---- the cards ----
 
+namespace {
+// The space between two cards, how far a finger moves before the row follows it, how far a swipe must go to turn
+// the page, how much the row gives past its ends, and how long a page takes to slide into place.
+constexpr int kCardGap = 12;
+constexpr double kDragSlop = 6;
+constexpr double kSwipeDistance = 40;
+constexpr double kEndResistance = 0.3;
+constexpr int kSlideMs = 260;
+}  // namespace
+
 _Cards::_Cards(QJsonArray items, QWidget* parent)
     : QWidget(parent),
       items_(std::move(items)),
       counter_(new kit::TextLabel({}, kit::text(13, 400, kit::Role::Muted))),
       card_(new QWidget),
       text_(new kit::TextLabel({}, kit::display(20))),
-      anim_(new QVariantAnimation(this)) {
+      anim_(new QVariantAnimation(this)),
+      slideAnim_(new QVariantAnimation(this)) {
     setObjectName(QStringLiteral("prepareCards"));
     connect(anim_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
         turn_ = v.toDouble();
         render();
     });
+    slideAnim_->setEasingCurve(QEasingCurve::OutCubic);
+    connect(slideAnim_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { setSlide(v.toDouble()); });
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 16, 0, 24);
     counter_->setContentsMargins(20, 0, 20, 0);
@@ -266,9 +279,35 @@ QString _Cards::shownText() const { return text_->text(); }
 void _Cards::setPage(int page) {
     if (page < 0 || page >= items_.size()) return;
     anim_->stop();
+    slideAnim_->stop();
     page_ = page;
     turn_ = flipped_.contains(page_) ? 1 : 0;
+    setSlide(0);
     render();
+}
+
+double _Cards::step() const { return card_->width() + kCardGap; }
+
+// At rest where the layout centres it (whole pixels, rounded down), so a slide back ends where the layout puts it.
+int _Cards::slidX() const { return (width() - card_->width()) / 2 + int(std::lround(slide_)); }
+
+void _Cards::setSlide(double slide) {
+    slide_ = slide;
+    card_->move(slidX(), card_->y());
+    update();
+}
+
+void _Cards::slideTo(double target) {
+    slideAnim_->stop();
+    const int ms = kit::animMs(kSlideMs);
+    if (ms <= 0 || qFuzzyCompare(slide_ + 1, target + 1)) {
+        setSlide(target);
+        return;
+    }
+    slideAnim_->setDuration(ms);
+    slideAnim_->setStartValue(slide_);
+    slideAnim_->setEndValue(target);
+    slideAnim_->start();
 }
 
 void _Cards::flip(int pos) {
@@ -310,14 +349,40 @@ void paintFace(QPainter& p, const QRectF& r, bool back) {
 bool _Cards::eventFilter(QObject* o, QEvent* e) {
     if (o == card_) {
         if (e->type() == QEvent::MouseButtonPress) {
-            pressAt_ = static_cast<QMouseEvent*>(e)->position().toPoint();
-        } else if (e->type() == QEvent::MouseButtonRelease) {
-            const int dx = static_cast<QMouseEvent*>(e)->position().toPoint().x() - pressAt_.x();
-            // A drag sideways swipes to the neighbouring card; a tap turns the card in view.
-            if (dx < -40) setPage(page_ + 1);
-            else if (dx > 40) setPage(page_ - 1);
-            else flip(page_);
+            pressAt_ = static_cast<QMouseEvent*>(e)->globalPosition();
+            dragging_ = false;
+            // A finger that catches the row while it slides holds it where it is.
+            slideAnim_->stop();
+        } else if (e->type() == QEvent::MouseMove) {
+            auto* me = static_cast<QMouseEvent*>(e);
+            if (!(me->buttons() & Qt::LeftButton)) return false;
+            double dx = me->globalPosition().x() - pressAt_.x();
+            if (!dragging_ && std::abs(dx) < kDragSlop) return true;
+            dragging_ = true;
+            // Past the first or the last card the row gives only a little.
+            if ((dx > 0 && page_ == 0) || (dx < 0 && page_ + 1 >= items_.size())) dx *= kEndResistance;
+            setSlide(dx);
             return true;
+        } else if (e->type() == QEvent::MouseButtonRelease) {
+            const double dx = static_cast<QMouseEvent*>(e)->globalPosition().x() - pressAt_.x();
+            // A drag sideways swipes to the neighbouring card, which slides in from where the finger left it; a tap
+            // turns the card in view.
+            const int next = dx < -kSwipeDistance ? page_ + 1 : dx > kSwipeDistance ? page_ - 1 : page_;
+            if (next != page_ && next >= 0 && next < items_.size()) {
+                const double from = slide_ + (next > page_ ? step() : -step());
+                setPage(next);
+                setSlide(from);
+                slideTo(0);
+            } else if (dragging_ || next != page_) {
+                slideTo(0);
+            } else {
+                flip(page_);
+            }
+            dragging_ = false;
+            return true;
+        } else if (e->type() == QEvent::Move) {
+            // The layout centres the card whenever it runs; while the row is off its rest, the card stays with it.
+            if (card_->x() != slidX()) card_->move(slidX(), card_->y());
         } else if (e->type() == QEvent::Paint) {
             QPainter p(card_);
             p.setRenderHint(QPainter::Antialiasing);
@@ -345,10 +410,11 @@ void _Cards::resizeEvent(QResizeEvent* e) {
 void _Cards::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    // The neighbours stand beside the card in view wherever it is, so they slide with it.
     const QRectF r = QRectF(card_->geometry()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const double step = r.width() + 12;
-    if (page_ > 0) paintFace(p, r.translated(-step, 0), flipped_.contains(page_ - 1));
-    if (page_ + 1 < items_.size()) paintFace(p, r.translated(step, 0), flipped_.contains(page_ + 1));
+    const double gap = step();
+    if (page_ > 0) paintFace(p, r.translated(-gap, 0), flipped_.contains(page_ - 1));
+    if (page_ + 1 < items_.size()) paintFace(p, r.translated(gap, 0), flipped_.contains(page_ + 1));
 }
 
 void _Cards::render() {

@@ -72,6 +72,11 @@ protected:
 
 private:
     void render();
+    // The row of cards stands this far to the side of its rest (a finger dragging it, or a page change sliding in).
+    void setSlide(double slide);
+    void slideTo(double target);
+    [[nodiscard]] double step() const;
+    [[nodiscard]] int slidX() const;
 
     QJsonArray items_;
     QSet<int> flipped_;
@@ -79,10 +84,14 @@ private:
     kit::TextLabel* counter_;
     QWidget* card_;
     kit::TextLabel* text_;
-    QPoint pressAt_;
+    // Where the press was, in global coordinates: the card moves under the finger while it is dragged.
+    QPointF pressAt_;
+    bool dragging_ = false;
     // The turn of the card in view: 0 front, 1 back.
     double turn_ = 0;
     QVariantAnimation* anim_;
+    double slide_ = 0;
+    QVariantAnimation* slideAnim_;
 };
 
 class _TicketAnswers : public QWidget {

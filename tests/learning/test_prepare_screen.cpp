@@ -80,6 +80,16 @@ private slots:
             QCOMPARE(cards->page(), 2);
             QTest::mouseClick(card, Qt::LeftButton, {}, mid);
             QCOMPARE(cards->flipped(), (QSet<int>{0, 1, 2}));
+            // The card follows the finger; let go short of a swipe it goes back to its place, turning nothing. (The
+            // card has moved under the finger, so the release is where the finger is over the moved card.)
+            const int rest = card->x();
+            QTest::mousePress(card, Qt::LeftButton, {}, mid);
+            QTest::mouseMove(card, mid - QPoint(30, 0));
+            QCOMPARE(card->x(), rest - 30);
+            QTest::mouseRelease(card, Qt::LeftButton, {}, mid);
+            QTRY_COMPARE(card->x(), rest);
+            QCOMPARE(cards->page(), 2);
+            QCOMPARE(cards->flipped(), (QSet<int>{0, 1, 2}));
         } else {
             QVERIFY(qobject_cast<app::_Quiz*>(page->body()));
         }
