@@ -338,9 +338,9 @@ bool EdgeDrag::eventFilter(QObject* o, QEvent* e) {
             if (std::abs(d.y()) > kDragSlop && std::abs(d.y()) > d.x()) armed_ = false;
             if (!armed_ || d.x() < kDragSlop) return false;
             armed_ = false;
-            cancelPress();
             drawer_ = make_ ? make_() : nullptr;
             if (!drawer_) return false;
+            cancelPress();
             lastAt_ = me->globalPosition();
             lastMs_ = me->timestamp();
             speed_ = 0;

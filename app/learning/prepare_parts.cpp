@@ -373,10 +373,10 @@ bool _Cards::eventFilter(QObject* o, QEvent* e) {
                 setPage(next);
                 setSlide(from);
                 slideTo(0);
-            } else if (dragging_ || next != page_) {
-                slideTo(0);
             } else {
-                flip(page_);
+                if (!dragging_ && next == page_) flip(page_);
+                // Back to rest, also after a tap that caught the row while it slid.
+                slideTo(0);
             }
             dragging_ = false;
             return true;
