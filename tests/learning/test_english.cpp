@@ -8,13 +8,12 @@
 #include "plugins/fake_audio_capture.h"
 #include "plugins/fake_audio_player.h"
 #include "support/page_window.h"
-#include "data/repo/repo_rig.h"
 #include "kit/button.h"
 #include "kit/chip.h"
 #include "kit/overlay.h"
 #include "kit/snack.h"
 #include "kit/text.h"
-#include "support/snack_log.h"
+#include "support/shown_rig.h"
 
 #include <QJsonArray>
 #include <QVBoxLayout>
@@ -29,21 +28,8 @@ namespace {
 
 const QString kProfile = QStringLiteral("/rest/v1/english_profile");
 
-class Rig : public testing::RepoRig {
+class Rig : public testing::ShownRig {
 public:
-    Rig() {
-        window.resize(420, 900);
-        kit::markOverlayRoot(&window);
-        new QVBoxLayout(&window);
-        window.show();
-        if (!QTest::qWaitForWindowExposed(&window)) qWarning("window not exposed");
-        snacks.reset(new testing::SnackLog(kit::SnackHost::of(&window)));
-    }
-    ~Rig() override {
-        qDeleteAll(window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-
     EnglishSetup* setup(std::optional<EnglishProfile> p, std::function<void()> onCancel = {}) {
         auto* s = new EnglishSetup(std::move(p), [this](const EnglishProfile& saved) { done = saved; },
                                    std::move(onCancel), &window);
@@ -74,8 +60,6 @@ public:
         QFAIL(qPrintable(QStringLiteral("no tile ") + title));
     }
 
-    QWidget window;
-    std::unique_ptr<testing::SnackLog> snacks;
     std::optional<EnglishProfile> done;
 };
 

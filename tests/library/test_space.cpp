@@ -1,7 +1,6 @@
 // The shelf space sheet and the tutor shelf's memory lists over the real repository and API client, against the
 // fake backend and the fake API server on loopback.
 #include "app/library/space.h"
-#include "data/repo/repo_rig.h"
 #include "core/launch.h"
 #include "kit/button.h"
 #include "kit/empty_state.h"
@@ -9,7 +8,7 @@
 #include "kit/overlay.h"
 #include "kit/snack.h"
 #include "kit/text.h"
-#include "support/snack_log.h"
+#include "support/shown_rig.h"
 
 #include <QComboBox>
 #include <QJsonArray>
@@ -27,21 +26,8 @@ namespace {
 const QString kItems = QStringLiteral("/rest/v1/space_items");
 
 // A window to open sheets over, with the repository and the API client against the fakes.
-class Rig : public testing::RepoRig {
+class Rig : public testing::ShownRig {
 public:
-    Rig() {
-        window.resize(420, 900);
-        kit::markOverlayRoot(&window);
-        new QVBoxLayout(&window);
-        window.show();
-        if (!QTest::qWaitForWindowExposed(&window)) qWarning("window not exposed");
-        snacks.reset(new testing::SnackLog(kit::SnackHost::of(&window)));
-    }
-    ~Rig() override {
-        qDeleteAll(window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-
     Folder shelf(const QString& name, QJsonObject extra = {}) {
         QJsonObject row{{"user_id", uid}, {"name", name}, {"color", "#4F8BFF"}};
         for (auto it = extra.begin(); it != extra.end(); ++it) row.insert(it.key(), it.value());
@@ -92,9 +78,6 @@ public:
             if (!o->isClosing()) return true;
         return false;
     }
-
-    QWidget window;
-    std::unique_ptr<testing::SnackLog> snacks;
 };
 
 }  // namespace
