@@ -15,6 +15,7 @@
 #include "kit/progress.h"
 #include "kit/refresh.h"
 #include "kit/text.h"
+#include "kit/layouts.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -42,14 +43,6 @@ QList<AdminUserRow> rowsOf(const QJsonArray& list) {
     QList<AdminUserRow> out;
     for (const QJsonValue& v : list) out.append(AdminUserRow::fromMap(v.toObject()));
     return out;
-}
-
-void clear(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        delete item->widget();
-        if (QLayout* inner = item->layout()) clear(inner);
-        delete item;
-    }
 }
 
 kit::TextLabel* sectionTitle(const QString& title) {
@@ -292,7 +285,7 @@ void AdminScreen::render() {
     refusal_->setVisible(!allowed_);
     scroll_->setVisible(allowed_);
     refresh_->setVisible(allowed_);
-    clear(top_);
+    kit::clearLayout(top_);
     if (error_) {
         auto* error = new kit::TextLabel(*error_, kit::text(s::kErrorPx, 500, kit::Role::Danger));
         error->setObjectName(QStringLiteral("adminError"));
@@ -338,7 +331,7 @@ void AdminScreen::render() {
 }
 
 void AdminScreen::renderUsers() {
-    clear(rows_);
+    kit::clearLayout(rows_);
     for (const AdminUserRow& row : users_) rows_->addWidget(new admin::UserTile(row));
 }
 

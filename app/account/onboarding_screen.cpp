@@ -14,6 +14,7 @@
 #include "kit/icon.h"
 #include "kit/snack.h"
 #include "kit/text.h"
+#include "kit/layouts.h"
 
 #include <QFontMetrics>
 #include <QGraphicsOpacityEffect>
@@ -270,13 +271,7 @@ void OnboardingRoleBlock::refresh() {
     for (QAbstractButton* chip : gradeChips_) chip->setChecked(chip->text().toInt() == s.grade);
 
     auto* flow = static_cast<kit::FlowLayout*>(chipsBox_->layout());
-    while (QLayoutItem* item = flow->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    kit::clearLayout(flow, kit::Deletion::Later);
     optionChips_.clear();
     ownChips_.clear();
     const QSet<QString> on = s.picks.value(id_);

@@ -11,6 +11,7 @@
 #include "kit/field.h"
 #include "kit/snack.h"
 #include "kit/text.h"
+#include "kit/layouts.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -108,10 +109,7 @@ QCoro::Task<> VocabularyScreen::reload(QPointer<VocabularyScreen> self, quint64 
 
 void VocabularyScreen::showTerms(QList<GlossaryTerm> terms) {
     terms_ = std::move(terms);
-    while (QLayoutItem* item = rows_->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    kit::clearLayout(rows_);
     for (const GlossaryTerm& t : terms_) {
         if (rows_->count() > 0) rows_->addWidget(new kit::Divider);
         auto* row = new QWidget;

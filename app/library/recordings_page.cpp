@@ -20,6 +20,7 @@
 #include "kit/overlay.h"
 #include "kit/progress.h"
 #include "kit/text.h"
+#include "kit/layouts.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -248,10 +249,7 @@ void RecordingsPage::_search(const QString& text) {
 }
 
 void RecordingsPage::rebuildHeader() {
-    while (QLayoutItem* item = header_->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    kit::clearLayout(header_);
     shelvesButton_ = prepareButton_ = nullptr;
     more_ = nullptr;
     const std::optional<Folder> shelf = selectedShelf();

@@ -9,6 +9,7 @@
 #include "kit/card.h"
 #include "kit/list_row.h"
 #include "kit/overlay.h"
+#include "kit/layouts.h"
 
 #include <QPointer>
 #include <QVBoxLayout>
@@ -79,10 +80,7 @@ void setShelfMark(kit::ListRow* row, const ShelfEntry& entry) {
 
 void ShelfRows::rebuild(QVBoxLayout* box, QObject* context, const std::function<void(const QString&)>& onTap,
                         const std::function<void(const Folder&)>& onHold, bool dividerBeforeShelves) {
-    while (QLayoutItem* item = box->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    kit::clearLayout(box);
     rows_.clear();
     bool shelves = false;
     for (const ShelfEntry& e : shelfEntries()) {

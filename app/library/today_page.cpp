@@ -19,6 +19,7 @@
 #include "kit/snack.h"
 #include "kit/swipe_row.h"
 #include "kit/text.h"
+#include "kit/layouts.h"
 
 #include <QBoxLayout>
 #include <QLineEdit>
@@ -40,16 +41,6 @@ constexpr int kEventsShown = 2;
 constexpr int kTasksShown = 3;
 constexpr int kRecentShown = 3;
 
-void clearLayout(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            // A row may be the sender of the signal that led here (a swipe that settled).
-            w->deleteLater();
-        }
-        delete item;
-    }
-}
 
 kit::TextLabel* sectionHeading(const QString& text, const QString& name) {
     auto* heading = new kit::TextLabel(text, kit::display(s::kSectionPx, 700, kit::Role::Muted));
@@ -334,7 +325,7 @@ void TodayPage::syncHeaderButtons() {
 }
 
 void TodayPage::buildQuick() {
-    clearLayout(quick_);
+    kit::clearLayout(quick_, kit::Deletion::Later);
     for (int i = 0; i < st_._quick.size(); ++i) {
         const QString id = st_._quick[i];
         auto* b = new QuickModeButton(id, modeById(id).title, i == 0);
@@ -416,7 +407,7 @@ QWidget* TodayPage::taskRow(const TaskItem& task) {
 }
 
 void TodayPage::buildSoon() {
-    clearLayout(soon_);
+    kit::clearLayout(soon_, kit::Deletion::Later);
     const QList<EventItem> events = st_._events.mid(0, kEventsShown);
     QList<TaskItem> tasks;
     for (const TaskItem& t : pressingTasks(st_.tasks)) {
@@ -437,7 +428,7 @@ void TodayPage::buildSoon() {
 }
 
 void TodayPage::buildRecent() {
-    clearLayout(recent_);
+    kit::clearLayout(recent_, kit::Deletion::Later);
     recent_->addWidget(sectionHeading(QStringLiteral("Недавнее"), QStringLiteral("todayRecentHeading")));
     recent_->addSpacing(s::kRowGap);
     if (!st_.recs) {

@@ -17,6 +17,7 @@
 #include "kit/snack.h"
 #include "kit/swipe_row.h"
 #include "kit/text.h"
+#include "kit/layouts.h"
 
 #include <QBoxLayout>
 #include <QtMath>
@@ -286,14 +287,8 @@ kit::SwipeRow* TasksScreen::swipeRow(const QString& taskId) const {
 }
 
 void TasksScreen::rebuild() {
-    while (QLayoutItem* item = list_->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            // A row may be the sender of the signal that led here (a swipe that settled).
-            w->deleteLater();
-        }
-        delete item;
-    }
+    // A row may be the sender of the signal that led here (a swipe that settled).
+    kit::clearLayout(list_, kit::Deletion::Later);
     waiting_->setVisible(loading());
     if (loading()) {
         empty_->hide();

@@ -9,6 +9,7 @@
 #include "kit/card.h"
 #include "kit/snack.h"
 #include "kit/text.h"
+#include "kit/layouts.h"
 
 #include <QBoxLayout>
 #include <QPointer>
@@ -86,10 +87,7 @@ TasksTab::TasksTab(QString recordingId, QWidget* parent) : QWidget(parent), d(ne
 TasksTab::~TasksTab() { delete d; }
 
 void TasksTab::_show(const QList<TaskItem>& all) {
-    while (QLayoutItem* item = d->cards->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    kit::clearLayout(d->cards);
     int shown = 0;
     for (const TaskItem& t : all) {
         if (t.recordingId != d->recordingId) continue;
