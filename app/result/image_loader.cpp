@@ -26,6 +26,12 @@ QCache<QString, QImage>& cache() {
 
 qint64 costOf(const QImage& img) { return qMax<qint64>(1, img.sizeInBytes() / 1024); }
 
+// Counts the clearings: a download that began before one does not put its picture back into memory.
+quint64& generation() {
+    static quint64 g = 0;
+    return g;
+}
+
 // One manager for every download, owned by the application object so it goes before the network stack does.
 QNetworkAccessManager& network() {
     static QPointer<QNetworkAccessManager> nam;
@@ -81,12 +87,16 @@ std::optional<QImage> ImageLoader::cached(const QString& key) {
     return std::nullopt;
 }
 
-void ImageLoader::clear() { cache().clear(); }
+void ImageLoader::clear() {
+    cache().clear();
+    ++generation();
+}
 
 QCoro::Task<QImage> ImageLoader::load(QString key, QUrl url) {
     watchSignOut();
     limitAllocations();
     if (auto hit = cached(key)) co_return *hit;
+    const quint64 started = generation();
 
     QNetworkRequest request(url);
     request.setTransferTimeout(kTransferTimeoutMs);
@@ -119,7 +129,8 @@ QCoro::Task<QImage> ImageLoader::load(QString key, QUrl url) {
         img = decode(body);
     }
     if (img.isNull()) throw core::Error(QStringLiteral("Фото не читается"));
-    cache().insert(key, new QImage(img), costOf(img));
+    // A sign-out meanwhile: the picture still answers whoever asked, but the next account will not find it.
+    if (started == generation()) cache().insert(key, new QImage(img), costOf(img));
     co_return img;
 }
 

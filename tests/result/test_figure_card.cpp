@@ -173,6 +173,16 @@ private slots:
         QCOMPARE(rig_->signIn(QStringLiteral("ann@example.com")), rig_->uid);
         QTRY_COMPARE(card(1)->imageState(), State::Shown);
         QCOMPARE(signRequests(1), 2);
+
+        // A download still on its way at the sign-out answers its card but leaves nothing for the next account.
+        store(2, png({400, 300}));
+        // Signing and the download share the path: each takes this long.
+        rig_->backend->setDelay(QStringLiteral("/storage/v1/object/sign/photos/") + key(2), 300);
+        FigureCard* slow = card(2);
+        QTRY_COMPARE(slow->imageState(), State::Loading);
+        testing::run(rig_->client->auth().signOut());
+        QTRY_COMPARE(slow->imageState(), State::Shown);
+        QVERIFY(!ImageLoader::cached(key(2)));
     }
 
     void aBodyThatIsNoPictureShowsTheBrokenIcon() {
