@@ -296,15 +296,25 @@ constexpr double kOpenShare = 1.0 / 3;
 }  // namespace
 
 EdgeDrag::EdgeDrag(QWidget* area, std::function<Drawer*()> make) : QObject(area), area_(area), make_(std::move(make)) {
-    // The press lands on whatever child is under the finger, so the application's events are watched; the first
-    // test of each is its type, which keeps the watch cheap.
-    qApp->installEventFilter(this);
+    // The press lands on whatever child is under the finger, so the application's events are watched, but only
+    // while the area is shown.
+    area_->installEventFilter(this);
+    if (area_->isVisible()) qApp->installEventFilter(this);
 }
 
 EdgeDrag::~EdgeDrag() { qApp->removeEventFilter(this); }
 
 bool EdgeDrag::eventFilter(QObject* o, QEvent* e) {
     const QEvent::Type type = e->type();
+    if (o == area_ && type == QEvent::Show) {
+        qApp->installEventFilter(this);
+        return false;
+    }
+    if (o == area_ && type == QEvent::Hide) {
+        qApp->removeEventFilter(this);
+        armed_ = false;
+        return false;
+    }
     if (cancelling_ || (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease))
         return false;
     // Only as the events reach widgets: the window first routes each to the widget under the press, and keeps
