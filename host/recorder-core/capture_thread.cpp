@@ -1,10 +1,20 @@
 #include "host/recorder-core/capture_core.h"
 #include "host/recorder-core/desktop_audio_recorder.h"
 
+#include <algorithm>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 namespace kelvora {
+namespace {
+
+// At the stop, what the sources still owe is awaited for as long as it lasts plus this, and never longer than
+// the limit (a freshly started sound server's devices start up to 2 s late).
+constexpr auto kOwedGrace = std::chrono::milliseconds(250);
+constexpr auto kOwedWaitLimit = std::chrono::milliseconds(3000);
+
+}  // namespace
 
 void captureThreadMain(DesktopAudioRecorder& rec, std::string path, bool loopback) {
     using Clock = std::chrono::steady_clock;
@@ -38,9 +48,26 @@ void captureThreadMain(DesktopAudioRecorder& rec, std::string path, bool loopbac
     BatchMixer mixer(channels);
     std::vector<int16_t> batch;
     int64_t written = 0;
-    bool aligned = false;
+    // The frames of the time line taken so far: written, or dropped while paused.
+    int64_t taken = 0;
+    auto framesSince = [](Clock::time_point t) {
+        return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - t).count() * kFileRate / 1000000;
+    };
+    // Set once the stop is seen: the frames the file is to hold, and how long to wait for those still owed.
+    std::optional<int64_t> due;
+    Clock::time_point giveUp;
     CaptureEnd end = CaptureEnd::none;
-    while (!rec.stopRequested.load()) {
+    for (;;) {
+        if (!due && rec.stopRequested.load()) {
+            // What a source still owes for the time before the stop is taken too, so a source that started late
+            // (a sound server that has just started or resumed a device) loses nothing at the end either. Paused,
+            // it would be dropped anyway.
+            if (rec.paused.load()) break;
+            due = framesSince(started);
+            const auto owed = std::chrono::microseconds(std::max<int64_t>(0, *due - taken) * 1000000 / kFileRate);
+            giveUp = Clock::now() + std::min<Clock::duration>(owed + kOwedGrace, kOwedWaitLimit);
+        }
+        if (due && (taken >= *due || Clock::now() >= giveUp)) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         backend->pump();
         mic.drain();
@@ -51,7 +78,7 @@ void captureThreadMain(DesktopAudioRecorder& rec, std::string path, bool loopbac
         if (mic.isOpen() && mic.device->lost()) mic.close();
         if (system.isOpen() && system.device->lost()) system.close();
         if (!mic.isOpen() && !system.isOpen()) {
-            end = CaptureEnd::device;
+            end = due ? CaptureEnd::none : CaptureEnd::device;
             break;
         }
         const auto b = mixer.mix(mic.isOpen() ? &mic.pending : nullptr, system.isOpen() ? &system.pending : nullptr,
@@ -60,26 +87,25 @@ void captureThreadMain(DesktopAudioRecorder& rec, std::string path, bool loopbac
         rec.levelDb.exchange(b.levelDb);
         const int16_t* samples = batch.data();
         std::size_t frames = b.frames;
-        if (!aligned) {
-            // The first samples: a source that woke late (a sound server that starts or resumes a suspended
-            // device) delivers less than the time since the start, so the file begins with that gap in silence;
-            // what it captured before the start is left out.
-            aligned = true;
-            const auto due = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started).count() *
-                             kFileRate / 1000000;
-            const int64_t gap = due - static_cast<int64_t>(frames);
-            if (gap < 0) {
-                const auto early = static_cast<std::size_t>(-gap);
-                if (early >= frames) continue;
-                samples += early * static_cast<std::size_t>(channels);
-                frames -= early;
-            } else if (gap > 0 && !rec.paused.load()) {
-                const std::vector<int16_t> silence(static_cast<std::size_t>(gap) * static_cast<std::size_t>(channels));
-                if (writer->write(silence.data(), static_cast<std::size_t>(gap), written)) written += gap;
+        if (taken == 0) {
+            // The first samples begin the file, however late the sources started delivering (the file then ends
+            // as late, see above); only what a source captured before the start is left out.
+            const int64_t early = static_cast<int64_t>(frames) - framesSince(started);
+            if (early >= static_cast<int64_t>(frames)) continue;
+            if (early > 0) {
+                samples += static_cast<std::size_t>(early) * static_cast<std::size_t>(channels);
+                frames -= static_cast<std::size_t>(early);
             }
         }
-        if (rec.paused.load()) continue;  // dropped: the file's time line leaves the paused time out
-        if (writer->write(samples, frames, written)) written += static_cast<int64_t>(frames);
+        if (due) frames = static_cast<std::size_t>(std::min<int64_t>(static_cast<int64_t>(frames), *due - taken));
+        if (rec.paused.load()) {  // dropped: the file's time line leaves the paused time out
+            taken += static_cast<int64_t>(frames);
+            continue;
+        }
+        if (writer->write(samples, frames, written)) {
+            written += static_cast<int64_t>(frames);
+            taken += static_cast<int64_t>(frames);
+        }
         if (writer->failed()) {
             end = CaptureEnd::disk;
             break;

@@ -73,17 +73,33 @@ inline double goertzel(const float* x, std::size_t n, double hz) {
     return 2.0 * std::sqrt(std::max(0.0, power)) / static_cast<double>(n);
 }
 
+inline constexpr std::size_t kWindow = 4800;  // 100 ms
+
+// Whether the window of 100 ms at x carries `hz` clearly and `other` not.
+inline bool carries(const float* x, double hz, double other) {
+    const double a = goertzel(x, kWindow, hz);
+    return a > 0.05 && a > 10 * goertzel(x, kWindow, other);
+}
+
 // The share of 100-ms windows after skipSeconds in which the channel carries `hz` clearly and `other` not.
 inline double toneShare(const std::vector<float>& x, double hz, double other, double skipSeconds = 0.3) {
-    const std::size_t win = 4800;
     std::size_t total = 0, good = 0;
-    for (std::size_t at = static_cast<std::size_t>(skipSeconds * 48000); at + win <= x.size(); at += win) {
+    for (std::size_t at = static_cast<std::size_t>(skipSeconds * 48000); at + kWindow <= x.size(); at += kWindow) {
         ++total;
-        const double a = goertzel(x.data() + at, win, hz);
-        const double b = goertzel(x.data() + at, win, other);
-        if (a > 0.05 && a > 10 * b) ++good;
+        if (carries(x.data() + at, hz, other)) ++good;
     }
     return total ? static_cast<double>(good) / static_cast<double>(total) : 0.0;
+}
+
+// One mark per 100-ms window after skipSeconds: "+" when the left channel carries `left` and the right `right`,
+// "x" when not; so a failure shows where in the file it lies.
+inline QString windowMap(const std::vector<std::vector<float>>& ch, double left, double right, double skipSeconds) {
+    if (ch.size() < 2) return QStringLiteral("x");
+    QString marks;
+    for (std::size_t at = static_cast<std::size_t>(skipSeconds * 48000); at + kWindow <= ch[0].size(); at += kWindow)
+        marks += carries(ch[0].data() + at, left, right) && carries(ch[1].data() + at, right, left) ? QLatin1Char('+')
+                                                                                                    : QLatin1Char('x');
+    return marks.isEmpty() ? QStringLiteral("x") : marks;
 }
 
 inline double rms(const std::vector<float>& x) {

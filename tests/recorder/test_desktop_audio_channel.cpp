@@ -411,7 +411,9 @@ private slots:
         QVERIFY(check::toneShare(pcm[1], 1000, 440, 0.1) >= 0.98);
     }
 
-    void lateFirstSamplesStartTheFileWithSilence() {
+    void lateFirstSamplesStartTheFileAndTheEndWaitsForTheirDelay() {
+        // Devices that start delivering a second late, as a freshly started sound server's do, and then run in
+        // real time: their samples begin the file, and the stop waits for the second they still owe.
         fake::Setup late;
         late.mic->wakeAfterMs = 1000;
         late.loopback->wakeAfterMs = 1000;
@@ -422,21 +424,23 @@ private slots:
         QElapsedTimer recording;
         recording.start();
         QTRY_VERIFY_WITH_TIMEOUT(anySound(*log), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(recording.elapsed() >= 1500, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(recording.elapsed() >= 2000, 10000);
         const double recorded = recording.elapsed() / 1000.0;
         rig.call(QStringLiteral("stop"));
         {
             std::lock_guard lock(log->mutex);
-            QVERIFY(!log->writes.empty());
-            const std::size_t first = log->writes.front().second * 2;
-            QVERIFY(first > 0);
-            QVERIFY(std::all_of(log->samples.begin(), log->samples.begin() + static_cast<std::ptrdiff_t>(first),
-                                [](int16_t v) { return v == 0; }));
+            int64_t next = 0;
+            for (const auto& [start, frames] : log->writes) {
+                QCOMPARE(start, next);
+                next += static_cast<int64_t>(frames);
+            }
         }
-        // The file's time line runs from the start's answer: the late second is silence in it, not missing.
         const auto pcm = check::decode(f, 2);
         QVERIFY2(std::abs(check::seconds(pcm) - recorded) < 0.15,
                  qPrintable(QStringLiteral("%1 of %2").arg(check::seconds(pcm)).arg(recorded)));
+        // Sound from the first windows to the last, on both sides: no silence in front, nothing cut at the end.
+        QCOMPARE(check::toneShare(pcm[0], 440, 1000, 0.1), 1.0);
+        QCOMPARE(check::toneShare(pcm[1], 1000, 440, 0.1), 1.0);
     }
 
     void selfTestSeconds_data() {

@@ -56,15 +56,13 @@ class PulseCapture : public QObject {
 private slots:
     void selfTestRecordsMicLeftAndSystemSoundRight_data() {
         QTest::addColumn<int>("warmup");
-        QTest::addColumn<double>("settled");  // where both tones are sure to play
-        QTest::newRow("warm daemon") << int(Daemon::Warm) << 0.3;
-        // The first recording on a freshly started server: its devices wake late, and the file still lasts its
-        // seconds, beginning with silence.
-        QTest::newRow("cold daemon") << int(Daemon::Cold) << 2.5;
+        QTest::newRow("warm daemon") << int(Daemon::Warm);
+        // The first recording on a freshly started server, whose devices start delivering a second or more late:
+        // the file still carries both tones from its start to its end.
+        QTest::newRow("cold daemon") << int(Daemon::Cold);
     }
     void selfTestRecordsMicLeftAndSystemSoundRight() {
         QFETCH(int, warmup);
-        QFETCH(double, settled);
         Daemon daemon(QStringLiteral("full"), static_cast<Daemon::Warmup>(warmup));
         QVERIFY(!daemon.server().isEmpty());
         const QString f = dir_.filePath(QStringLiteral("selftest-%1.m4a").arg(warmup));
@@ -77,11 +75,11 @@ private slots:
         QCOMPARE(p.channels, 2);
         const auto pcm = check::decode(f, 2);
         QVERIFY2(std::abs(check::seconds(pcm) - 5.0) <= 0.15, qPrintable(QString::number(check::seconds(pcm))));
-        const double left = check::toneShare(pcm[0], 440, 1000, settled);
-        const double right = check::toneShare(pcm[1], 1000, 440, settled);
-        QVERIFY2(left >= 0.98 && right >= 0.98, qPrintable(QStringLiteral("%1 %2").arg(left).arg(right)));
+        // Every 100-ms window from 0.3 s to the end.
+        const QString windows = check::windowMap(pcm, 440, 1000, 0.3);
+        QVERIFY2(!windows.contains(QLatin1Char('x')), qPrintable(windows));
         // Tones played at half scale: an RMS near 0.35 on each side, nothing summed across.
-        const auto from = static_cast<std::ptrdiff_t>(settled * 48000);
+        const auto from = static_cast<std::ptrdiff_t>(0.3 * 48000);
         QVERIFY(std::abs(check::rms({pcm[0].begin() + from, pcm[0].end()}) - 0.354) < 0.05);
         QVERIFY(std::abs(check::rms({pcm[1].begin() + from, pcm[1].end()}) - 0.354) < 0.05);
     }
