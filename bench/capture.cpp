@@ -1,8 +1,10 @@
 // CPU time and peak memory of the whole recorder process to capture, mix and encode stereo sound (microphone left,
 // system sound right) for a given time, beside the ffmpeg command-line tool doing the same capture and encoding from
-// the same two sources of a private PulseAudio daemon. Each is a fresh process, start-up included: the program's
-// own self-test and the tool. They never run at once (sharing one daemon, each would change how often the other
-// wakes); the rounds alternate which goes first. Prints every round, then the medians and their ratio.
+// the same two sources of a private PulseAudio daemon, with the encoder options and the file form the program uses
+// (the fast coder without joint stereo, intensity stereo or noise substitution; fragmented MP4 flushed per
+// fragment), so both do the same work. Each is a fresh process, start-up included: the program's own self-test and
+// the tool. They never run at once (sharing one daemon, each would change how often the other wakes); the rounds
+// alternate which goes first. Prints every round with its ratio, then the median of the rounds' ratios.
 //
 //   bench_capture [SECONDS [ROUNDS]]     defaults: 60 s, 5 rounds
 #include <sys/resource.h>
@@ -114,12 +116,14 @@ int main(int argc, char** argv) {
                                         "-sample_rate", "48000", "-channels", "1", "-i", "mic", "-f", "pulse",
                                         "-sample_rate", "48000", "-channels", "1", "-i", "spk.monitor",
                                         "-filter_complex", "[0:a][1:a]amerge=inputs=2[a]", "-map", "[a]", "-c:a",
-                                        "aac", "-b:a", "128k", "-t", secs, theirs};
+                                        "aac", "-b:a", "128k", "-aac_coder", "fast", "-aac_ms", "0", "-aac_is", "0",
+                                        "-aac_pns", "0", "-movflags", "empty_moov+default_base_moof",
+                                        "-frag_duration", "900000", "-flush_packets", "1", "-t", secs, theirs};
 
     std::printf("capture + mix + encode of %d s of stereo (mic left, system sound right) to AAC in MP4, whole process "
                 "from its start, %d alternating rounds; load average %.2f\n",
                 seconds, rounds, loadAverage());
-    std::vector<double> ourCpu, theirCpu, ourRss, theirRss;
+    std::vector<double> ourCpu, theirCpu, cpuRatio, rssRatio;
     bool ok = true;
     for (int r = 1; r <= rounds; ++r) {
         Usage a, b;
@@ -132,20 +136,20 @@ int main(int argc, char** argv) {
         }
         print("kelvora", r, a);
         print("ffmpeg", r, b);
+        const double ratio = b.cpu > 0 ? a.cpu / b.cpu : 0.0;
+        std::printf("  round %d  ratio %.3f\n", r, ratio);
         ok = ok && a.status == 0 && b.status == 0;
         ourCpu.push_back(a.cpu);
         theirCpu.push_back(b.cpu);
-        ourRss.push_back(static_cast<double>(a.maxRssKb));
-        theirRss.push_back(static_cast<double>(b.maxRssKb));
+        cpuRatio.push_back(ratio);
+        rssRatio.push_back(b.maxRssKb > 0 ? static_cast<double>(a.maxRssKb) / static_cast<double>(b.maxRssKb) : 0.0);
     }
     output({"bash", KELVORA_PULSE_SCRIPT, "stop", d});
 
-    const double a = median(ourCpu);
-    const double b = median(theirCpu);
-    std::printf("median CPU time: kelvora --audio-selftest %.2f s, ffmpeg %.2f s, ratio %.2f (goal: at most 0.40)\n", a,
-                b, b > 0 ? a / b : 0.0);
-    std::printf("median peak memory: kelvora %.1f MB, ffmpeg %.1f MB, ratio %.2f\n", median(ourRss) / 1024.0,
-                median(theirRss) / 1024.0, median(theirRss) > 0 ? median(ourRss) / median(theirRss) : 0.0);
+    std::printf("median CPU time: kelvora --audio-selftest %.2f s, ffmpeg %.2f s; median of the rounds' ratios %.3f "
+                "(goal: at most 0.40)\n",
+                median(ourCpu), median(theirCpu), median(cpuRatio));
+    std::printf("median of the rounds' peak-memory ratios %.2f\n", median(rssRatio));
     std::printf("load average at the end %.2f; files kept in %s\n", loadAverage(), dir);
     return ok ? 0 : 1;
 }
