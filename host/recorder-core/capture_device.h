@@ -1,6 +1,7 @@
 #pragma once
 // The two seams of the recorder: where sound comes from (a capture backend and its devices) and where the AAC
 // file goes (a writer). Each platform supplies one of each; tests supply fakes. Free of Qt.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -44,6 +45,9 @@ public:
     virtual void pump() {}
     // Each pass, after the devices were drained.
     virtual void afterDrain() {}
+    // The time between passes. Each pass wakes the process, so a backend whose system hands sound over in larger
+    // blocks takes it less often.
+    [[nodiscard]] virtual std::chrono::milliseconds passInterval() const { return std::chrono::milliseconds(10); }
 };
 
 // An AAC track in an MPEG-4 file at 48 kHz.

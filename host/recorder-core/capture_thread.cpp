@@ -45,6 +45,7 @@ void captureThreadMain(DesktopAudioRecorder& rec, std::string path, bool loopbac
     // The file's time line starts here, as the start is answered.
     const auto started = Clock::now();
 
+    const auto pass = backend->passInterval();
     BatchMixer mixer(channels);
     std::vector<int16_t> batch;
     int64_t written = 0;
@@ -68,7 +69,7 @@ void captureThreadMain(DesktopAudioRecorder& rec, std::string path, bool loopbac
             giveUp = Clock::now() + std::min<Clock::duration>(owed + kOwedGrace, kOwedWaitLimit);
         }
         if (due && (taken >= *due || Clock::now() >= giveUp)) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(pass);
         backend->pump();
         mic.drain();
         system.drain();

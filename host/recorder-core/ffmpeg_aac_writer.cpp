@@ -3,7 +3,6 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
-#include <libavutil/audio_fifo.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
 }
@@ -64,11 +63,15 @@ public:
         av_dict_free(&opts);
         if (rc < 0) return abandon();
 
-        fifo_ = av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, channels, frameSize_ * 4);
         frame_ = av_frame_alloc();
         packet_ = av_packet_alloc();
-        if (!fifo_ || !frame_ || !packet_) return abandon();
-        planes_.assign(static_cast<std::size_t>(channels), {});
+        if (!frame_ || !packet_) return abandon();
+        frame_->nb_samples = frameSize_;
+        frame_->format = AV_SAMPLE_FMT_FLTP;
+        frame_->sample_rate = 48000;
+        if (av_channel_layout_copy(&frame_->ch_layout, &enc_->ch_layout) < 0 || av_frame_get_buffer(frame_, 0) < 0)
+            return abandon();
+        fill_ = 0;
         open_ = true;
         failed_ = false;
         pts_ = 0;
@@ -77,27 +80,30 @@ public:
 
     bool failed() const override { return failed_; }
 
+    // Converted straight into the frame that the encoder takes next, one frame's worth at a time.
     bool write(const int16_t* s, std::size_t frames, int64_t) override {
         if (!open_ || frames == 0) return open_;
-        void* ptrs[2] = {nullptr, nullptr};
-        for (int c = 0; c < channels_; ++c) {
-            auto& plane = planes_[static_cast<std::size_t>(c)];
-            plane.resize(frames);
-            for (std::size_t i = 0; i < frames; ++i)
-                plane[i] = static_cast<float>(s[i * static_cast<std::size_t>(channels_) + static_cast<std::size_t>(c)]) /
-                           32768.0f;
-            ptrs[c] = plane.data();
+        const auto ch = static_cast<std::size_t>(channels_);
+        while (frames > 0) {
+            if (fill_ == 0 && av_frame_make_writable(frame_) < 0) return false;
+            const std::size_t n = std::min(frames, static_cast<std::size_t>(frameSize_ - fill_));
+            for (std::size_t c = 0; c < ch; ++c) {
+                float* plane = reinterpret_cast<float*>(frame_->extended_data[c]) + fill_;
+                const int16_t* in = s + c;
+                for (std::size_t i = 0; i < n; ++i) plane[i] = static_cast<float>(in[i * ch]) * (1.0f / 32768.0f);
+            }
+            s += n * ch;
+            frames -= n;
+            fill_ += static_cast<int>(n);
+            if (fill_ == frameSize_) encode();
         }
-        if (av_audio_fifo_write(fifo_, ptrs, static_cast<int>(frames)) < static_cast<int>(frames)) return false;
-        while (av_audio_fifo_size(fifo_) >= frameSize_) encode(frameSize_);
         return true;
     }
 
     void finalize() override {
         if (open_) {
             // The rest as a short last frame, then everything the encoder still holds.
-            const int rest = av_audio_fifo_size(fifo_);
-            if (rest > 0) encode(rest);
+            if (fill_ > 0) encode();
             sendAndWrite(nullptr);
             av_write_trailer(fmt_);
             open_ = false;
@@ -106,21 +112,15 @@ public:
     }
 
 private:
-    // Takes n samples off the FIFO in any case (dropped when no frame can hold them), so the FIFO never grows.
-    bool encode(int n) {
-        av_frame_unref(frame_);
-        frame_->nb_samples = n;
-        frame_->format = AV_SAMPLE_FMT_FLTP;
-        frame_->sample_rate = 48000;
-        if (av_channel_layout_copy(&frame_->ch_layout, &enc_->ch_layout) < 0 || av_frame_get_buffer(frame_, 0) < 0 ||
-            av_audio_fifo_read(fifo_, reinterpret_cast<void**>(frame_->data), n) < n) {
-            av_audio_fifo_drain(fifo_, std::min(n, av_audio_fifo_size(fifo_)));
-            pts_ += n;
-            return false;
-        }
+    // Hands the filled part of the frame to the encoder; the frame is empty again afterwards in any case.
+    bool encode() {
+        frame_->nb_samples = fill_;
         frame_->pts = pts_;
-        pts_ += n;
-        return sendAndWrite(frame_);
+        pts_ += fill_;
+        fill_ = 0;
+        const bool ok = sendAndWrite(frame_);
+        frame_->nb_samples = frameSize_;
+        return ok;
     }
 
     bool sendAndWrite(AVFrame* frame) {
@@ -150,8 +150,6 @@ private:
         fmt_ = nullptr;
         stream_ = nullptr;
         if (enc_) avcodec_free_context(&enc_);
-        if (fifo_) av_audio_fifo_free(fifo_);
-        fifo_ = nullptr;
         if (frame_) av_frame_free(&frame_);
         if (packet_) av_packet_free(&packet_);
         path_.clear();
@@ -160,13 +158,12 @@ private:
     AVFormatContext* fmt_ = nullptr;
     AVStream* stream_ = nullptr;
     AVCodecContext* enc_ = nullptr;
-    AVAudioFifo* fifo_ = nullptr;
     AVFrame* frame_ = nullptr;
     AVPacket* packet_ = nullptr;
-    std::vector<std::vector<float>> planes_;
     std::string path_;
     int channels_ = 1;
     int frameSize_ = 1024;
+    int fill_ = 0;  // samples waiting in frame_
     int64_t pts_ = 0;
     bool open_ = false;
     bool failed_ = false;

@@ -13,6 +13,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The sound server hands a record stream its sound in fragments of this length, and the capture takes them once
+// per such time: each pass wakes the process, and ten a second cost far less than the hundred of 10-ms fragments
+// while still updating the level more often than the application asks for it.
+constexpr std::chrono::milliseconds kFragment{100};
+
 struct SourceFacts {
     bool found = false;
     bool isMonitor = false;
@@ -51,11 +56,13 @@ public:
 
     std::unique_ptr<CaptureDevice> open(SourceKind kind) override;
 
-    // One look at the sockets per pass, never blocking: whatever is still pending is taken 10 ms later, and a
-    // pass with nothing to do costs one poll.
+    // One look at the sockets per pass, never blocking: whatever is still pending is taken at the next pass, and
+    // a pass with nothing to do costs one poll.
     void pump() override {
         if (loop_) pa_mainloop_iterate(loop_, 0, nullptr);
     }
+
+    std::chrono::milliseconds passInterval() const override { return kFragment; }
 
     // Runs the loop until done() holds or the time is up; whether done() holds.
     bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
@@ -209,7 +216,8 @@ std::unique_ptr<CaptureDevice> PulseBackend::open(SourceKind kind) {
     if (!s) return nullptr;
     pa_buffer_attr attr{};
     attr.maxlength = static_cast<uint32_t>(pa_usec_to_bytes(1000000, &spec));
-    attr.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(10000, &spec));
+    attr.fragsize = static_cast<uint32_t>(
+        pa_usec_to_bytes(static_cast<pa_usec_t>(std::chrono::microseconds(kFragment).count()), &spec));
     attr.tlength = attr.prebuf = attr.minreq = static_cast<uint32_t>(-1);
     // Not moved: a removed microphone must fail, not silently turn into another source.
     const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
