@@ -4,12 +4,17 @@
 #include "app/ui/ui_style.h"
 #include "kit/icon.h"
 
+#include <QBackingStore>
+#include <QGraphicsEffect>
+#include <QPaintEngine>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPixmapCache>
 #include <QRadialGradient>
 #include <QTimer>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace app {
 
@@ -18,8 +23,12 @@ using namespace orb_style;
 namespace {
 // The height, in device pixels, of the rows in which the body is filled (see paintEvent).
 constexpr int kBandDeviceRows = 8;
-// How far, in pixels, the orb's picture moves at least between two repaints.
-constexpr double kMinStepPx = 0.5;
+// How far, in pixels, the orb's picture moves at least between two repaints: the fastest part, the gradient's
+// centre, is a soft light whose steps of this size the eye takes for a smooth drift at a breath this slow.
+constexpr double kMinStepPx = 2.0;
+// A copy of what lies beneath is taken again after this many repaints of the orb's own, in case something beneath
+// changed in the same pass as a tick, where the orb cannot tell.
+constexpr int kOwnPaintsPerCopy = 30;
 }  // namespace
 
 // One timer for every running orb: their ticks fall in the same pass of the event loop, so Qt paints all of them
@@ -80,7 +89,85 @@ void OrviOrb::tick() {
     if (++ticks_ % ticksPerRepaint_ != 0) return;
     const double p = phaseAtStart_ + double(since_.elapsed()) / kBreathMs;
     phase_ = p - std::floor(p);
-    update();  // only the orb's rectangle repaints on a tick
+    updateOwn();
+}
+
+void OrviOrb::updateOwn() {
+    ownPaint_ = true;
+    update();
+}
+
+bool OrviOrb::copyBeneath(QPainter& p) {
+    // Only a paint on the window's picture has what lies beneath in it (not a grab or a render into an image).
+    QPaintEngine* engine = p.paintEngine();
+    QBackingStore* store = window()->backingStore();
+    if (!engine || !store || engine->paintDevice() != store->paintDevice()) return false;
+    if (store->paintDevice()->devType() != QInternal::Image) return false;
+    // Drawn as it is, at the window's own scale: not through an effect, which draws it elsewhere first.
+    for (const QWidget* w = this; w; w = w->isWindow() ? nullptr : w->parentWidget())
+        if (w->graphicsEffect()) return false;
+    const QTransform& t = p.deviceTransform();
+    const qreal dpr = devicePixelRatioF();
+    if (t.type() > QTransform::TxScale || !qFuzzyCompare(t.m11(), dpr) || !qFuzzyCompare(t.m22(), dpr)) return false;
+    auto* picture = static_cast<QImage*>(store->paintDevice());
+    const QRect at = t.mapRect(QRectF(rect())).toAlignedRect();
+    if (!picture->rect().contains(at)) return false;
+    beneath_ = picture->copy(at);
+    beneath_.setDevicePixelRatio(dpr);
+    setAttribute(Qt::WA_OpaquePaintEvent, true);
+    return true;
+}
+
+void OrviOrb::dropBeneath() {
+    if (beneath_.isNull()) return;
+    beneath_ = QImage();
+    ownPaints_ = 0;
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+}
+
+void OrviOrb::watchAncestors() {
+    for (QWidget* w : std::as_const(watched_))
+        if (w) w->removeEventFilter(this);
+    watched_.clear();
+    for (QWidget* w = parentWidget(); w; w = w->isWindow() ? nullptr : w->parentWidget()) {
+        w->installEventFilter(this);
+        watched_.append(w);
+    }
+}
+
+bool OrviOrb::eventFilter(QObject* watched, QEvent* e) {
+    // Qt paints nothing beneath an opaque widget, nor does it repaint it for a change beneath: a widget beneath
+    // that paints up to the orb's edge (a button taking its hover colour, a card its selection) changed what lies
+    // beneath, and the orb paints over it again.
+    if (e->type() == QEvent::Paint && !beneath_.isNull()) {
+        auto* w = static_cast<QWidget*>(watched);
+        const QRect mine(mapTo(w, QPoint()), QWidget::size());
+        if (static_cast<QPaintEvent*>(e)->region().boundingRect().intersects(mine.adjusted(-1, -1, 1, 1))) {
+            dropBeneath();
+            update();
+        }
+    }
+    return false;
+}
+
+void OrviOrb::moveEvent(QMoveEvent*) { dropBeneath(); }
+void OrviOrb::resizeEvent(QResizeEvent*) { dropBeneath(); }
+
+void OrviOrb::changeEvent(QEvent* e) {
+    switch (e->type()) {
+    case QEvent::ParentChange:
+        watchAncestors();
+        dropBeneath();
+        break;
+    case QEvent::PaletteChange:
+    case QEvent::StyleChange:
+    case QEvent::EnabledChange:
+        dropBeneath();
+        break;
+    default:
+        break;
+    }
+    QWidget::changeEvent(e);
 }
 
 int OrviOrb::margin() const {
@@ -97,12 +184,12 @@ QSize OrviOrb::sizeHint() const {
 void OrviOrb::setIconSize(int px) {
     iconPx_ = px;
     iconCache_ = {};
-    update();
+    updateOwn();
 }
 
 void OrviOrb::setLevel(std::optional<double> level) {
     level_ = level;
-    update();
+    updateOwn();
 }
 
 double OrviOrb::phase() const { return phase_; }
@@ -111,7 +198,7 @@ void OrviOrb::setPhase(double p) {
     phase_ = p - std::floor(p);
     phaseAtStart_ = phase_;
     since_.restart();
-    update();
+    updateOwn();
 }
 
 bool OrviOrb::running() const { return OrbClock::instance().has(this); }
@@ -130,6 +217,8 @@ void OrviOrb::syncClock() {
 }
 
 void OrviOrb::showEvent(QShowEvent*) {
+    if (watched_.isEmpty()) watchAncestors();
+    dropBeneath();
     shown_ = true;
     syncClock();
 }
@@ -199,8 +288,23 @@ void OrviOrb::paintGlow(QPainter& p, double s, bool dark) const {
     p.drawEllipse(centre, outer, outer);
 }
 
-void OrviOrb::paintEvent(QPaintEvent*) {
+void OrviOrb::paintEvent(QPaintEvent* e) {
     QPainter p(this);
+    const bool own = std::exchange(ownPaint_, false);
+    if (!beneath_.isNull()) {
+        // Opaque: nothing beneath was painted for this pass, so the copy stands in for it.
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(QPointF(0, 0), beneath_);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        if (!own || ++ownPaints_ >= kOwnPaintsPerCopy) {
+            // Painted for another reason: what lies beneath may have changed. Drawn over the copy for now, and
+            // over the fresh picture of what lies beneath once more.
+            dropBeneath();
+            update();
+        }
+    } else if (e->region().contains(rect())) {
+        copyBeneath(p);
+    }
     const QPointF centre(width() / 2.0, height() / 2.0);
     const double s = orbScale(phase_, level_);
     const double d = size_ * s;

@@ -1,6 +1,9 @@
 #pragma once
 #include <QElapsedTimer>
+#include <QImage>
+#include <QList>
 #include <QPixmap>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <optional>
@@ -17,12 +20,16 @@ double orbGlowOpacity(bool dark);
 
 // The assistant's animated sphere. Its clock (4 s, repeating) runs while it is shown in a window that is not
 // minimised; the running orbs share one timer ticking kTickMs apart, as a breath this slow looks no smoother at
-// the screen's rate. The widget is larger than the orb's diameter by a margin that holds the swell and the glow,
-// so layouts place it by its centre.
+// the screen's rate, and each orb repaints on as few of those ticks as its size allows. The widget is larger than
+// the orb's diameter by a margin that holds the swell and the glow, so layouts place it by its centre.
+//
+// A tick repaints the orb alone: the first full paint over what lies beneath keeps a copy of it, and the ticks
+// after it draw over that copy as an opaque widget, so nothing beneath is painted again. Any other paint (something
+// beneath changed, the orb moved) draws once more over what lies beneath and takes a new copy.
 class OrviOrb : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kTickMs = 50;
+    static constexpr int kTickMs = 100;
     // The glow is drawn for scales this far apart (see glowPixmap).
     static constexpr double kGlowScaleStep = 0.005;
 
@@ -47,10 +54,17 @@ public:
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override { return sizeHint(); }
 
+    // Whether the ticks draw over a copy of what lies beneath (tests).
+    [[nodiscard]] bool overCopy() const { return !beneath_.isNull(); }
+
 protected:
     void paintEvent(QPaintEvent*) override;
     void showEvent(QShowEvent*) override;
     void hideEvent(QHideEvent*) override;
+    void moveEvent(QMoveEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+    void changeEvent(QEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     const QPixmap& iconPixmap(qreal dpr);
@@ -58,6 +72,15 @@ private:
     void paintGlow(QPainter& p, double s, bool dark) const;
     // Starts or stops the clock as the orb's showing says.
     void syncClock();
+    // Repaints for a change of the orb's own picture only.
+    void updateOwn();
+    // Takes a copy of what the painter's window holds beneath the orb, when it paints on the window's own
+    // picture; whether it did.
+    bool copyBeneath(QPainter& p);
+    // Forgets the copy: the next paint draws over what lies beneath again.
+    void dropBeneath();
+    // Watches the widgets beneath for paints next to the orb.
+    void watchAncestors();
     friend class OrbClock;
     void tick();
 
@@ -75,6 +98,10 @@ private:
     int ticks_ = 0;
     int ticksPerRepaint_ = 1;
     QPixmap iconCache_;
+    QImage beneath_;
+    QList<QPointer<QWidget>> watched_;
+    bool ownPaint_ = false;
+    int ownPaints_ = 0;
 };
 
 }  // namespace app

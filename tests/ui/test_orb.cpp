@@ -1,12 +1,14 @@
 // The orb's scale rules and its glow, drawn in the theme in force; its clock, which runs only while it can be
-// seen, and its ticks, which repaint nothing but the orb.
+// seen, and its ticks, which repaint nothing but the orb and nothing beneath it.
 #include "app/theme/desktop_frame.h"
 #include "app/theme/theme.h"
 #include "app/ui/orvi_orb.h"
 #include "kit/style.h"
 
+#include <QBackingStore>
 #include <QImage>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QtTest>
 
 namespace {
@@ -19,6 +21,13 @@ public:
         return false;
     }
     QList<QRect> rects;
+};
+
+// A plain colour, changed without telling its children.
+class Backdrop : public QWidget {
+public:
+    QColor colour = Qt::white;
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), colour); }
 };
 
 // Animations on for one test.
@@ -114,28 +123,53 @@ private slots:
         QTRY_VERIFY(orb->phase() != before);
     }
 
-    void tickRepaintsOnlyTheOrb() {
+    void ticksRepaintTheOrbAloneOverACopyOfWhatLiesBeneath() {
         app::ThemeController::install();
         Motion motion;
-        auto* column = new QWidget;
+        auto* column = new Backdrop;
         auto* orb = new app::OrviOrb(110, std::nullopt, true, {}, column);
         orb->move(200, 300);
         app::DesktopFrame frame(column);
         frame.resize(1200, 820);
         frame.show();
         QVERIFY(QTest::qWaitForWindowExposed(&frame));
-        QTRY_VERIFY(frame.backdropDraws() > 0);
+        QTRY_VERIFY(orb->overCopy());
         const int draws = frame.backdropDraws();
         PaintLog beneath, ticks;
         frame.installEventFilter(&beneath);
+        column->installEventFilter(&beneath);
         orb->installEventFilter(&ticks);
         QTRY_VERIFY_WITH_TIMEOUT(ticks.rects.size() >= 3, 20000);
-        const QRect orbInFrame(orb->mapTo(&frame, QPoint()), orb->rect().size());
-        QVERIFY(!beneath.rects.isEmpty());
-        for (const QRect& r : std::as_const(beneath.rects))
-            QVERIFY2(orbInFrame.contains(r), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height())));
-        // Inside the column the frame's glows and shadow are not drawn again for a tick.
+        QVERIFY2(beneath.rects.isEmpty(), qPrintable(QString::number(beneath.rects.size())));
         QCOMPARE(frame.backdropDraws(), draws);
+
+        // What the window shows is what painting all of it again gives.
+        auto shown = [&] {
+            const auto* picture = static_cast<const QImage*>(frame.backingStore()->paintDevice());
+            const qreal dpr = picture->devicePixelRatio();
+            const QRectF at(QPointF(orb->mapTo(&frame, QPoint())) * dpr, QSizeF(orb->rect().size()) * dpr);
+            return picture->copy(at.toRect());
+        };
+        // The clock stopped, so nothing moves between the two pictures.
+        kit::motion().scale = 0;
+        orb->hide();
+        orb->show();
+        QVERIFY(!orb->running());
+        QTRY_VERIFY(orb->overCopy());
+        orb->setPhase(0.25);
+        QTRY_VERIFY(ticks.rects.size() >= 5);
+        QVERIFY(orb->overCopy());
+        const QImage overCopy = shown();
+        // Not the orb's own paint: it lets its copy go, and the window paints beneath it again.
+        frame.repaint();
+        frame.repaint();
+        QCOMPARE(shown(), overCopy);
+
+        // A change beneath that the orb is not told of shows in its margin once the window has painted it.
+        column->colour = QColor(10, 200, 30);
+        column->update();
+        QTRY_COMPARE(shown().pixelColor(1, 1), QColor(10, 200, 30));
+        QTRY_VERIFY(orb->overCopy());
     }
 
     void clockRunsOnlyWhileShown() {

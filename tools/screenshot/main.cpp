@@ -1,5 +1,6 @@
 // Renders the registered scenes to PNG: light and dark, at phone width (390 × 844) and desktop width
-// (1280 × 820). Runs without a display (offscreen) and without animations.
+// (1280 × 820). Runs without a display (offscreen) and without animations. With --show it instead keeps one scene
+// on screen, animations running, until it is ended (the idle benchmark measures the screens so).
 #include "app/theme/desktop_frame.h"
 #include "app/theme/theme.h"
 #include "kit/style.h"
@@ -48,6 +49,18 @@ bool render(const shot::Scene& scene, const QString& theme, const Size& size, co
     return ok;
 }
 
+// One scene shown in a window of its own, as the application shows its screens, until the process is ended.
+int show(const shot::Scene& scene, const QString& theme, const Size& size) {
+    app::ThemeController::mode().set(theme);
+    app::DesktopFrame::wide().set(scene.wide && size.px.width() >= app::DesktopFrame::kFrameFrom);
+    auto* view = scene.build();
+    auto* root = new app::DesktopFrame(view);
+    root->resize(size.px);
+    root->show();
+    if (scene.after) scene.after(view);
+    return QApplication::exec();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -65,14 +78,26 @@ int main(int argc, char** argv) {
     cli.addOption({QStringLiteral("size"), QStringLiteral("phone, desktop or both."), QStringLiteral("size"),
                    QStringLiteral("both")});
     cli.addOption({QStringLiteral("list"), QStringLiteral("Lists the scenes.")});
+    cli.addOption({QStringLiteral("show"), QStringLiteral("Keeps the scene on screen, animated, until ended."),
+                   QStringLiteral("name")});
     cli.process(qapp);
 
     if (cli.isSet(QStringLiteral("list"))) {
         for (const auto& s : shot::scenes()) std::printf("%s\n", qPrintable(s.name));
         return 0;
     }
-    kit::motion().scale = 0;
     app::ThemeController::install();
+    if (cli.isSet(QStringLiteral("show"))) {
+        const QString name = cli.value(QStringLiteral("show"));
+        const bool phone = cli.value(QStringLiteral("size")) == QLatin1String("phone");
+        const QString theme = cli.value(QStringLiteral("theme")) == QLatin1String("light") ? QStringLiteral("light")
+                                                                                           : QStringLiteral("dark");
+        for (const auto& scene : shot::scenes())
+            if (scene.name == name) return show(scene, theme, kSizes[phone ? 0 : 1]);
+        std::fprintf(stderr, "no scene %s\n", qPrintable(name));
+        return 2;
+    }
+    kit::motion().scale = 0;
     const QString out = cli.value(QStringLiteral("out"));
     QDir().mkpath(out);
     const QStringList wanted = cli.values(QStringLiteral("scene"));
