@@ -5,6 +5,7 @@
 #include "kit/icon.h"
 
 #include <QBackingStore>
+#include <QWindow>
 #include <QGraphicsEffect>
 #include <QPaintEngine>
 #include <QPaintEvent>
@@ -29,6 +30,8 @@ constexpr double kMinStepPx = 2.0;
 // A copy of what lies beneath is taken again after this many repaints of the orb's own, in case something beneath
 // changed in the same pass as a tick, where the orb cannot tell.
 constexpr int kOwnPaintsPerCopy = 30;
+// At most this much of the shared picture cache holds the pictures of one orb's breath.
+constexpr double kBreathCacheBytes = 3.0 * 1024 * 1024;
 }  // namespace
 
 // One timer for every running orb: their ticks fall in the same pass of the event loop, so Qt paints all of them
@@ -97,20 +100,28 @@ void OrviOrb::updateOwn() {
     update();
 }
 
-bool OrviOrb::copyBeneath(QPainter& p) {
-    // Only a paint on the window's picture has what lies beneath in it (not a grab or a render into an image).
+bool OrviOrb::onWindow(QPainter& p) const {
     QPaintEngine* engine = p.paintEngine();
     QBackingStore* store = window()->backingStore();
-    if (!engine || !store || engine->paintDevice() != store->paintDevice()) return false;
-    if (store->paintDevice()->devType() != QInternal::Image) return false;
+    return engine && store && engine->paintDevice() == store->paintDevice() &&
+           store->paintDevice()->devType() == QInternal::Image;
+}
+
+bool OrviOrb::copyBeneath(QPainter& p) {
+    // Only a paint on the picture of a window on screen has what lies beneath in it (not a grab or a render into
+    // an image, nor a window kept off the screen).
+    if (!onWindow(p) || !window()->windowHandle() || !window()->windowHandle()->isExposed()) return false;
+    QBackingStore* store = window()->backingStore();
     // Drawn as it is, at the window's own scale: not through an effect, which draws it elsewhere first.
     for (const QWidget* w = this; w; w = w->isWindow() ? nullptr : w->parentWidget())
         if (w->graphicsEffect()) return false;
-    const QTransform& t = p.deviceTransform();
     const qreal dpr = devicePixelRatioF();
-    if (t.type() > QTransform::TxScale || !qFuzzyCompare(t.m11(), dpr) || !qFuzzyCompare(t.m22(), dpr)) return false;
     auto* picture = static_cast<QImage*>(store->paintDevice());
-    const QRect at = t.mapRect(QRectF(rect())).toAlignedRect();
+    if (!qFuzzyCompare(picture->devicePixelRatio(), dpr)) return false;
+    // The window's picture holds the whole window at its pixel ratio.
+    const QRectF logical(QPointF(mapTo(window(), QPoint())), QSizeF(QWidget::size()));
+    const QRect at(QPoint(int(std::lround(logical.x() * dpr)), int(std::lround(logical.y() * dpr))),
+                   QSize(int(std::lround(logical.width() * dpr)), int(std::lround(logical.height() * dpr))));
     if (!picture->rect().contains(at)) return false;
     beneath_ = picture->copy(at);
     beneath_.setDevicePixelRatio(dpr);
@@ -288,6 +299,59 @@ void OrviOrb::paintGlow(QPainter& p, double s, bool dark) const {
     p.drawEllipse(centre, outer, outer);
 }
 
+void OrviOrb::paintBody(QPainter& p, QPointF centre, double d, double phase) const {
+    const double r = d / 2;
+    // The gradient's centre circles slowly, in alignment units of the body's box; its radius is the diameter.
+    p.setRenderHint(QPainter::Antialiasing);
+    const double a = 2 * std::numbers::pi * phase;
+    const double ax = std::cos(a) * kFocusOrbit + kFocusX;
+    const double ay = std::sin(a) * kFocusOrbit + kFocusY;
+    const QPointF focus(centre.x() + ax * r, centre.y() + ay * r);
+    QRadialGradient body(focus, d);
+    for (int i = 0; i < 4; ++i) body.setColorAt(kStopAt[i], QColor::fromRgba(kStops[i]));
+    p.setPen(Qt::NoPen);
+    p.setBrush(body);
+    // Qt's raster engine hands a fill of more than about a hundred spans to its thread pool, and the anti-aliased
+    // rim of a disc this size has that many on a few rows; waking those threads costs more than the disc. Filled a
+    // few device rows at a time, the body stays on this thread. The clip only chooses rows, so the picture is the
+    // same; at a fractional pixel ratio the rows would not meet exactly, and the disc is filled at once.
+    const qreal dpr = p.device()->devicePixelRatioF();
+    if (qFuzzyCompare(dpr, std::round(dpr))) {
+        const int rows = std::max(1, kBandDeviceRows / int(std::round(dpr)));
+        const int top = int(std::floor(centre.y() - r)), bottom = int(std::ceil(centre.y() + r));
+        for (int y = top; y < bottom; y += rows) {
+            p.setClipRect(QRect(0, y, int(std::ceil(centre.x() * 2)) + 1, rows));
+            p.drawEllipse(centre, r, r);
+        }
+        p.setClipping(false);
+    } else {
+        p.drawEllipse(centre, r, r);
+    }
+}
+
+QPixmap OrviOrb::bodyPixmap(double phase, double s, qreal dpr) const {
+    // A square around the body at its largest, of the widget's parity so that it sits on whole pixels.
+    int side = std::min(width(), int(std::ceil(size_ * kMaxScale)) + 4);
+    if ((width() - side) % 2) ++side;
+    const QString key = QStringLiteral("kelvora-orb-body/%1/%2/%3/%4")
+                            .arg(size_)
+                            .arg(side)
+                            .arg(int(std::lround(phase * 100000)))
+                            .arg(dpr);
+    QPixmap pm;
+    if (QPixmapCache::find(key, &pm)) return pm;
+    pm = QPixmap(QSize(side, side) * dpr);
+    pm.setDevicePixelRatio(dpr);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    // The same centre as in the widget, less a whole number of pixels.
+    const int shift = (width() - side) / 2;
+    paintBody(p, QPointF(width() / 2.0 - shift, height() / 2.0 - shift), size_ * s, phase);
+    p.end();
+    QPixmapCache::insert(key, pm);
+    return pm;
+}
+
 void OrviOrb::paintEvent(QPaintEvent* e) {
     QPainter p(this);
     const bool own = std::exchange(ownPaint_, false);
@@ -306,41 +370,26 @@ void OrviOrb::paintEvent(QPaintEvent* e) {
         copyBeneath(p);
     }
     const QPointF centre(width() / 2.0, height() / 2.0);
-    const double s = orbScale(phase_, level_);
-    const double d = size_ * s;
-    const double r = d / 2;
-
-    if (glow_) p.drawPixmap(0, 0, glowPixmap(s, isDark(this), devicePixelRatioF()));
-
-    // The gradient's centre circles slowly, in alignment units of the body's box; its radius is the diameter.
-    p.setRenderHint(QPainter::Antialiasing);
-    const double a = 2 * std::numbers::pi * phase_;
-    const double ax = std::cos(a) * kFocusOrbit + kFocusX;
-    const double ay = std::sin(a) * kFocusOrbit + kFocusY;
-    const QPointF focus(centre.x() + ax * r, centre.y() + ay * r);
-    QRadialGradient body(focus, d);
-    for (int i = 0; i < 4; ++i) body.setColorAt(kStopAt[i], QColor::fromRgba(kStops[i]));
-    p.setPen(Qt::NoPen);
-    p.setBrush(body);
-    // Qt's raster engine hands a fill of more than about a hundred spans to its thread pool, and the anti-aliased
-    // rim of a disc this size has that many on a few rows; waking those threads costs more than the disc. Filled a
-    // few device rows at a time, the body stays on this thread. The clip only chooses rows, so the picture is the
-    // same; at a fractional pixel ratio the rows would not meet exactly, and the disc is filled at once.
+    // Breathing, the orb shows one of a fixed set of pictures, one per repaint of a breath: each is drawn once.
     const qreal dpr = devicePixelRatioF();
-    if (qFuzzyCompare(dpr, std::round(dpr))) {
-        const int rows = std::max(1, kBandDeviceRows / int(std::round(dpr)));
-        const int top = int(std::floor(centre.y() - r)), bottom = int(std::ceil(centre.y() + r));
-        for (int y = top; y < bottom; y += rows) {
-            p.setClipRect(QRect(0, y, width(), rows));
-            p.drawEllipse(centre, r, r);
-        }
-        p.setClipping(false);
+    const int frames = level_ ? 0 : std::max(1, kBreathMs / (ticksPerRepaint_ * kTickMs));
+    const double phase = frames ? double(std::lround(phase_ * frames) % frames) / frames : phase_;
+    const double s = orbScale(phase, level_);
+    // The pictures of a breath are kept while they take little room; the largest orbs draw each time.
+    const double bodyPx = std::pow(size_ * kMaxScale * dpr, 2);
+    const bool cached = frames && bodyPx * 4 * frames <= kBreathCacheBytes;
+
+    if (glow_) p.drawPixmap(0, 0, glowPixmap(s, isDark(this), dpr));
+    if (cached) {
+        const QPixmap body = bodyPixmap(phase, s, dpr);
+        const int at = (width() - int(std::lround(body.width() / dpr))) / 2;
+        p.drawPixmap(at, (height() - int(std::lround(body.height() / dpr))) / 2, body);
     } else {
-        p.drawEllipse(centre, r, r);
+        paintBody(p, centre, size_ * s, phase);
     }
 
     if (!icon_.isEmpty()) {
-        const QPixmap& pm = iconPixmap(devicePixelRatioF());
+        const QPixmap& pm = iconPixmap(dpr);
         const QSizeF is = QSizeF(pm.size()) / pm.devicePixelRatio() * s;
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         p.drawPixmap(QRectF(centre.x() - is.width() / 2, centre.y() - is.height() / 2, is.width(), is.height()), pm,

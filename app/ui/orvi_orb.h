@@ -70,6 +70,9 @@ private:
     const QPixmap& iconPixmap(qreal dpr);
     [[nodiscard]] QPixmap glowPixmap(double s, bool dark, qreal dpr) const;
     void paintGlow(QPainter& p, double s, bool dark) const;
+    // The body of diameter d about centre at a phase of the breath, and the picture of it a breath shows.
+    void paintBody(QPainter& p, QPointF centre, double d, double phase) const;
+    [[nodiscard]] QPixmap bodyPixmap(double phase, double s, qreal dpr) const;
     // Starts or stops the clock as the orb's showing says.
     void syncClock();
     // Repaints for a change of the orb's own picture only.
@@ -77,6 +80,8 @@ private:
     // Takes a copy of what the painter's window holds beneath the orb, when it paints on the window's own
     // picture; whether it did.
     bool copyBeneath(QPainter& p);
+    // Whether the painter paints on the window's own picture.
+    [[nodiscard]] bool onWindow(QPainter& p) const;
     // Forgets the copy: the next paint draws over what lies beneath again.
     void dropBeneath();
     // Watches the widgets beneath for paints next to the orb.
