@@ -491,9 +491,10 @@ private slots:
     // Page breaks keep at least two lines of a paragraph on each side, and a bullet with its first word.
     void pageBreaksKeepLinesTogether() {
         QList<app::Segment> segs;
-        for (int i = 0; i < 60; ++i) {
+        for (int i = 0; i < 200; ++i) {
             const QString word = QStringLiteral("реплика%1 ").arg(i);
-            segs.append({i + 1, 1 + i % 2, i * 60000LL, word.repeated(4 + (i * 37) % 70).trimmed() + QLatin1Char('.')});
+            // Each turn one paragraph (under 700 characters), from one line to eight.
+            segs.append({i + 1, 1 + i % 2, i * 60000LL, word.repeated(4 + (i * 37) % 58).trimmed() + QLatin1Char('.')});
         }
         app::Summary s = summary();
         s.decisions.prepend(QStringLiteral("ж").repeated(300));
