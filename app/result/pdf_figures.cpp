@@ -22,6 +22,8 @@
 namespace app::pdf {
 namespace {
 
+constexpr qint64 kReadSlice = 256 * 1024;
+
 // Owned by the application object, so it goes before the network stack does.
 QNetworkAccessManager& network() {
     static QPointer<QNetworkAccessManager> nam;
@@ -42,6 +44,15 @@ QCoro::Task<std::optional<QByteArray>> download(QUrl url, std::chrono::milliseco
     QNetworkRequest request{url};
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     QPointer<QNetworkReply> reply = network().get(request);
+    // The body is taken a slice at a time as it comes: copied out whole at the end, ten photos of a few megabytes
+    // would hold the event loop for a noticeable while.
+    reply->setReadBufferSize(kReadSlice);
+    auto body = std::make_shared<QByteArray>();
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, body] {
+        const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+        if (announced > 0 && announced <= ImageLoader::kMaxBytes) body->reserve(announced);
+    });
+    QObject::connect(reply, &QIODevice::readyRead, reply, [reply, body] { body->append(reply->readAll()); });
     // A body past the viewer's cap is cut off as soon as it is known, announced or not.
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
         if (reply && (received > ImageLoader::kMaxBytes || total > ImageLoader::kMaxBytes)) reply->abort();
@@ -52,7 +63,8 @@ QCoro::Task<std::optional<QByteArray>> download(QUrl url, std::chrono::milliseco
     reply->deleteLater();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError || status != 200) co_return std::nullopt;
-    co_return reply->readAll();
+    body->append(reply->readAll());
+    co_return std::move(*body);
 }
 
 namespace {
