@@ -14,6 +14,7 @@
 #include "app/result/pdf_figures.h"
 #include "backend/client.h"
 #include "backend/session.h"
+#include "bench/common/dev_stack.h"
 #include "bench/common/measure.h"
 #include "core/preferences.h"
 #include "fakes/long_recording.h"
@@ -39,21 +40,14 @@
 namespace {
 
 const QString kEmail = QStringLiteral("bench@example.com");
-const QString kKey = QStringLiteral("bench-anon-key");
 
 using bench::median;
+using bench::resetPeak;
 using bench::statusMb;
 
 [[noreturn]] void fail(const QString& what) {
     std::fprintf(stderr, "bench_pdf: %s\n", qPrintable(what));
     std::exit(1);
-}
-
-// Starts a new high-water mark at the present resident size (Linux: "5" to clear_refs).
-void resetPeak() {
-    malloc_trim(0);
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (!f.open(QIODevice::WriteOnly) || f.write("5") != 1) fail(QStringLiteral("cannot reset the memory high-water mark"));
 }
 
 // CPU time of every thread of this process so far.
@@ -117,41 +111,6 @@ QByteArray boardPhoto(int n) {
     return bytes;
 }
 
-// A dev stack of its own, as a process of its own, so its memory and work are not counted as ours.
-class Stack {
-public:
-    explicit Stack(quint16 port) {
-        process_.setProgram(QStringLiteral(KELVORA_DEVSTACK));
-        process_.setArguments({QStringLiteral("--port"), QString::number(port), QStringLiteral("--anon-key"), kKey,
-                               QStringLiteral("--step-ms"), QStringLiteral("600000")});
-        process_.start();
-        if (!process_.waitForStarted(5000)) fail(QStringLiteral("kelvora-devstack did not start"));
-    }
-    ~Stack() {
-        process_.terminate();
-        if (!process_.waitForFinished(10000)) process_.kill();
-    }
-    // The first capture of re in what the dev stack printed, waiting for it.
-    QString printed(const QRegularExpression& re) {
-        for (int i = 0; i < 400; ++i) {
-            output_ += QString::fromUtf8(process_.readAllStandardOutput());
-            if (const auto m = re.match(output_); m.hasMatch()) return m.captured(1);
-            process_.waitForReadyRead(25);
-        }
-        fail(QStringLiteral("kelvora-devstack did not print %1").arg(re.pattern()));
-    }
-
-private:
-    QProcess process_;
-    QString output_;
-};
-
-quint16 freePort() {
-    QTcpServer s;
-    s.listen(QHostAddress::LocalHost, 0);
-    return s.serverPort();
-}
-
 // The transcript as the peer is given it: one paragraph a turn, the time and the speaker first.
 QString transcriptText(const app::Recording& r, const QList<app::Segment>& segments) {
     QStringList turns;
@@ -205,17 +164,9 @@ int main(int argc, char** argv) {
     QTemporaryDir prefs;
     core::Preferences::instance().useFolder(prefs.path());
 
-    Stack stack(freePort());
-    const QString url = stack.printed(QRegularExpression(QStringLiteral("backend\\s+(\\S+)")));
-    backend::ClientOptions options;
-    options.store = std::make_unique<backend::MemorySessionStore>();
-    backend::Client client(url, kKey, std::move(options));
-    client.auth().setAutoRefresh(false);
-    QCoro::waitFor(client.auth().initialize());
-    app::Repo::setClient(&client);
-    QCoro::waitFor(client.auth().signInWithOtp(kEmail));
-    const QString code = stack.printed(QRegularExpression(QStringLiteral("code for bench@example.com: (\\S+)")));
-    QCoro::waitFor(client.auth().verifyOtp(kEmail, code));
+    bench::DevStack stack;
+    const std::unique_ptr<backend::Client> signedIn = stack.signIn(kEmail);
+    backend::Client& client = *signedIn;
     const QString uid = client.auth().currentSession()->userId();
 
     const fakes::LongRecording rows = fakes::longRecording(uid);
