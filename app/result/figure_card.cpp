@@ -33,6 +33,7 @@ constexpr int kMarkPx = 12;
 constexpr int kMarkHeight = 26;
 constexpr int kMarkPaddingH = 8;
 constexpr int kMarkRadius = 9;
+constexpr int kCardDecodeWidth = 640;
 
 // ---- the address requests ----
 
@@ -270,7 +271,7 @@ void FigureCard::onAddress(const std::optional<QString>& url) {
         image_->setState(FigureImage::State::Unavailable);
         return;
     }
-    if (auto hit = ImageLoader::cached(key_)) {
+    if (auto hit = ImageLoader::cached(key_, cardFit())) {
         image_->setImage(*hit);
         return;
     }
@@ -280,9 +281,17 @@ void FigureCard::onAddress(const std::optional<QString>& url) {
 
 QCoro::Task<> FigureCard::loadImage(QString url) {
     QPointer<FigureCard> self(this);
-    const QImage img = co_await ImageLoader::load(key_, QUrl(url));
+    const QImage img = co_await ImageLoader::load(key_, QUrl(url), cardFit());
     if (!self) co_return;
     image_->setImage(img);
+}
+
+ImageLoader::Fit FigureCard::cardFit() const {
+    // The picture covers the card's width at the shown height, in device pixels; a card not laid out yet counts
+    // as wide as the widest layout shows it.
+    const double dpr = devicePixelRatioF();
+    const int width = std::max(image_->width(), kCardDecodeWidth);
+    return {QSize(qCeil(width * dpr), qCeil(FigureImage::kShownHeight * dpr)), true};
 }
 
 bool FigureCard::openViewer() {

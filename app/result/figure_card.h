@@ -2,6 +2,7 @@
 // A board photo placed in a summary, the signed addresses its pictures are fetched from, and the time mark that
 // the summary's rows and the photo cards share.
 #include "app/data/records/models.h"
+#include "app/result/image_loader.h"
 #include "app/result/result_tabs.h"
 #include "kit/card.h"
 
@@ -109,6 +110,8 @@ public:
 
 private:
     void onAddress(const std::optional<QString>& url);
+    // The size the card's picture is decoded to.
+    [[nodiscard]] ImageLoader::Fit cardFit() const;
     QCoro::Task<> loadImage(QString url);
 
     Figure figure_;

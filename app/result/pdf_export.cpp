@@ -10,83 +10,75 @@
 
 #include <QBuffer>
 #include <QPdfWriter>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
 
 namespace app {
 namespace {
 
 const QString kProduct = QStringLiteral("Келвора");
-// Linux refuses longer names (NAME_MAX counts bytes, not characters).
-constexpr qsizetype kMaxNameBytes = 255;
 
-QCoro::Task<std::unique_ptr<PdfDocument>> layOut(Recording recording, Summary summary, QList<Segment> segments,
-                                                 PdfTemplate tpl, std::optional<QString> shelfName) {
+// The content with its pictures fetched (none for the cheat sheet).
+QCoro::Task<std::shared_ptr<const PdfContent>> gather(Recording recording, Summary summary, QList<Segment> segments,
+                                                     PdfTemplate tpl, std::optional<QString> shelfName) {
     pdf::loadFonts();
-    // The photos download and decode while the transcript's lines are broken; only then is anything placed on a
-    // page, as the photos decide where the rest falls.
-    std::optional<QCoro::Task<pdf::Pictures>> fetching;
-    if (tpl != PdfTemplate::cheat) fetching.emplace(pdf::fetchPictures(summary.figures));
-    std::vector<pdf::LaidTurn> transcript = co_await pdf::layOutTranscript(recording, segments, tpl);
     pdf::Pictures pictures;
-    if (fetching) pictures = co_await std::move(*fetching);
-    PdfContent content{.recording = std::move(recording),
-                       .summary = std::move(summary),
-                       .segments = std::move(segments),
-                       .tpl = tpl,
-                       .shelfName = std::move(shelfName),
-                       .pictures = std::move(pictures),
-                       .siteDomain = core::config().siteDomain()};
-    co_return std::make_unique<PdfDocument>(std::move(content), std::move(transcript));
+    if (tpl != PdfTemplate::cheat) pictures = co_await pdf::fetchPictures(summary.figures);
+    auto content = std::make_shared<PdfContent>(PdfContent{.recording = std::move(recording),
+                                                           .summary = std::move(summary),
+                                                           .segments = std::move(segments),
+                                                           .tpl = tpl,
+                                                           .shelfName = std::move(shelfName),
+                                                           .pictures = std::move(pictures),
+                                                           .siteDomain = core::config().siteDomain()});
+    co_return content;
 }
 
 }  // namespace
 
 QCoro::Task<QByteArray> PdfExport::build(Recording recording, Summary summary, QList<Segment> segments,
                                          PdfTemplate tpl, std::optional<QString> shelfName) {
-    const QString title = recording.title;
-    const std::unique_ptr<PdfDocument> doc =
-        co_await layOut(std::move(recording), std::move(summary), std::move(segments), tpl, std::move(shelfName));
-    QByteArray bytes;
-    {
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        QPdfWriter writer(&buffer);
-        writer.setPageSize(QPageSize(QPageSize::A4));
-        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-        writer.setResolution(72);
-        writer.setTitle(title);
-        writer.setCreator(kProduct);
-        if (!co_await doc->paint(writer)) throw core::Error(QStringLiteral("PDF не записался"));
-    }
-    co_return pdf::withInfo(bytes, {.title = title, .author = kProduct, .creator = kProduct, .created = core::now()});
+    const std::shared_ptr<const PdfContent> content =
+        co_await gather(std::move(recording), std::move(summary), std::move(segments), tpl, std::move(shelfName));
+    const QDateTime created = core::now();
+    // Laid out and painted aside: a long transcript takes seconds, and the window stays live meanwhile.
+    QFuture<std::optional<QByteArray>> writing = QtConcurrent::run([content, created]() -> std::optional<QByteArray> {
+        const QString title = content->recording.title;
+        QByteArray bytes;
+        {
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            QPdfWriter writer(&buffer);
+            writer.setPageSize(QPageSize(QPageSize::A4));
+            writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+            writer.setResolution(72);
+            writer.setTitle(title);
+            writer.setCreator(kProduct);
+            if (!pdf::render(*content, writer)) return std::nullopt;
+        }
+        return pdf::withInfo(bytes, {.title = title, .author = kProduct, .creator = kProduct, .created = created});
+    });
+    std::optional<QByteArray> bytes = co_await writing;
+    if (!bytes) throw core::Error(QStringLiteral("PDF не записался"));
+    co_return std::move(*bytes);
 }
 
 QCoro::Task<> PdfExport::paint(QPagedPaintDevice& device, Recording recording, Summary summary,
                                QList<Segment> segments, PdfTemplate tpl, std::optional<QString> shelfName) {
-    const std::unique_ptr<PdfDocument> doc =
-        co_await layOut(std::move(recording), std::move(summary), std::move(segments), tpl, std::move(shelfName));
-    if (!co_await doc->paint(device)) throw core::Error(QStringLiteral("Печать не началась"));
+    const std::shared_ptr<const PdfContent> content =
+        co_await gather(std::move(recording), std::move(summary), std::move(segments), tpl, std::move(shelfName));
+    QPagedPaintDevice* target = &device;
+    // The device outlives the painting: the caller awaits it.
+    QFuture<bool> painting = QtConcurrent::run([content, target] { return pdf::render(*content, *target); });
+    if (!co_await painting) throw core::Error(QStringLiteral("Печать не началась"));
 }
 
 QString PdfExport::fileName(const Recording& recording, PdfTemplate tpl) {
     const QString prefix = (tpl == PdfTemplate::cheat ? QStringLiteral("Шпаргалка") : QStringLiteral("Конспект")) +
                            QStringLiteral(" — ");
-    const QString suffix = QStringLiteral(".pdf");
     QString title = pdf::fileTitle(recording.title);
-    const qsizetype room = kMaxNameBytes - prefix.toUtf8().size() - suffix.toUtf8().size();
-    if (title.toUtf8().size() > room) {
-        // Cut at a whole character, never inside a surrogate pair.
-        qsizetype bytes = 0, end = 0;
-        while (end < title.size()) {
-            const qsizetype step = title.at(end).isHighSurrogate() && end + 1 < title.size() ? 2 : 1;
-            const qsizetype size = title.mid(end, step).toUtf8().size();
-            if (bytes + size > room) break;
-            bytes += size;
-            end += step;
-        }
-        title = title.left(end).trimmed();
-    }
     if (title.isEmpty()) title = QStringLiteral("запись");
-    return prefix + title + suffix;
+    return pdf::fitFileName(prefix + title, QStringLiteral(".pdf"));
 }
 
 QStringList PdfExport::_chunks(const QString& text) { return pdf::chunks(text); }

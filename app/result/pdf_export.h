@@ -15,9 +15,6 @@ namespace app {
 
 enum class PdfTemplate { notes, cheat, full };
 
-// A document laid out once: its pages can be written as a PDF or painted onto a printer.
-class PdfDocument;
-
 class PdfExport {
 public:
     // The finished PDF. Fetches the figures first (not for the cheat sheet); fails (core::Error) when a font file

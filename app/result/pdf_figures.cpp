@@ -2,9 +2,12 @@
 
 #include "app/data/repo/repo.h"
 #include "app/result/image_loader.h"
+#include "core/clock.h"
+#include "core/launch.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QNetworkAccessManager>
@@ -19,6 +22,8 @@
 namespace app::pdf {
 namespace {
 
+constexpr qint64 kReadSlice = 256 * 1024;
+
 // Owned by the application object, so it goes before the network stack does.
 QNetworkAccessManager& network() {
     static QPointer<QNetworkAccessManager> nam;
@@ -26,27 +31,63 @@ QNetworkAccessManager& network() {
     return *nam;
 }
 
-QCoro::Task<std::optional<QByteArray>> download(QString key) {
-    const std::optional<QString> url = co_await Repo::photoUrl(key);
-    if (!url) co_return std::nullopt;
-    QNetworkRequest request{QUrl(*url)};
-    request.setTransferTimeout(kFetchTimeoutMs);
+// Gives the reply up once its time is over, whether bytes still trickle in or not (a transfer time-out fires only
+// when nothing arrives).
+QCoro::Task<> giveUpAfter(QPointer<QNetworkReply> reply, std::chrono::milliseconds limit) {
+    co_await core::delay(limit);
+    if (reply && reply->isRunning()) reply->abort();
+}
+
+}  // namespace
+
+QCoro::Task<std::optional<QByteArray>> download(QUrl url, std::chrono::milliseconds limit) {
+    QNetworkRequest request{url};
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     QPointer<QNetworkReply> reply = network().get(request);
+    // The body is taken a slice at a time as it comes: copied out whole at the end, ten photos of a few megabytes
+    // would hold the event loop for a noticeable while.
+    reply->setReadBufferSize(kReadSlice);
+    auto body = std::make_shared<QByteArray>();
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, body] {
+        const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+        if (announced > 0 && announced <= ImageLoader::kMaxBytes) body->reserve(announced);
+    });
+    QObject::connect(reply, &QIODevice::readyRead, reply, [reply, body] { body->append(reply->readAll()); });
     // A body past the viewer's cap is cut off as soon as it is known, announced or not.
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
         if (reply && (received > ImageLoader::kMaxBytes || total > ImageLoader::kMaxBytes)) reply->abort();
     });
+    core::launch(giveUpAfter(reply, std::max(limit, std::chrono::milliseconds(0))));
     co_await reply.data();
     if (!reply) co_return std::nullopt;
     reply->deleteLater();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError || status != 200) co_return std::nullopt;
-    co_return reply->readAll();
+    body->append(reply->readAll());
+    co_return std::move(*body);
+}
+
+namespace {
+
+PictureSource& source() {
+    static PictureSource s;
+    return s;
+}
+
+// The address and the body within one time limit.
+QCoro::Task<std::optional<QByteArray>> fromStorage(QString key) {
+    QElapsedTimer spent;
+    spent.start();
+    const std::optional<QString> url = co_await Repo::photoUrl(key);
+    if (!url) co_return std::nullopt;
+    const auto left = std::chrono::milliseconds(kFetchTimeoutMs - spent.elapsed());
+    if (left <= std::chrono::milliseconds(0)) co_return std::nullopt;
+    co_return co_await download(QUrl(*url), left);
 }
 
 QCoro::Task<std::optional<Picture>> fetchOne(QString key) {
-    const std::optional<QByteArray> body = co_await download(key);
+    const PictureSource fetch = source() ? source() : PictureSource(fromStorage);
+    const std::optional<QByteArray> body = co_await fetch(key);
     if (!body || body->isEmpty()) co_return std::nullopt;
     // Kept in a local: awaiting the temporary would let it go before the result is read.
     QFuture<std::optional<Picture>> preparing = QtConcurrent::run([bytes = *body] { return preparePicture(bytes); });
@@ -73,10 +114,12 @@ std::optional<Picture> preparePicture(const QByteArray& body) {
     const QByteArray format = reader.format();
     const QSize announced = reader.size();
     if (!announced.isValid()) return std::nullopt;
-    // A header announcing more pixels than a decode may allocate is refused before anything is allocated.
-    if (qint64(announced.width()) * announced.height() * 4 > qint64(ImageLoader::kAllocationLimitMb) * 1024 * 1024)
-        return std::nullopt;
     const bool scale = announced.width() > kPictureSide || announced.height() > kPictureSide;
+    // What the decoder allocates: a JPEG is decoded straight at the reduced size, other formats whole first. A
+    // header announcing more than a decode may allocate is refused before anything is allocated.
+    const QSize decoded = scale && reader.supportsOption(QImageIOHandler::ScaledSize) ? scaledSize(announced, format) : announced;
+    if (qint64(decoded.width()) * decoded.height() * 4 > qint64(ImageLoader::kAllocationLimitMb) * 1024 * 1024)
+        return std::nullopt;
     if (scale) reader.setScaledSize(scaledSize(announced, format));
     QImage img = reader.read();
     if (img.isNull()) return std::nullopt;
@@ -95,6 +138,8 @@ std::optional<Picture> preparePicture(const QByteArray& body) {
     if (!writer.write(img)) return std::nullopt;
     return Picture{encoded, img.size()};
 }
+
+void setPictureSource(PictureSource s) { source() = std::move(s); }
 
 QImage decodePicture(const Picture& picture) { return QImage::fromData(picture.encoded); }
 

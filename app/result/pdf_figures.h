@@ -7,6 +7,9 @@
 #include <QHash>
 #include <QImage>
 #include <QSize>
+#include <QUrl>
+#include <chrono>
+#include <functional>
 #include <qcoro/qcorotask.h>
 
 namespace app::pdf {
@@ -20,8 +23,17 @@ using Pictures = QHash<QString, Picture>;
 
 // Pictures are kept no larger than this on their longer side.
 inline constexpr int kPictureSide = 1600;
-// A download that stalls this long is given up.
+// A fetch (its address and its body) that has not ended after this long is given up.
 inline constexpr int kFetchTimeoutMs = 20000;
+
+// The body at url with status 200, or none; given up after limit (the injectable clock's wait) even while bytes
+// still arrive.
+QCoro::Task<std::optional<QByteArray>> download(QUrl url, std::chrono::milliseconds limit);
+
+// Where the bodies of the figures come from: by default the photo storage (a signed address each, fetched within
+// the time limit); a tool that renders fixtures without a backend installs its own. Empty: the storage again.
+using PictureSource = std::function<QCoro::Task<std::optional<QByteArray>>(QString key)>;
+void setPictureSource(PictureSource source);
 
 // The pictures of every figure with a key, fetched in parallel; a figure without an address, answered with a
 // status other than 200, timed out or not a picture is left out without a message.

@@ -53,9 +53,10 @@ QFont font(Face face, double size) {
     f.setWeight(face == Face::bold || face == Face::display ? QFont::Bold : QFont::Normal);
     f.setItalic(face == Face::italic);
     f.setHintingPreference(QFont::PreferNoHinting);
-    // Without shaping, alternates that a face's contextual rules pick (Manrope's guillemets beside capitals) stay
-    // the glyphs of the characters, so the text copied out of the PDF reads as written; Cyrillic and Latin need no
-    // shaping to be set right, and laying out a long transcript is much faster without it.
+    // Without shaping, the alternates that a face's contextual rules pick (Manrope's guillemets beside capitals)
+    // stay the glyphs of the characters, so the text copied out of the PDF reads as written; Cyrillic and Latin
+    // need no shaping, and a long transcript lays out much faster without it. Runs of the scripts that do need it
+    // (Arabic joins its letters) get it back in the layout.
     f.setStyleStrategy(QFont::PreferNoShaping);
     return f;
 }

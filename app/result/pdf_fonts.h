@@ -12,7 +12,8 @@ enum class Face { body, bold, italic, display };
 // Loads every face (each file once per process). Throws core::Error naming the file that is missing or unreadable.
 void loadFonts();
 
-// A face at a size in points, for text laid out on a 72-dpi device; unhinted, so advances are the design's.
+// A face at a size in points, unhinted, so advances are the design's; shaping is off (the layout turns it on for
+// the scripts that need it).
 QFont font(Face face, double size);
 
 }  // namespace app::pdf

@@ -3,11 +3,14 @@
 #include <QJsonDocument>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QTextBoundaryFinder>
 
 namespace app::pdf {
 namespace {
 
 constexpr qsizetype kChunk = 700;
+// Linux refuses longer names (NAME_MAX counts bytes, not characters).
+constexpr qsizetype kMaxNameBytes = 255;
 
 const QString kSummary = QStringLiteral("Кратко");
 const QString kKeyPoints = QStringLiteral("Главное");
@@ -166,10 +169,27 @@ QString fileTitle(const QString& title) {
     out.reserve(title.size());
     for (const QChar ch : title) {
         if (removed.contains(ch)) continue;
+        // Marks that turn the direction of what follows would show the name reversed in a file manager.
+        const char16_t u = ch.unicode();
+        if (u == 0x200E || u == 0x200F || u == 0x061C || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069))
+            continue;
         // A line break or tab between two words keeps them apart.
         out += ch.category() == QChar::Other_Control ? QLatin1Char(' ') : ch;
     }
-    return out.trimmed();
+    return out.simplified();
+}
+
+QString fitFileName(const QString& stem, const QString& tail) {
+    const qsizetype room = kMaxNameBytes - tail.toUtf8().size();
+    if (stem.toUtf8().size() <= room) return stem + tail;
+    // Cut between whole letters: never inside a surrogate pair nor between a letter and its accents.
+    QTextBoundaryFinder letters(QTextBoundaryFinder::Grapheme, stem);
+    qsizetype end = 0;
+    for (qsizetype next = letters.toNextBoundary(); next > 0; next = letters.toNextBoundary()) {
+        if (QStringView(stem).left(next).toUtf8().size() > room) break;
+        end = next;
+    }
+    return stem.left(end).trimmed() + tail;
 }
 
 }  // namespace app::pdf

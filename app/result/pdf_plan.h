@@ -72,7 +72,10 @@ QString eventLine(const EventItem& event);
 // A value of an explanation as text: missing is empty, text as it is, anything else written out.
 QString valueText(const QJsonValue& value);
 
-// The title without the characters that file systems refuse, fit for a file name.
+// The title without the characters that file systems refuse and the marks that turn the text's direction, its
+// spaces collapsed, fit for a file name.
 QString fileTitle(const QString& title);
+// stem + tail within the 255 bytes a file name may take, the stem cut at a whole letter where it must be.
+QString fitFileName(const QString& stem, const QString& tail);
 
 }  // namespace app::pdf

@@ -10,9 +10,11 @@
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <cmath>
@@ -161,7 +163,7 @@ PhotoViewer::PhotoViewer(QString key, QString url, QString caption, QWidget* par
         col->addWidget(text);
     }
 
-    if (auto hit = ImageLoader::cached(key_)) {
+    if (auto hit = ImageLoader::cached(key_, screenFit())) {
         ring_->hide();
         view_->setImage(*hit);
         return;
@@ -174,10 +176,17 @@ PhotoViewer::PhotoViewer(QString key, QString url, QString caption, QWidget* par
 
 QCoro::Task<> PhotoViewer::load() {
     QPointer<PhotoViewer> self(this);
-    const QImage img = co_await ImageLoader::load(key_, QUrl(url_));
+    const QImage img = co_await ImageLoader::load(key_, QUrl(url_), screenFit());
     if (!self) co_return;
     ring_->hide();
     view_->setImage(img);
+}
+
+ImageLoader::Fit PhotoViewer::screenFit() const {
+    // The screen's own pixels: the viewer fills the window at most, and zooming in shows no more than the screen.
+    const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!s) return {};
+    return {(QSizeF(s->size()) * s->devicePixelRatio()).toSize(), false};
 }
 
 void PhotoViewer::paintEvent(QPaintEvent*) {

@@ -1,6 +1,7 @@
 #pragma once
 // A board photo over the whole window, on black: the picture fills the space above its caption and can be zoomed
 // with the wheel and panned by dragging.
+#include "app/result/image_loader.h"
 #include "kit/navigator.h"
 
 #include <QGraphicsView>
@@ -57,6 +58,7 @@ protected:
 
 private:
     QCoro::Task<> load();
+    [[nodiscard]] ImageLoader::Fit screenFit() const;
 
     QString key_;
     QString url_;

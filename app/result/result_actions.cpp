@@ -3,11 +3,13 @@
 #include "app/data/api/api.h"
 #include "app/data/modes/modes.h"
 #include "app/data/repo/repo.h"
+#include "app/result/pdf_plan.h"
 #include "app/result/ready_view.h"
 #include "app/ui/folder_sheet.h"
 #include "app/ui/mode_sheet.h"
 #include "core/config.h"
 #include "core/error.h"
+#include "core/preferences.h"
 #include "core/launch.h"
 #include "kit/list_row.h"
 #include "kit/navigator.h"
@@ -22,6 +24,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QSaveFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -36,6 +39,7 @@ const QString kFailed = QStringLiteral("Не получилось: ");
 const QString kPdfMime = QStringLiteral("application/pdf");
 const QString kPdfSuffix = QStringLiteral(".pdf");
 constexpr int kPreparingMs = 2000;
+const QString kSaveFolderKey = QStringLiteral("pdf.save_folder");
 
 void tell(const QPointer<ReadyView>& view, const QString& text, int durationMs = kit::metrics::snackDefaultMs) {
     if (!view) return;
@@ -101,12 +105,44 @@ void writeWhole(const QString& path, const QByteArray& bytes) {
     if (!file.commit()) throw core::Error(file.errorString());
 }
 
+// The folder a save dialog starts in: the one last saved to while it is there, else the documents folder.
+QString saveFolder() {
+    if (const auto last = core::Preferences::instance().string(kSaveFolderKey); last && QFileInfo(*last).isDir())
+        return *last;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
+// Whether the account that started an export is still the signed-in one: a sign-out, even followed by a sign-in
+// of the same user, ends it.
+class AccountWatch {
+public:
+    AccountWatch() : uid_(Repo::signedInUid()), left_(std::make_shared<bool>(false)) {
+        connection_ = QObject::connect(&Repo::account(), &AccountEvents::signedOut, &Repo::account(),
+                                       [left = left_] { *left = true; });
+    }
+    ~AccountWatch() { QObject::disconnect(connection_); }
+    AccountWatch(const AccountWatch&) = delete;
+    AccountWatch& operator=(const AccountWatch&) = delete;
+    [[nodiscard]] bool same() const { return !*left_ && Repo::signedInUid() == uid_; }
+
+private:
+    QString uid_;
+    std::shared_ptr<bool> left_;
+    QMetaObject::Connection connection_;
+};
+
+// The page that asked is still shown, to the account that asked.
+bool stillAsked(const QPointer<ReadyView>& view, const AccountWatch& account) {
+    return view && view->isVisible() && account.same();
+}
+
 QCoro::Task<> savePdf(QPointer<ReadyView> view, QByteArray bytes, QString name) {
     const std::shared_ptr<plugins::FileSelector> selector = plugins::fileSelector();
     if (!selector) throw core::Error(QStringLiteral("Окно сохранения недоступно"));
     plugins::SaveFileOptions options;
     options.title = QStringLiteral("Сохранить PDF");
-    options.suggestedName = name;
+    options.suggestedName = QDir(saveFolder()).filePath(name);
     options.types = {{QStringLiteral("PDF"), {QStringLiteral("pdf")}}};
     // The dialog adds the suffix to a typed name itself, so its own question before replacing covers the name
     // that is written.
@@ -128,6 +164,7 @@ QCoro::Task<> savePdf(QPointer<ReadyView> view, QByteArray bytes, QString name) 
         }
     }
     writeWhole(path, bytes);
+    core::Preferences::instance().set(kSaveFolderKey, QFileInfo(path).absolutePath());
     tell(view, QStringLiteral("PDF сохранён"));
 }
 
@@ -147,7 +184,9 @@ QString writeShared(const QByteArray& bytes, const QString& name) {
     QString base = QFileInfo(name).completeBaseName();
     if (base.isEmpty()) base = QStringLiteral("Конспект");
     for (int n = 1;; ++n) {
-        const QString file = folder.filePath(n == 1 ? base + kPdfSuffix : QStringLiteral("%1 (%2)%3").arg(base).arg(n).arg(kPdfSuffix));
+        // The number goes inside the name's limit: a title cut to fit gives up a few more letters for it.
+        const QString file = folder.filePath(
+            pdf::fitFileName(base, n == 1 ? kPdfSuffix : QStringLiteral(" (%1)%2").arg(n).arg(kPdfSuffix)));
         QFile out(file);
         if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
             if (QFileInfo::exists(file) && n < 1000) continue;
@@ -340,12 +379,17 @@ QCoro::Task<> runPdf(QPointer<ReadyView> view, PdfChoice choice) {
     if (const std::optional<Folder> shelf = folderById(r.folderId)) shelfName = shelf->name;
     PdfInput in{r, *view->summary(), view->segments(), choice.tpl, shelfName};
     const QString name = PdfExport::fileName(in.recording, in.tpl);
+    const AccountWatch account;
     try {
         if (choice.action == PdfAction::print) {
+            if (!stillAsked(view, account)) co_return;
             co_await printPdf(view, in, name);
         } else {
             const QByteArray bytes =
                 co_await PdfExport::build(in.recording, in.summary, in.segments, in.tpl, in.shelfName);
+            // The document is ready long after it was asked for: it goes nowhere once its page or its account is
+            // gone, so no dialog opens over another screen or in another user's session.
+            if (!stillAsked(view, account)) co_return;
             if (choice.action == PdfAction::save)
                 co_await savePdf(view, bytes, name);
             else

@@ -1,11 +1,12 @@
-// The PDF of a three-hour recording in the full template (3,000 segments, 40 key points, ten board photos of a
-// phone's size fetched on loopback from the dev stack, a process of its own so its work and memory are not counted
-// as ours), beside Qt's own QTextDocument::print of the same transcript to a QPdfWriter, in the same run.
+// The PDF of a recording in the full template at one, three and ten hours (1,000 / 3,000 / 10,000 segments of the
+// fixture's three-hour lecture, repeated as needed, 40 key points), beside Qt's own QTextDocument::print of the same
+// transcript to a QPdfWriter, in the same run and in turns; then the three-hour one with its ten board photos of a
+// phone's size fetched on loopback from the dev stack (a process of its own, so its work and memory are not ours).
 //
-//   1. Time from PdfExport::build to the finished bytes (and the CPU time of all of this process's threads); ours also without photos (the layout and painting alone)
-//      and the photos' fetch alone.
-//   2. Peak resident memory while building: the process's high-water mark is reset before each build and read
-//      after it, above the resident memory before it.
+//   For each: the time from PdfExport::build to the finished bytes, the CPU time of all of this process's threads,
+//   the peak resident memory while building (the high-water mark is reset before each build and read after it,
+//   above the resident memory before it), and the longest the UI thread went without running its event loop (a
+//   5-ms timer's longest gap). Ratios are pairwise: each round's ours ÷ peer, then the median.
 //
 //   bench_pdf [ROUNDS]   (default 5); medians.
 #include "app/data/repo/repo.h"
@@ -13,6 +14,7 @@
 #include "app/result/pdf_figures.h"
 #include "backend/client.h"
 #include "backend/session.h"
+#include "bench/common/dev_stack.h"
 #include "bench/common/measure.h"
 #include "core/preferences.h"
 #include "fakes/long_recording.h"
@@ -25,6 +27,7 @@
 #include <QPdfWriter>
 #include <QTemporaryDir>
 #include <QTextDocument>
+#include <QTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpServer>
@@ -37,21 +40,14 @@
 namespace {
 
 const QString kEmail = QStringLiteral("bench@example.com");
-const QString kKey = QStringLiteral("bench-anon-key");
 
 using bench::median;
+using bench::resetPeak;
 using bench::statusMb;
 
 [[noreturn]] void fail(const QString& what) {
     std::fprintf(stderr, "bench_pdf: %s\n", qPrintable(what));
     std::exit(1);
-}
-
-// Starts a new high-water mark at the present resident size (Linux: "5" to clear_refs).
-void resetPeak() {
-    malloc_trim(0);
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (!f.open(QIODevice::WriteOnly) || f.write("5") != 1) fail(QStringLiteral("cannot reset the memory high-water mark"));
 }
 
 // CPU time of every thread of this process so far.
@@ -66,6 +62,7 @@ struct Measure {
     double cpuMs = 0;
     double peakMb = 0;  // above the resident size before
     double peakTotalMb = 0;
+    double stallMs = 0;  // the longest gap of the UI thread's 5-ms timer
     qint64 bytes = 0;
 };
 
@@ -74,10 +71,21 @@ Measure measure(Fn fn) {
     resetPeak();
     const double before = statusMb("VmRSS:");
     QElapsedTimer t;
+    QElapsedTimer gap;
+    double stall = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, &tick, [&] {
+        stall = std::max(stall, double(gap.nsecsElapsed()) / 1e6);
+        gap.restart();
+    });
+    tick.start(5);
     const double cpu = cpuMs();
     t.start();
+    gap.start();
     const qint64 bytes = fn();
-    Measure m{double(t.nsecsElapsed()) / 1e6, cpuMs() - cpu, 0, 0, bytes};
+    Measure m{double(t.nsecsElapsed()) / 1e6, cpuMs() - cpu, 0, 0, 0, bytes};
+    // A call that never returned to the event loop stalled it for all of its time.
+    m.stallMs = std::max(stall, double(gap.nsecsElapsed()) / 1e6);
     m.peakTotalMb = statusMb("VmHWM:");
     m.peakMb = m.peakTotalMb - before;
     return m;
@@ -103,41 +111,6 @@ QByteArray boardPhoto(int n) {
     return bytes;
 }
 
-// A dev stack of its own, as a process of its own, so its memory and work are not counted as ours.
-class Stack {
-public:
-    explicit Stack(quint16 port) {
-        process_.setProgram(QStringLiteral(KELVORA_DEVSTACK));
-        process_.setArguments({QStringLiteral("--port"), QString::number(port), QStringLiteral("--anon-key"), kKey,
-                               QStringLiteral("--step-ms"), QStringLiteral("600000")});
-        process_.start();
-        if (!process_.waitForStarted(5000)) fail(QStringLiteral("kelvora-devstack did not start"));
-    }
-    ~Stack() {
-        process_.terminate();
-        if (!process_.waitForFinished(10000)) process_.kill();
-    }
-    // The first capture of re in what the dev stack printed, waiting for it.
-    QString printed(const QRegularExpression& re) {
-        for (int i = 0; i < 400; ++i) {
-            output_ += QString::fromUtf8(process_.readAllStandardOutput());
-            if (const auto m = re.match(output_); m.hasMatch()) return m.captured(1);
-            process_.waitForReadyRead(25);
-        }
-        fail(QStringLiteral("kelvora-devstack did not print %1").arg(re.pattern()));
-    }
-
-private:
-    QProcess process_;
-    QString output_;
-};
-
-quint16 freePort() {
-    QTcpServer s;
-    s.listen(QHostAddress::LocalHost, 0);
-    return s.serverPort();
-}
-
 // The transcript as the peer is given it: one paragraph a turn, the time and the speaker first.
 QString transcriptText(const app::Recording& r, const QList<app::Segment>& segments) {
     QStringList turns;
@@ -148,16 +121,38 @@ QString transcriptText(const app::Recording& r, const QList<app::Segment>& segme
 
 int pageCount(const QByteArray& pdf) { return int(pdf.count("/Type /Page\n")) + int(pdf.count("/Type /Page ")); }
 
-void row(const char* what, const QList<Measure>& runs) {
-    QList<double> ms, cpu, peak, total;
+void row(const QString& what, const QList<Measure>& runs) {
+    QList<double> ms, cpu, peak, total, stall;
     for (const auto& m : runs) {
         ms << m.ms;
         cpu << m.cpuMs;
         peak << m.peakMb;
         total << m.peakTotalMb;
+        stall << m.stallMs;
     }
-    std::printf("%-44s %9.0f ms %9.0f ms %9.1f MB %9.1f MB %9.0f kB\n", what, median(ms), median(cpu), median(peak), median(total),
-                double(runs.last().bytes) / 1024);
+    std::printf("%-44s %9.0f ms %9.0f ms %9.1f MB %9.1f MB %9.0f ms %9.0f kB\n", qPrintable(what), median(ms), median(cpu),
+                median(peak), median(total), median(stall), double(runs.last().bytes) / 1024);
+}
+
+// Each round's ours ÷ peer, then the median.
+double pairwise(const QList<Measure>& ours, const QList<Measure>& peer, double Measure::*field) {
+    QList<double> r;
+    for (qsizetype i = 0; i < std::min(ours.size(), peer.size()); ++i) r << (ours[i].*field) / std::max(peer[i].*field, 1e-9);
+    return median(r);
+}
+
+// n segments: the fixture's, repeated after its end as often as needed.
+QList<app::Segment> segmentsOf(const QList<app::Segment>& base, int n) {
+    QList<app::Segment> out;
+    out.reserve(n);
+    const qint64 span = base.last().startMs + 10000;
+    for (int i = 0; i < n; ++i) {
+        app::Segment s = base[i % base.size()];
+        s.id = i + 1;
+        s.startMs += span * (i / base.size());
+        out.append(s);
+    }
+    return out;
 }
 
 }  // namespace
@@ -169,17 +164,9 @@ int main(int argc, char** argv) {
     QTemporaryDir prefs;
     core::Preferences::instance().useFolder(prefs.path());
 
-    Stack stack(freePort());
-    const QString url = stack.printed(QRegularExpression(QStringLiteral("backend\\s+(\\S+)")));
-    backend::ClientOptions options;
-    options.store = std::make_unique<backend::MemorySessionStore>();
-    backend::Client client(url, kKey, std::move(options));
-    client.auth().setAutoRefresh(false);
-    QCoro::waitFor(client.auth().initialize());
-    app::Repo::setClient(&client);
-    QCoro::waitFor(client.auth().signInWithOtp(kEmail));
-    const QString code = stack.printed(QRegularExpression(QStringLiteral("code for bench@example.com: (\\S+)")));
-    QCoro::waitFor(client.auth().verifyOtp(kEmail, code));
+    bench::DevStack stack;
+    const std::unique_ptr<backend::Client> signedIn = stack.signIn(kEmail);
+    backend::Client& client = *signedIn;
     const QString uid = client.auth().currentSession()->userId();
 
     const fakes::LongRecording rows = fakes::longRecording(uid);
@@ -188,40 +175,58 @@ int main(int argc, char** argv) {
     QList<app::Segment> segments;
     for (const auto& v : rows.segments) segments.append(app::Segment::fromMap(v.toObject()));
     qint64 photoBytes = 0;
-    QList<QByteArray> photos;
+
     for (int n = 0; n < summary.figures.size(); ++n) {
         const QByteArray photo = boardPhoto(n);
-        photos << photo;
         photoBytes += photo.size();
         QCoro::waitFor(client.storage().upload(QStringLiteral("photos"), *summary.figures[n].key, photo, QStringLiteral("image/jpeg")));
     }
     app::Summary noFigures = summary;
     noFigures.figures.clear();
-    const QString text = transcriptText(recording, segments);
 
-    const auto ours = [&](const app::Summary& s) {
-        return [&, s] {
-            const QByteArray pdf = QCoro::waitFor(app::PdfExport::build(recording, s, segments, app::PdfTemplate::full, QStringLiteral("Линейная алгебра")));
+    const auto ours = [&](const app::Summary& s, const QList<app::Segment>& segs) {
+        return [&, s, segs] {
+            const QByteArray pdf = QCoro::waitFor(app::PdfExport::build(recording, s, segs, app::PdfTemplate::full, QStringLiteral("Линейная алгебра")));
             if (pdf.isEmpty()) fail(QStringLiteral("no PDF"));
             return qint64(pdf.size());
         };
     };
-    const auto peer = [&] {
-        QByteArray pdf;
-        {
-            QBuffer buffer(&pdf);
-            buffer.open(QIODevice::WriteOnly);
-            QPdfWriter writer(&buffer);
-            writer.setPageSize(QPageSize(QPageSize::A4));
-            QTextDocument doc;
-            doc.setPlainText(text);
-            doc.print(&writer);
-        }
-        return qint64(pdf.size());
+    const auto peer = [&](const QString& text) {
+        return [&, text] {
+            QByteArray pdf;
+            {
+                QBuffer buffer(&pdf);
+                buffer.open(QIODevice::WriteOnly);
+                QPdfWriter writer(&buffer);
+                writer.setPageSize(QPageSize(QPageSize::A4));
+                QTextDocument doc;
+                doc.setPlainText(text);
+                doc.print(&writer);
+            }
+            return qint64(pdf.size());
+        };
     };
 
     // One build first, so fonts are loaded and the first connection is made outside the figures.
     const QByteArray warm = QCoro::waitFor(app::PdfExport::build(recording, summary, segments, app::PdfTemplate::full, std::nullopt));
+    std::printf("fixture: %lld key points, %lld photos (%.1f MB of JPEG, 4032×3024); %d rounds, medians; our 3-hour PDF: %d pages\n",
+                static_cast<long long>(summary.keyPoints.size()), static_cast<long long>(summary.figures.size()),
+                double(photoBytes) / 1048576.0, rounds, pageCount(warm));
+    std::printf("%-44s %12s %12s %12s %12s %12s %12s\n", "", "time", "CPU (all)", "peak above", "peak total", "UI stall", "file");
+    for (const int hours : {1, 3, 10}) {
+        const QList<app::Segment> segs = segmentsOf(segments, hours * 1000);
+        const QString text = transcriptText(recording, segs);
+        QList<Measure> a, c;
+        for (int i = 0; i < rounds; ++i) {
+            a << measure(ours(noFigures, segs));
+            c << measure(peer(text));
+        }
+        row(QStringLiteral("ours: %1 h, %2 segments").arg(hours).arg(segs.size()), a);
+        row(QStringLiteral("Qt: QTextDocument::print, %1 h").arg(hours), c);
+        std::printf("%-44s %9.2f ×  %9.2f ×  %9.2f ×\n", "  ours ÷ Qt, pairwise", pairwise(a, c, &Measure::ms),
+                    pairwise(a, c, &Measure::cpuMs), pairwise(a, c, &Measure::peakMb));
+    }
+
     const auto fetch = [&] {
         const app::pdf::Pictures pictures = QCoro::waitFor(app::pdf::fetchPictures(summary.figures));
         qint64 bytes = 0;
@@ -229,31 +234,12 @@ int main(int argc, char** argv) {
         if (pictures.size() != summary.figures.size()) fail(QStringLiteral("not every photo arrived"));
         return bytes;
     };
-    const auto prepare = [&] {
-        qint64 bytes = 0;
-        for (const auto& p : photos) bytes += app::pdf::preparePicture(p)->encoded.size();
-        return bytes;
-    };
-    QList<Measure> a, b, c, d, e;
+    QList<Measure> withPhotos, fetching;
     for (int i = 0; i < rounds; ++i) {
-        a << measure(ours(summary));
-        b << measure(ours(noFigures));
-        d << measure(fetch);
-        e << measure(prepare);
-        c << measure(peer);
+        withPhotos << measure(ours(summary, segments));
+        fetching << measure(fetch);
     }
-
-    std::printf("three-hour recording: %lld segments, %lld characters of transcript, %lld key points, %lld photos "
-                "(%.1f MB of JPEG, 4032×3024); %d rounds, medians\n",
-                static_cast<long long>(segments.size()), static_cast<long long>(text.size()),
-                static_cast<long long>(summary.keyPoints.size()), static_cast<long long>(summary.figures.size()),
-                double(photoBytes) / 1048576.0, rounds);
-    std::printf("our PDF: %d pages\n", pageCount(warm));
-    std::printf("%-44s %12s %12s %12s %12s %12s\n", "", "time", "CPU (all)", "peak above", "peak total", "file");
-    row("ours: full template with photos", a);
-    row("ours: full template without photos", b);
-    row("  of which: fetching and preparing the photos", d);
-    row("  preparing the ten photos one by one", e);
-    row("Qt: QTextDocument::print, transcript only", c);
+    row(QStringLiteral("ours: 3 h with the ten photos"), withPhotos);
+    row(QStringLiteral("  of which: fetching and preparing the photos"), fetching);
     return 0;
 }

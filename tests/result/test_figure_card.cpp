@@ -17,6 +17,8 @@
 #include <QPointer>
 #include <QWheelEvent>
 #include <QtEndian>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QtTest>
 #include <memory>
 
@@ -225,6 +227,67 @@ private slots:
         QCOMPARE(view->dragMode(), QGraphicsView::ScrollHandDrag);
         viewer->findChild<kit::IconButton*>()->click();
         QTRY_COMPARE(nav.depth(), 1);
+    }
+
+    // A card holds its picture at the size it shows, the viewer at the screen's: a large photo is not kept whole.
+    void picturesAreKeptAtTheSizeTheyShow() {
+        store(1, png({3000, 3000}));
+        kit::Navigator nav;
+        nav.resize(390, 800);
+        auto* page = new QWidget;
+        auto* c = new FigureCard(figure(key(1)), {}, page);
+        c->resize(360, 400);
+        nav.setRoot(page);
+        nav.show();
+        QTRY_COMPARE(c->imageState(), State::Shown);
+        const std::optional<QImage> kept = ImageLoader::cached(key(1));
+        QVERIFY(kept);
+        // Covering a card of at most 640 pixels at the shown height: a square photo at 640 × 640.
+        const qreal dpr = c->devicePixelRatioF();
+        QCOMPARE(kept->size(), QSize(qCeil(640 * dpr), qCeil(640 * dpr)));
+
+        QTest::mouseClick(c->findChild<FigureImage*>(), Qt::LeftButton, {}, QPoint(20, 20));
+        QTRY_COMPARE(nav.depth(), 2);
+        QTRY_VERIFY(qobject_cast<app::PhotoViewer*>(nav.top())->view()->hasImage());
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        const QSize pixels = (QSizeF(screen->size()) * screen->devicePixelRatio()).toSize();
+        const std::optional<QImage> shown = ImageLoader::cached(key(1), ImageLoader::Fit{pixels, false});
+        QVERIFY(shown);
+        QCOMPARE(shown->size(), QSize(3000, 3000).scaled(pixels, Qt::KeepAspectRatio));
+    }
+
+    // PNGs of every kind read a row at a time into the smaller picture: the colours of each half stay.
+    void pngsAreReadSmall_data() {
+        QTest::addColumn<int>("format");
+        QTest::newRow("RGB") << int(QImage::Format_RGB32);
+        QTest::newRow("grey") << int(QImage::Format_Grayscale8);
+        QTest::newRow("palette") << int(QImage::Format_Indexed8);
+        QTest::newRow("16 bits a channel") << int(QImage::Format_RGBA64);
+        QTest::newRow("with transparency") << int(QImage::Format_ARGB32);
+    }
+    void pngsAreReadSmall() {
+        QFETCH(int, format);
+        QImage img(3000, 2000, QImage::Format_ARGB32);
+        const QColor left(200, 40, 40), right = format == QImage::Format_ARGB32 ? QColor(20, 60, 220, 128) : QColor(20, 60, 220);
+        img.fill(left);
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = img.width() / 2; x < img.width(); ++x) img.setPixelColor(x, y, right);
+        img = img.convertToFormat(QImage::Format(format), Qt::ThresholdDither | Qt::AvoidDither);
+        QByteArray bytes;
+        QBuffer buf(&bytes);
+        buf.open(QIODevice::WriteOnly);
+        QVERIFY(img.save(&buf, "PNG"));
+        const QImage small = ImageLoader::decode(bytes, ImageLoader::Fit{QSize(300, 300), false});
+        QCOMPARE(small.size(), QSize(300, 200));
+        const auto near = [](QColor a, QColor b) {
+            return std::abs(a.red() - b.red()) <= 3 && std::abs(a.green() - b.green()) <= 3 && std::abs(a.blue() - b.blue()) <= 3 &&
+                   std::abs(a.alpha() - b.alpha()) <= 3;
+        };
+        const QColor l = img.pixelColor(10, 10), r = img.pixelColor(2990, 10);
+        QVERIFY2(near(small.pixelColor(75, 100), l), qPrintable(small.pixelColor(75, 100).name(QColor::HexArgb)));
+        QVERIFY2(near(small.pixelColor(225, 100), r), qPrintable(small.pixelColor(225, 100).name(QColor::HexArgb)));
+        // A picture smaller than the box stays as it is.
+        QCOMPARE(ImageLoader::decode(bytes, ImageLoader::Fit{QSize(4000, 4000), false}).size(), QSize(3000, 2000));
     }
 
     // A body past the cap is cut off; a picture whose header announces too many pixels is refused unread.

@@ -3,15 +3,22 @@
 // information, embedded fonts, the print path, board photos from the fake backend's storage over loopback, and a
 // missing font.
 #include "app/result/pdf_export.h"
+#include "app/result/pdf_figures.h"
 #include "app/result/pdf_plan.h"
+#include "core/clock.h"
 #include "core/config.h"
 #include "data/repo/repo_rig.h"
+#include "pdf_stream.h"
 
 #include <QBuffer>
 #include <QPdfDocument>
 #include <QPdfWriter>
 #include <QProcess>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 #include <memory>
 
@@ -95,6 +102,20 @@ QByteArray png() {
     return bytes;
 }
 
+// Every text size drawn in the document, to a hundredth of a point.
+QSet<double> textSizes(const QByteArray& pdf) {
+    QSet<double> out;
+    for (const auto& page : testing::readPages(pdf))
+        for (const auto& run : page.runs) out.insert(std::round(run.size * 100) / 100);
+    return out;
+}
+
+// Bidirectional marks that poppler adds around right-to-left text, and line breaks, taken out.
+QString plainRaw(QString text) {
+    static const QRegularExpression marks(QStringLiteral("[\\x{200E}\\x{200F}\\x{202A}-\\x{202E}\\x{2066}-\\x{2069}\\n]"));
+    return text.remove(marks);
+}
+
 QString runTool(const QString& program, const QStringList& args) {
     QProcess p;
     p.start(program, args);
@@ -147,6 +168,12 @@ class PdfExportTest : public QObject {
         return testing::run(PdfExport::build(recording(), std::move(s), std::move(segs), tpl, std::move(shelf)), 30000);
     }
     QString key(int n) const { return QStringLiteral("%1/r1/%2.png").arg(rig_->uid).arg(n); }
+    // Photos of another recording, stored by the tests that need one; the others see none of them.
+    QString storedPrefix() const { return QStringLiteral("%1/r9").arg(rig_->uid); }
+    void storePhoto(int n) {
+        rig_->backend->putObject(QStringLiteral("photos"), QStringLiteral("%1/%2.png").arg(storedPrefix()).arg(n), png(),
+                                 QStringLiteral("image/png"));
+    }
 
 private slots:
     void initTestCase() {
@@ -275,8 +302,12 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::newRow("Russian") << "Лекция по истории" << PdfTemplate::notes << "Конспект — Лекция по истории.pdf";
         QTest::newRow("Latin, cheat sheet") << "Math review" << PdfTemplate::cheat << "Шпаргалка — Math review.pdf";
-        QTest::newRow("the nine removed characters, trimmed")
-            << "  Физика: 9\\10 \"А\" <итог> | план/2? *  " << PdfTemplate::full << "Конспект — Физика 910 А итог  план2.pdf";
+        QTest::newRow("the nine removed characters, trimmed, spaces collapsed")
+            << "  Физика: 9\\10 \"А\" <итог> | план/2? *  " << PdfTemplate::full << "Конспект — Физика 910 А итог план2.pdf";
+        QTest::newRow("bidirectional controls dropped")
+            << "Отчёт\u202Efdp.exe\u2067 \u200Fитог\u2069" << PdfTemplate::notes << "Конспект — Отчётfdp.exe итог.pdf";
+        QTest::newRow("a removed control character leaves one space")
+            << "Урок \x01 химии" << PdfTemplate::notes << "Конспект — Урок химии.pdf";
         QTest::newRow("only removed characters, notes") << "\\/:*?\"<>|" << PdfTemplate::notes << "Конспект — запись.pdf";
         QTest::newRow("only removed characters, full") << "???" << PdfTemplate::full << "Конспект — запись.pdf";
         QTest::newRow("only removed characters, cheat") << ":::" << PdfTemplate::cheat << "Шпаргалка — запись.pdf";
@@ -296,14 +327,19 @@ private slots:
 
     void longTitlesFitAFileName() {
         app::Recording r = recording();
-        for (const QString& unit : {QStringLiteral("ж"), QStringLiteral("a"), QStringLiteral("😀")}) {
+        // A letter with its accent as two code points ("é" decomposed) stays whole.
+        for (const QString& unit : {QStringLiteral("ж"), QStringLiteral("a"), QStringLiteral("😀"), QStringLiteral("e\u0301")}) {
             r.title = unit.repeated(300);
             const QString name = PdfExport::fileName(r, PdfTemplate::notes);
             QVERIFY2(name.toUtf8().size() <= 255, qPrintable(QString::number(name.toUtf8().size())));
             QVERIFY(name.toUtf8().size() > 240);
-            QVERIFY(name.endsWith(QStringLiteral(".pdf")));
+            QVERIFY(name.endsWith(unit + QStringLiteral(".pdf")));
             QVERIFY(name.startsWith(QStringLiteral("Конспект — ") + unit));
             QCOMPARE(QString::fromUtf8(name.toUtf8()), name);  // no half of a surrogate pair
+            // A numbered copy of the name fits as well.
+            const QString copy = app::pdf::fitFileName(name.chopped(4), QStringLiteral(" (2).pdf"));
+            QVERIFY(copy.toUtf8().size() <= 255);
+            QVERIFY(copy.endsWith(unit + QStringLiteral(" (2).pdf")));
         }
     }
 
@@ -357,6 +393,190 @@ private slots:
         QVERIFY(notes.contains(QStringLiteral("62:05")));
         QVERIFY(full.contains(QStringLiteral("1:02:05")));
         QVERIFY(notes.contains(QStringLiteral("Контрольная по динамике — 14 марта, 10:00")));
+    }
+
+    // Sizes as drawn on the page: the half points of the templates stay half points.
+    void textSizesAreTheTemplates_data() {
+        QTest::addColumn<PdfTemplate>("tpl");
+        QTest::addColumn<QList<double>>("expected");
+        // Title, meta, headings, body, times, footer; for full also captions and the transcript's three sizes.
+        QTest::newRow("cheat: 13, 7.5, 8, 8.5, 6.5") << PdfTemplate::cheat << QList<double>{13, 7.5, 8, 8.5, 6.5};
+        QTest::newRow("full: 20, 10, 11, 9, 9.5, 10.5, 8") << PdfTemplate::full << QList<double>{20, 10, 11, 9, 9.5, 10.5, 8};
+    }
+    void textSizesAreTheTemplates() {
+        QFETCH(PdfTemplate, tpl);
+        QFETCH(QList<double>, expected);
+        storePhoto(1);
+        const QSet<double> sizes = textSizes(build(tpl, summary(storedPrefix())));
+        QList<double> got = sizes.values();
+        std::sort(got.begin(), got.end());
+        std::sort(expected.begin(), expected.end());
+        QCOMPARE(got, expected);
+    }
+
+    // A boxed key point longer than a page: a box on each page for its part, every one within the margins.
+    void boxesSplitWithTheirText() {
+        app::Summary s;
+        s.summary = sentence(600) + QLatin1Char(' ') + sentence(600);
+        s.keyPoints = {kp("important", ""), kp("formula", "")};
+        s.keyPoints[0].text = QStringLiteral("Очень важное правило ").repeated(400);
+        s.keyPoints[1].text = QStringLiteral("a + b = c; ").repeated(700);
+        const auto pages = testing::readPages(build(PdfTemplate::notes, s, {}));
+        QVERIFY(pages.size() >= 3);
+        int boxes = 0, pagesWithBoxes = 0;
+        for (const auto& page : pages) {
+            pagesWithBoxes += !page.paths.isEmpty();
+            for (const QRectF& r : page.paths) {
+                ++boxes;
+                // PDF space: the bottom margin lies above the footer line.
+                QVERIFY2(r.left() >= 40 - 0.01 && r.right() <= 595.28 - 40 + 0.01, qPrintable(QString::number(r.right())));
+                QVERIFY2(r.top() >= 40 + 8 && r.bottom() <= 842 - 40 + 0.5, qPrintable(QString::number(r.top())));
+            }
+        }
+        QVERIFY(boxes >= 4);
+        QVERIFY(pagesWithBoxes >= 3);
+    }
+
+    // Right-to-left text of the user stays in its place: the shelf's name between the mode and the date, a key
+    // point's time after its text.
+    void rightToLeftTextKeepsTheOrder() {
+        app::Summary s;
+        s.keyPoints = {kp("note", "שלום עולם", 65)};
+        PdfFile file(build(PdfTemplate::notes, s, {}, QStringLiteral("ספר תורה")));
+        const QString raw = plainRaw(runTool(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), file.path(), QStringLiteral("-")}));
+        QVERIFY2(raw.contains(QRegularExpression(QStringLiteral("Урок · [\\x{0590}-\\x{05FF} ]+ · 7 марта 2026, \\d\\d:\\d\\d"))), qPrintable(raw));
+
+        // Where the words stand on the line: the time right of every Hebrew word of its line.
+        const QString boxes = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), file.path(), QStringLiteral("-")});
+        static const QRegularExpression word(QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\"[^>]*>([^<]*)</word>"));
+        double timeX = -1, timeY = -1;
+        QList<std::tuple<double, double>> hebrew;  // (yMin, xMax)
+        for (auto it = word.globalMatch(boxes); it.hasNext();) {
+            const auto m = it.next();
+            if (m.captured(4) == QLatin1String("01:05")) {
+                timeX = m.captured(1).toDouble();
+                timeY = m.captured(2).toDouble();
+            } else if (m.captured(4).contains(QRegularExpression(QStringLiteral("[\\x{05D0}-\\x{05EA}]")))) {
+                hebrew.append({m.captured(2).toDouble(), m.captured(3).toDouble()});
+            }
+        }
+        QVERIFY2(timeX > 0, qPrintable(boxes));
+        int sameLine = 0;
+        for (const auto& [y, xMax] : hebrew) {
+            if (std::abs(y - timeY) > 3) continue;
+            ++sameLine;
+            QVERIFY2(xMax <= timeX, qPrintable(QStringLiteral("%1 > %2").arg(xMax).arg(timeX)));
+        }
+        QVERIFY(sameLine >= 2);
+    }
+
+    // Arabic letters join: three behs in a row take their initial, medial and final forms.
+    void arabicIsShaped() {
+        app::Summary s;
+        s.decisions = {QStringLiteral("ببب")};
+        const auto pages = testing::readPages(build(PdfTemplate::cheat, s, {}));
+        QSet<uint> glyphs;
+        bool anyArabicFace = false;
+        for (const auto& page : pages)
+            for (const auto& run : page.runs) {
+                if (run.font.startsWith(QLatin1String("Manrope")) || run.font.startsWith(QLatin1String("Unbounded")))
+                    continue;
+                anyArabicFace = true;
+                for (uint g : run.glyphs) glyphs.insert(g);
+            }
+        if (!anyArabicFace) QSKIP("no face on this machine has Arabic letters");
+        QCOMPARE(glyphs.size(), 3);
+    }
+
+    // Page breaks keep at least two lines of a paragraph on each side, and a bullet with its first word.
+    void pageBreaksKeepLinesTogether() {
+        QList<app::Segment> segs;
+        for (int i = 0; i < 200; ++i) {
+            const QString word = QStringLiteral("реплика%1 ").arg(i);
+            // Each turn one paragraph (under 700 characters), from one line to eight.
+            segs.append({i + 1, 1 + i % 2, i * 60000LL, word.repeated(4 + (i * 37) % 58).trimmed() + QLatin1Char('.')});
+        }
+        app::Summary s = summary();
+        s.decisions.prepend(QStringLiteral("ж").repeated(300));
+        PdfFile file(build(PdfTemplate::full, s, segs));
+        const QStringList pages = runTool(QStringLiteral("pdftotext"), {file.path(), QStringLiteral("-")}).split(QLatin1Char('\f'));
+        QVERIFY(pages.size() > 5);
+        static const QRegularExpression marker(QStringLiteral("реплика(\\d+)"));
+        QHash<int, QList<int>> linesByTurn;  // turn → lines on each page it is on
+        for (const QString& page : pages) {
+            QHash<int, int> here;
+            for (const QString& line : page.split(QLatin1Char('\n'))) {
+                QVERIFY2(line.trimmed() != QStringLiteral("•"), "a bullet alone on its line");
+                if (const auto m = marker.match(line); m.hasMatch()) ++here[m.captured(1).toInt()];
+            }
+            for (auto it = here.cbegin(); it != here.cend(); ++it) linesByTurn[it.key()].append(it.value());
+        }
+        int split = 0;
+        for (auto it = linesByTurn.cbegin(); it != linesByTurn.cend(); ++it) {
+            if (it.value().size() < 2) continue;
+            ++split;
+            for (int n : it.value()) QVERIFY2(n >= 2, qPrintable(QStringLiteral("turn %1 split as %2").arg(it.key()).arg(n)));
+        }
+        QVERIFY(split >= 2);
+    }
+
+    // Two figures of one photo: the file holds the picture once, drawn twice.
+    void aPhotoShownTwiceIsEmbeddedOnce() {
+        storePhoto(1);
+        app::Summary s = summary(storedPrefix());
+        s.figures[1].key = s.figures[0].key;
+        const QByteArray bytes = build(PdfTemplate::notes, s, {});
+        int drawn = 0;
+        for (const auto& page : testing::readPages(bytes)) drawn += page.pictures;
+        QCOMPARE(drawn, 2);
+        QCOMPARE(bytes.count("/Subtype /Image"), 1);
+    }
+
+    // A 108-megapixel phone photo is decoded at the size it is drawn, not refused for its full size.
+    void aHugeJpegIsDecodedSmall() {
+        const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+        if (ffmpeg.isEmpty()) QSKIP("ffmpeg is not installed");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("big.jpg"));
+        QProcess p;
+        p.start(ffmpeg, {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                         QStringLiteral("-i"), QStringLiteral("testsrc=size=12000x9000"), QStringLiteral("-frames:v"),
+                         QStringLiteral("1"), QStringLiteral("-y"), path});
+        QVERIFY(p.waitForFinished(60000) && p.exitCode() == 0);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const auto picture = app::pdf::preparePicture(f.readAll());
+        QVERIFY(picture);
+        QCOMPARE(picture->size, QSize(1500, 1125));
+        QCOMPARE(QImage::fromData(picture->encoded).size(), QSize(1500, 1125));
+    }
+
+    // A photo that trickles in, a byte at a time, is given up when its time is over.
+    void aTricklingPhotoIsGivenUp() {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        QList<QTcpSocket*> sockets;
+        QTimer drip;
+        connect(&server, &QTcpServer::newConnection, this, [&] {
+            QTcpSocket* s = server.nextPendingConnection();
+            sockets.append(s);
+            connect(s, &QTcpSocket::readyRead, s, [s] {
+                s->readAll();
+                s->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: 100000\r\n\r\n");
+            });
+        });
+        connect(&drip, &QTimer::timeout, this, [&] {
+            for (QTcpSocket* s : sockets) s->write("x");
+        });
+        drip.start(50);
+        core::ManualClock clock;
+        core::setClock(&clock);
+        const auto body = testing::run(
+            app::pdf::download(QUrl(QStringLiteral("http://127.0.0.1:%1/p.png").arg(server.serverPort())), std::chrono::milliseconds(20000)),
+            10000);
+        core::setClock(nullptr);
+        QVERIFY(!body);
+        QCOMPARE(clock.waits, (std::vector<std::chrono::milliseconds>{std::chrono::milliseconds(20000)}));
     }
 
     void transcriptOnlyWithSegments() {

@@ -32,6 +32,7 @@
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QMenu>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -458,7 +459,7 @@ private slots:
         QTRY_COMPARE(files_->saved.size(), 1);
         const plugins::SaveFileOptions& options = files_->saved[0];
         QCOMPARE(options.title, QStringLiteral("Сохранить PDF"));
-        QCOMPARE(options.suggestedName, app::PdfExport::fileName(r, app::PdfTemplate::notes));
+        QCOMPARE(QFileInfo(options.suggestedName).fileName(), app::PdfExport::fileName(r, app::PdfTemplate::notes));
         QCOMPARE(options.defaultSuffix, QStringLiteral("pdf"));
         if (!answer.isEmpty()) {
             QTRY_VERIFY(dialog());
@@ -517,6 +518,82 @@ private slots:
         QVERIFY(sharing_->files[1].path != first.path);
         QCOMPARE(QFileInfo(sharing_->files[1].path).absolutePath(), folder.absoluteFilePath());
         QCOMPARE(readAll(first.path), first.bytes);
+        QCOMPARE(snacks(), (QStringList{"Готовлю PDF…", "Готовлю PDF…"}));
+    }
+
+    // The dialog starts in the documents folder, then in the folder last saved to while it is there.
+    void theSaveDialogStartsInTheDocumentsOrTheLastFolder() {
+        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        QVERIFY(QDir().mkpath(documents));
+        QTemporaryDir chosen;
+        files_->saveAnswer = chosen.filePath("notes.pdf");
+        showWindow();
+        ReadyView* view = open(seedPlain());
+        const auto folderOfLastDialog = [&] { return QFileInfo(files_->saved.last().suggestedName).absolutePath(); };
+        pdfButton(view, "notes.save");
+        QTRY_COMPARE(files_->saved.size(), 1);
+        QCOMPARE(folderOfLastDialog(), QFileInfo(documents).absoluteFilePath());
+        QTRY_VERIFY(snacks().contains("PDF сохранён"));
+        pdfButton(view, "cheat.save");
+        QTRY_COMPARE(files_->saved.size(), 2);
+        QCOMPARE(folderOfLastDialog(), QFileInfo(chosen.path()).absoluteFilePath());
+        QTRY_COMPARE(snacks().count("PDF сохранён"), 2);
+        // The folder is gone: back to the documents.
+        const QString gone = chosen.path();
+        chosen.remove();
+        QVERIFY(!QFileInfo::exists(gone));
+        files_->saveAnswer.reset();
+        pdfButton(view, "cheat.save");
+        QTRY_COMPARE(files_->saved.size(), 3);
+        QCOMPARE(folderOfLastDialog(), QFileInfo(documents).absoluteFilePath());
+    }
+
+    // A document whose photos are slow to come is ready only after its page was covered, or its account signed
+    // out and another signed in: it ends quietly, with no dialog and no file.
+    void aLateDocumentGoesNowhere_data() {
+        QTest::addColumn<bool>("signOut");
+        QTest::newRow("another page opened over the result") << false;
+        QTest::newRow("signed out, another account signed in") << true;
+    }
+    void aLateDocumentGoesNowhere() {
+        QFETCH(bool, signOut);
+        QTemporaryDir dir;
+        files_->saveAnswer = dir.filePath("notes.pdf");
+        const QString key = rig_->uid + "/slow/1.jpg";
+        const QJsonArray figures{QJsonObject{{"n", 1}, {"key", key}, {"caption", "Доска"}}};
+        rig_->backend->setDelay("/storage/v1/object/sign", 800);
+        showWindow();
+        ReadyView* view = open(seed({{"title", "Лекция"}}, QJsonObject{{"summary", "Итог."}, {"figures", figures}}));
+        for (const char* button : {"notes.save", "full.share"}) {
+            pdfButton(view, button);
+            QTRY_VERIFY(!overlay<kit::BottomSheet>());
+            if (signOut) {
+                testing::run(rig_->client->auth().signOut());
+                rig_->signIn(QStringLiteral("bob%1@example.com").arg(button[0] == 'n' ? 1 : 2));
+            } else {
+                nav_->open(new kit::Page);
+            }
+            QTest::qWait(1500);
+            if (!signOut) nav_->pop();
+        }
+        QVERIFY(files_->saved.isEmpty());
+        QVERIFY(sharing_->files.isEmpty());
+        QVERIFY(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+        for (const QString& text : snacks()) QCOMPARE(text, QStringLiteral("Готовлю PDF…"));
+    }
+
+    // A title cut to the longest name a file may have is shared twice: the second copy's number fits as well.
+    void aLongTitleIsSharedTwice() {
+        showWindow();
+        ReadyView* view = open(seed({{"title", QString(QStringLiteral("ж")).repeated(300)}}, QJsonObject{{"summary", "Итог."}}));
+        pdfButton(view, "notes.share");
+        QTRY_COMPARE(sharing_->files.size(), 1);
+        pdfButton(view, "notes.share");
+        QTRY_COMPARE(sharing_->files.size(), 2);
+        const QString second = QFileInfo(sharing_->files[1].path).fileName();
+        QVERIFY2(second.endsWith(" (2).pdf"), qPrintable(second));
+        QVERIFY(second.toUtf8().size() <= 255);
+        QCOMPARE(readAll(sharing_->files[1].path), sharing_->files[1].bytes);
         QCOMPARE(snacks(), (QStringList{"Готовлю PDF…", "Готовлю PDF…"}));
     }
 

@@ -1,14 +1,19 @@
 // kelvora-pdf: a recording fixture to a PDF, so the document can be made and checked without the window.
 //   kelvora-pdf --template notes|cheat|full --in rec.json --out rec.pdf
 // The fixture holds the rows as the backend delivers them: {"recording": {…}, "summary": {…}, "segments": […],
-// "shelf": "name"}; "summary", "segments" and "shelf" may be left out. Board photos are asked of the backend that
-// KELVORA_BACKEND_URL names (the dev stack); without it none are fetched.
+// "shelf": "name", "photos": {"storage key": "file"}}; all but "recording" may be left out. No backend is asked:
+// a figure's photo is the file that "photos" names for its key (relative to the fixture); a figure without one is
+// left out, as the application leaves out a photo that does not arrive.
 #include "app/result/pdf_export.h"
+#include "app/result/pdf_figures.h"
 #include "core/error.h"
 #include "core/launch.h"
 
 #include <QCommandLineParser>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -25,6 +30,7 @@ struct Fixture {
     app::Summary summary;
     QList<app::Segment> segments;
     std::optional<QString> shelf;
+    QHash<QString, QString> photos;  // storage key → file
 };
 
 Fixture readFixture(const QString& path) {
@@ -39,6 +45,9 @@ Fixture readFixture(const QString& path) {
     if (root.contains(QStringLiteral("summary"))) f.summary = app::Summary::fromMap(root.value(QStringLiteral("summary")).toObject());
     for (const auto& v : root.value(QStringLiteral("segments")).toArray()) f.segments.append(app::Segment::fromMap(v.toObject()));
     if (root.value(QStringLiteral("shelf")).isString()) f.shelf = root.value(QStringLiteral("shelf")).toString();
+    const QDir base = QFileInfo(path).absoluteDir();
+    const QJsonObject photos = root.value(QStringLiteral("photos")).toObject();
+    for (auto it = photos.begin(); it != photos.end(); ++it) f.photos.insert(it.key(), base.absoluteFilePath(it.value().toString()));
     return f;
 }
 
@@ -53,6 +62,12 @@ QCoro::Task<int> run(QString tplName, QString in, QString out) {
     }
     try {
         Fixture f = readFixture(in);
+        app::pdf::setPictureSource([photos = f.photos](QString key) -> QCoro::Task<std::optional<QByteArray>> {
+            QFile file(photos.value(key));
+            if (photos.contains(key) && file.open(QIODevice::ReadOnly)) co_return file.readAll();
+            if (photos.contains(key)) std::fprintf(stderr, "kelvora-pdf: cannot read %s\n", qPrintable(photos.value(key)));
+            co_return std::nullopt;
+        });
         const QString name = app::PdfExport::fileName(f.recording, *tpl);
         const QByteArray pdf = co_await app::PdfExport::build(std::move(f.recording), std::move(f.summary),
                                                               std::move(f.segments), *tpl, std::move(f.shelf));
@@ -73,8 +88,6 @@ QCoro::Task<int> run(QString tplName, QString in, QString out) {
 int main(int argc, char** argv) {
     // Nothing is shown: the font database is all that is needed of the window system.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Without a backend of its own the photo look-ups fail at once instead of waiting on a name look-up.
-    if (qEnvironmentVariableIsEmpty("KELVORA_BACKEND_URL")) qputenv("KELVORA_BACKEND_URL", "http://127.0.0.1:9");
     QGuiApplication qapp(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Renders a recording fixture to a PDF."));
