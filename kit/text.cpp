@@ -4,6 +4,7 @@
 #include <QContextMenuEvent>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QHash>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -73,6 +74,9 @@ QString TextLabel::selectedText() const { return text_.mid(std::min(anchor_, cur
 
 void TextLabel::relaid() {
     linesWidth_ = -1;
+    wordsReady_ = false;
+    words_.clear();
+    words_.shrink_to_fit();
     hintWidth_ = -1;
     heights_.fill({});
 }
@@ -96,8 +100,63 @@ namespace {
 // A long paragraph is laid out a stretch at a time: the text engine's own data for a stretch is many times its
 // length, and it goes before the next stretch is laid out.
 constexpr qsizetype kStretch = 8192;
+// Paragraphs longer than this are wrapped from the measured widths of their words: shaping the whole paragraph
+// for every width asked costs more than a frame, while a long text repeats its words many times over.
+constexpr qsizetype kLongParagraph = 4096;
+// A word without spaces is measured in pieces of at most this many characters.
+constexpr qsizetype kPiece = 64;
+
+// Whether a paragraph is wrapped from its words' widths: a long one, without tabs (whose width depends on where
+// they fall).
+bool byWords(QStringView paragraph) {
+    return paragraph.size() > kLongParagraph && !paragraph.contains(QLatin1Char('\t'));
+}
 
 }  // namespace
+
+void TextLabel::measureWords() const {
+    if (wordsReady_) return;
+    wordsReady_ = true;
+    words_.clear();
+    const QFontMetricsF fm(style_.font);
+    QHash<QStringView, float> widths;
+    const auto advance = [&](const QChar* from, qsizetype length) {
+        if (length <= 0) return 0.f;
+        const QStringView piece(from, length);
+        auto it = widths.constFind(piece);
+        if (it == widths.cend()) it = widths.insert(piece, float(fm.horizontalAdvance(piece.toString())));
+        return *it;
+    };
+    const qsizetype n = text_.size();
+    const QChar* at = text_.constData();
+    for (qsizetype paragraph = 0; paragraph <= n;) {
+        qsizetype end = text_.indexOf(QLatin1Char('\n'), paragraph);
+        if (end < 0) end = n;
+        if (byWords(QStringView(at + paragraph, end - paragraph))) {
+            // The places a line may break, as the text engine finds them; between two of them lies a word with
+            // the spaces after it, measured in pieces.
+            QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, at + paragraph, end - paragraph);
+            for (qsizetype from = 0; from < end - paragraph;) {
+                qsizetype to = breaks.toNextBoundary();
+                if (to <= from) to = end - paragraph;
+                qsizetype body = to;
+                while (body > from && at[paragraph + body - 1].isSpace()) --body;
+                for (qsizetype i = from; i < body || i == from;) {
+                    qsizetype j = std::min(body, i + kPiece);
+                    if (j < body && at[paragraph + j - 1].isHighSurrogate()) --j;
+                    const bool last = j >= body;
+                    words_.push_back({int(paragraph + i), advance(at + paragraph + i, j - i),
+                                      last ? advance(at + paragraph + body, to - body) : 0.f, quint16(j - i), last});
+                    i = j;
+                    if (last) break;
+                }
+                from = to;
+            }
+        }
+        paragraph = end + 1;
+    }
+    words_.shrink_to_fit();
+}
 
 TextLabel::Lines TextLabel::layoutLines(double width) const {
     Lines out;
@@ -105,14 +164,19 @@ TextLabel::Lines TextLabel::layoutLines(double width) const {
     QTextOption opt;
     opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     const auto full = [&] { return maxLines_ > 0 && lines.size() == maxLines_; };
-    const qsizetype n = text_.size();
-    qsizetype paragraph = 0;
-    while (paragraph <= n && !out.cut) {
-        qsizetype end = text_.indexOf(QLatin1Char('\n'), paragraph);
-        if (end < 0) end = n;
-        // Each stretch starts where a line starts; its last line may have been cut by the stretch's end rather
-        // than by the width, so it is laid out again at the head of the next stretch.
-        qsizetype from = paragraph;
+    // Adds a line unless the label is full; false once it is.
+    const auto add = [&](qsizetype start, qsizetype length, double w) {
+        if (full()) {
+            out.cut = true;
+            return false;
+        }
+        lines.append({int(start), int(length), w});
+        return true;
+    };
+    // Lays out [from, end) with the text engine, a stretch at a time. Each stretch starts where a line starts;
+    // its last line may have been cut by the stretch's end rather than by the width, so it is laid out again at
+    // the head of the next stretch.
+    const auto shape = [&](qsizetype from, qsizetype end) {
         do {
             qsizetype to = std::min(end, from + kStretch);
             if (to < end && text_.at(to - 1).isHighSurrogate()) --to;
@@ -129,15 +193,59 @@ TextLabel::Lines TextLabel::layoutLines(double width) const {
                     next = from + line.textStart();
                     break;
                 }
-                if (full()) {
-                    out.cut = true;
-                    break;
-                }
-                lines.append({int(from + line.textStart()), line.textLength(), line.naturalTextWidth()});
+                if (!add(from + line.textStart(), line.textLength(), line.naturalTextWidth())) break;
             }
             layout.endLayout();
             from = next;
         } while (from < end && !out.cut);
+    };
+    const qsizetype n = text_.size();
+    std::size_t word = 0;
+    for (qsizetype paragraph = 0; paragraph <= n && !out.cut;) {
+        qsizetype end = text_.indexOf(QLatin1Char('\n'), paragraph);
+        if (end < 0) end = n;
+        if (!byWords(QStringView(text_).mid(paragraph, end - paragraph))) {
+            shape(paragraph, end);
+        } else {
+            measureWords();
+            while (word < words_.size() && words_[word].start < paragraph) ++word;
+            // Greedy, as the text engine wraps: a word goes on the line when it fits after the line's spaces; a
+            // word wider than a whole line is broken anywhere by the engine, and its last line stays open.
+            qsizetype pos = paragraph;
+            double lineWidth = 0, spaces = 0;
+            bool open = false;
+            const auto inParagraph = [&](std::size_t i) { return i < words_.size() && words_[i].start < end; };
+            while (inParagraph(word) && !out.cut) {
+                std::size_t last = word;
+                double advance = words_[word].advance;
+                while (!words_[last].ends && inParagraph(last + 1)) advance += words_[++last].advance;
+                const Word& tail = words_[last];
+                const qsizetype wordStart = words_[word].start;
+                word = last + 1;
+                const qsizetype wordEnd = inParagraph(word) ? words_[word].start : end;
+                if (open && lineWidth + spaces + advance > width) {
+                    if (!add(pos, wordStart - pos, lineWidth)) break;
+                    pos = wordStart;
+                    lineWidth = spaces = 0;
+                    open = false;
+                }
+                if (!open && advance > width) {
+                    const qsizetype before = lines.size();
+                    shape(wordStart, wordEnd);
+                    if (out.cut || lines.size() == before) break;
+                    const Line rest = lines.takeLast();
+                    pos = rest.start;
+                    lineWidth = rest.width;
+                    spaces = tail.spaceAdvance;
+                    open = true;
+                    continue;
+                }
+                lineWidth = open ? lineWidth + spaces + advance : advance;
+                spaces = tail.spaceAdvance;
+                open = true;
+            }
+            if (!out.cut) add(pos, end - pos, lineWidth);
+        }
         if (!out.cut && end < n && full()) out.cut = true;
         paragraph = end + 1;
     }

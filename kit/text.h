@@ -3,6 +3,7 @@
 
 #include <QWidget>
 #include <array>
+#include <vector>
 
 namespace kit {
 
@@ -55,6 +56,16 @@ private:
     };
     // The lines for a width, kept until the width, the text or the style changes: layouts ask for a height many
     // times over, and every paint needs the lines again.
+    // A long paragraph's words (pieces of at most a few dozen characters) with their widths, measured once for
+    // the text and the style: wrapping them at another width needs no new shaping.
+    struct Word {
+        int start;
+        float advance;       // the word's own width
+        float spaceAdvance;  // the width of the spaces after it
+        quint16 length;
+        bool ends;  // a line may break after it (and its spaces); else the word goes on in the next piece
+    };
+    void measureWords() const;
     const Lines& lines(int width) const;
     Lines layoutLines(double width) const;
     [[nodiscard]] QString lineText(const Lines& lines, qsizetype i) const;
@@ -73,6 +84,8 @@ private:
     mutable bool elided_ = false;
     mutable int linesWidth_ = -1;
     mutable Lines lines_;
+    mutable bool wordsReady_ = false;
+    mutable std::vector<Word> words_;
     mutable int hintWidth_ = -1;
     // Heights for the last few widths asked: a layout asks at the width of a size hint and at the one it gives.
     struct Height {

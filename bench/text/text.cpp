@@ -36,15 +36,25 @@ double heapMb() {
 #endif
 }
 
+// Words made of two to four syllables, drawn at random: a vocabulary of tens of thousands of words, as in a long
+// answer, with commas and full stops among them.
 QString paragraph(qsizetype chars) {
-    static const QStringList words{QStringLiteral("Итак,"),      QStringLiteral("на"),       QStringLiteral("лекции"),
-                                   QStringLiteral("разобрали"),  QStringLiteral("три"),      QStringLiteral("темы:"),
-                                   QStringLiteral("кинетику"),   QStringLiteral("реакций,"), QStringLiteral("равновесие"),
-                                   QStringLiteral("и"),          QStringLiteral("катализ."), QStringLiteral("Преподаватель"),
-                                   QStringLiteral("подчеркнул"), QStringLiteral("важность"), QStringLiteral("задач.")};
+    static const char* const syllables[] = {"ка", "ли", "про", "ве", "ни", "та", "ра", "мо", "ста", "ре", "ко", "на",
+                                            "до", "ви", "ме", "за", "по", "бе", "лю", "ше", "ги", "фо", "цу", "дра",
+                                            "ско", "мы", "жи", "ор", "ан", "ус", "эк", "ия"};
     QString out;
     out.reserve(chars + 32);
-    for (int i = 0; out.size() < chars; ++i) out += words[(i * 11) % words.size()] + QLatin1Char(' ');
+    quint32 seed = 12345;
+    const auto next = [&seed](quint32 n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    while (out.size() < chars) {
+        const quint32 count = 2 + next(3);
+        for (quint32 i = 0; i < count; ++i) out += QString::fromUtf8(syllables[next(std::size(syllables))]);
+        const quint32 mark = next(12);
+        out += mark == 0 ? QStringLiteral(". ") : mark == 1 ? QStringLiteral(", ") : QStringLiteral(" ");
+    }
     out.truncate(chars);
     return out;
 }

@@ -15,15 +15,18 @@ namespace {
 
 constexpr int kPhone = 320;
 
-// Words of several lengths and one long run without a space, so lines break at words and inside a word.
+// Words of several lengths and long runs without a space, so lines break at words and inside a word.
 QString paragraph(int chars) {
     static const QStringList words{QStringLiteral("лекция"), QStringLiteral("по"), QStringLiteral("органической"),
                                    QStringLiteral("химии,"), QStringLiteral("и"), QStringLiteral("вопросы"),
                                    QStringLiteral("к"), QStringLiteral("семинару."),
                                    QStringLiteral("Оченьдлинноесловобезединогопробеласкорееадресчемслово")};
+    // Now and then a run wider than a whole line, as an address is.
+    const QString run = QStringLiteral("https://example.com/") + QString(150, QLatin1Char('x'));
     QString out;
-    out.reserve(chars + 64);
-    for (int i = 0; out.size() < chars; ++i) out += words[(i * 7) % words.size()] + QLatin1Char(' ');
+    out.reserve(chars + 256);
+    for (int i = 0; out.size() < chars; ++i)
+        out += (i % 97 == 96 ? run : words[(i * 7) % words.size()]) + QLatin1Char(' ');
     out.truncate(chars);
     return out;
 }
