@@ -180,11 +180,14 @@ RecordingTile::RecordingTile(Recording recording, Callback onTap, Callback onLon
     row->addWidget(mode_, 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(kTextGap);
-    texts->addStretch();
+    // The texts sit in the middle of a taller card, but ask for no room of their own: an expanding spacer here
+    // would make the whole tile take its share of a list's spare room.
+    const auto centre = [] { return new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Preferred); };
+    texts->addItem(centre());
     title_->setMaxLines(kTitleLines);
     texts->addWidget(title_);
     texts->addWidget(meta_);
-    texts->addStretch();
+    texts->addItem(centre());
     row->addLayout(texts, 1);
     retry_->setInk(kit::Role::Danger);
     retry_->setDiameter(kRetryButton);
@@ -258,18 +261,18 @@ void RecordingTile::refresh() {
     title_->setText(recording_.title);
     refreshMeta();
 
-    Trailing t = Trailing::None;
-    if (recording_.status == kUploading) {
-        t = upload_ && upload_->error ? Trailing::Retry : Trailing::UploadRing;
-    } else if (recording_.inProgress()) {
-        t = Trailing::Spinner;
-    } else if (recording_.favorite) {
-        t = Trailing::Heart;
-    }
+    const Trailing t = trailingFor(recording_, upload_);
     if (t == Trailing::UploadRing)
         uploadRing_->setValue(upload_ && upload_->progress != 0 ? std::optional<double>(upload_->progress) : std::nullopt);
     retry_->setEnabled(recording_.localAudio.has_value());
     showTrailing(t);
+}
+
+RecordingTile::Trailing RecordingTile::trailingFor(const Recording& r, const std::optional<UploadState>& upload) {
+    if (r.status == kUploading) return upload && upload->error ? Trailing::Retry : Trailing::UploadRing;
+    if (r.inProgress()) return Trailing::Spinner;
+    if (r.favorite) return Trailing::Heart;
+    return Trailing::None;
 }
 
 void RecordingTile::refreshMeta() {
@@ -307,6 +310,37 @@ bool RecordingTile::eventFilter(QObject* watched, QEvent* e) {
 void RecordingTile::contextMenuEvent(QContextMenuEvent* e) {
     e->accept();
     longPress();
+}
+
+TileHeights::TileHeights(QMargins margin) : margin_(margin) {}
+
+void TileHeights::measure(int width) {
+    width_ = width;
+    // Fresh tiles each time: a tile's layout learns of a new text only once the event loop has run.
+    for (const bool trailing : {false, true}) {
+        Recording r;
+        r.status = QStringLiteral("ready");
+        r.favorite = trailing;
+        r.title = QStringLiteral("x");
+        Kind& k = kinds_[trailing ? 1 : 0];
+        RecordingTile one(r, nullptr, nullptr, margin_);
+        k.one = one.heightForWidth(width);
+        // The title has the card's width less its padding, the mode box and the status slot.
+        k.titleWidth = width - margin_.left() - margin_.right() - 2 * kCardPaddingH - kModeBox - kGap -
+                       (trailing ? kGap + kRetryButton : 0);
+        titleFont_ = one.titleLabel()->textStyle().font;
+        r.title = QStringLiteral("x\nx");
+        k.two = RecordingTile(r, nullptr, nullptr, margin_).heightForWidth(width);
+    }
+}
+
+int TileHeights::height(const Recording& r, int width) {
+    if (width != width_) measure(width);
+    const Kind& k = kinds_[RecordingTile::trailingFor(r, std::nullopt) == RecordingTile::Trailing::None ? 0 : 1];
+    if (r.title.isEmpty()) return k.one;
+    if (r.title.contains(QLatin1Char('\n'))) return k.two;
+    const QFontMetricsF fm(titleFont_);
+    return fm.horizontalAdvance(r.title) <= k.titleWidth ? k.one : k.two;
 }
 
 }  // namespace app
