@@ -6,8 +6,11 @@
 #include "core/error.h"
 #include "core/launch.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QMetaObject>
+#include <QTimer>
+#include <algorithm>
 
 namespace app {
 
@@ -58,6 +61,8 @@ class LiveSource : public QObject {
 public:
     LiveSource(QString key, std::function<backend::FeedSpec()> factory)
         : key_(std::move(key)), factory_(std::move(factory)) {
+        deliverAt_.setSingleShot(true);
+        connect(&deliverAt_, &QTimer::timeout, this, [this] { deliver(); });
         if (Repo::hasClient())
             connect(&Repo::sb().auth(), &backend::AuthClient::stateChanged, this, [this](backend::AuthEvent e) {
                 if (e == backend::AuthEvent::SignedIn || e == backend::AuthEvent::SignedOut) userChanged();
@@ -74,6 +79,7 @@ public:
     void remove(LiveSubscription* s) { subs_.removeAll(s); }
     void stop() {
         active_ = false;
+        deliverAt_.stop();
         ++generation_;
         if (feed_) delete feed_.data();
     }
@@ -121,9 +127,7 @@ private:
             last_ = rows;
             hasLast_ = true;
             ++seq_;
-            const auto subs = subs_;
-            for (const auto& s : subs)
-                if (s) s->deliver(last_, seq_);
+            schedule();
         });
         connect(feed, &backend::LiveFeed::failed, this, [this, feed](const QString& error) {
             qCDebug(lcRepo) << "live list failed, retrying:" << error;
@@ -135,6 +139,26 @@ private:
     }
 
     void onFailure() { core::launch(this, retry(), {}); }
+
+    // Lists are handed on at most once a frame, and after a delivery that took long, only after four times as
+    // long again: a burst of changes then keeps the UI thread at most a fifth busy, and the listeners get the
+    // latest list, never one in between, within a frame or two of the last change.
+    void schedule() {
+        if (deliverAt_.isActive()) return;
+        if (!since_.isValid()) since_.start();
+        deliverAt_.start(int(std::max<qint64>(0, readyAtMs_ - since_.elapsed())));
+    }
+    void deliver() {
+        if (!hasLast_) return;
+        QElapsedTimer spent;
+        spent.start();
+        const auto subs = subs_;
+        for (const auto& s : subs)
+            if (s) s->deliver(last_, seq_);
+        readyAtMs_ = since_.elapsed() + std::max<qint64>(kFrameMs, kRestFactor * spent.elapsed());
+    }
+    static constexpr qint64 kFrameMs = 16;
+    static constexpr qint64 kRestFactor = 4;
 
     QCoro::Task<> retry() {
         QPointer<LiveSource> self(this);
@@ -166,6 +190,9 @@ private:
     int wait_ = 1;
     bool active_ = false;
     bool hasLast_ = false;
+    QTimer deliverAt_;
+    QElapsedTimer since_;
+    qint64 readyAtMs_ = 0;
 };
 
 namespace {
