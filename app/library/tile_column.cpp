@@ -5,6 +5,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
+#include <QTimer>
 #include <algorithm>
 
 namespace app {
@@ -35,6 +36,9 @@ TileColumn::TileColumn(QScrollArea* scroll, Make make, int bottom)
     setSizePolicy(sp);
     setAutoFillBackground(false);
     scroll_->setWidget(this);
+    fill_.setSingleShot(true);
+    fill_.setInterval(0);
+    connect(&fill_, &QTimer::timeout, this, [this] { place(true); });
     connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { place(); });
     // A new style may change the fonts, and with them the heights.
     kit::styleRevision().subscribe(this, [this](int) {
@@ -49,14 +53,25 @@ TileColumn::TileColumn(QScrollArea* scroll, Make make, int bottom)
 TileColumn::~TileColumn() = default;
 
 void TileColumn::setRows(QList<Recording> rows) {
-    // One place per id, even if a list repeats a row.
+    // One place per id, even if a list repeats a row; a list without repeats stays shared with its sender.
     QSet<QString> seen;
     seen.reserve(rows.size());
-    rows.removeIf([&seen](const Recording& r) {
-        if (seen.contains(r.id)) return true;
+    bool repeats = false;
+    for (const Recording& r : std::as_const(rows)) {
+        if (seen.contains(r.id)) {
+            repeats = true;
+            break;
+        }
         seen.insert(r.id);
-        return false;
-    });
+    }
+    if (repeats) {
+        seen.clear();
+        rows.removeIf([&seen](const Recording& r) {
+            if (seen.contains(r.id)) return true;
+            seen.insert(r.id);
+            return false;
+        });
+    }
     rows_ = std::move(rows);
     width_ = -1;  // the rows changed: their places are found again, from the heights known
     if (known_.size() > 2 * rows_.size() + 64) known_.clear();
@@ -95,29 +110,38 @@ void TileColumn::resizeEvent(QResizeEvent* e) {
     place();
 }
 
-void TileColumn::place() {
+void TileColumn::place(bool around) {
     const int w = width();
     measure(w);
     const int view = scroll_->viewport()->height();
     const int y = scroll_->verticalScrollBar()->value();
     const auto rowAt = [this](int at) {
-        return int(std::upper_bound(tops_.begin(), tops_.end() - 1, at) - tops_.begin()) - 1;
+        return std::clamp(int(std::upper_bound(tops_.begin(), tops_.end() - 1, at) - tops_.begin()) - 1, 0,
+                          int(rows_.size()));
     };
-    const int first = rows_.isEmpty() ? 0 : std::max(0, rowAt(y - view));
+    // Tiles a screen above and below the view are kept; those missing there are made once this frame is out,
+    // so that the frame itself makes only the tiles it shows.
+    const int first = rows_.isEmpty() ? 0 : rowAt(y - view);
     const int last = rows_.isEmpty() ? 0 : std::min(int(rows_.size()), rowAt(y + 2 * view) + 1);
+    const int shownFirst = rows_.isEmpty() ? 0 : rowAt(y);
+    const int shownLast = rows_.isEmpty() ? 0 : std::min(int(rows_.size()), rowAt(y + view) + 1);
 
     QHash<QString, RecordingTile*> placed;
     placed.reserve(last - first);
     QList<int> missing;
+    bool later = false;
     for (int i = first; i < last; ++i) {
         const Recording& r = rows_.at(i);
         if (RecordingTile* tile = tiles_.take(r.id)) {
             if (!sameRow(tile->recording(), r)) tile->setRecording(r);
             placed.insert(r.id, tile);
-        } else {
+        } else if (around || (i >= shownFirst && i < shownLast)) {
             missing << i;
+        } else {
+            later = true;
         }
     }
+    if (later) fill_.start();
     for (RecordingTile* gone : std::as_const(tiles_)) {
         gone->hide();
         spare_ << gone;
@@ -139,6 +163,7 @@ void TileColumn::place() {
 
     for (int i = first; i < last; ++i) {
         RecordingTile* tile = tiles_.value(rows_.at(i).id);
+        if (!tile) continue;
         const QRect at(0, tops_[std::size_t(i)], w, tops_[std::size_t(i) + 1] - tops_[std::size_t(i)]);
         if (tile->geometry() != at) tile->setGeometry(at);
         if (tile->isHidden()) tile->show();

@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <vector>
@@ -42,8 +43,8 @@ protected:
 private:
     // Every row's place at the width, from the heights remembered for rows unchanged since.
     void measure(int width) const;
-    // Tiles for the rows in view and a screen either side; the others give theirs back.
-    void place();
+    // Tiles for the rows in view and (now, or after this frame) a screen either side; the others give theirs back.
+    void place(bool around = false);
 
     QScrollArea* scroll_;
     Make make_;
@@ -61,6 +62,7 @@ private:
     mutable int knownWidth_ = -1;
     QHash<QString, RecordingTile*> tiles_;  // by recording id, for the rows placed
     QList<RecordingTile*> spare_;
+    QTimer fill_;
     int first_ = 0;  // the rows placed
     int last_ = 0;
 };

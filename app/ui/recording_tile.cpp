@@ -19,6 +19,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
@@ -70,26 +71,37 @@ public:
         id_ = m.id;
         icon_ = m.icon;
         color_ = m.color;
+        picture_ = {};
         update();
     }
 
 protected:
     void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QColor tint = color_;
-        tint.setAlphaF(kModeTint);
-        QPainterPath box;
-        box.addRoundedRect(QRectF(rect()), kModeRadius, kModeRadius);
-        p.fillPath(box, tint);
-        const QRectF glyph((width() - kModeIcon) / 2.0, (height() - kModeIcon) / 2.0, kModeIcon, kModeIcon);
-        kit::paintIcon(p, glyph, icon_, color_);
+        // Drawn once per mode and screen density, then only copied: a scrolling list paints many badges a frame.
+        const qreal dpr = devicePixelRatioF();
+        if (picture_.isNull() || picture_.devicePixelRatio() != dpr) {
+            picture_ = QPixmap(size() * dpr);
+            picture_.setDevicePixelRatio(dpr);
+            picture_.fill(Qt::transparent);
+            QPainter p(&picture_);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setRenderHint(QPainter::TextAntialiasing);
+            QColor tint = color_;
+            tint.setAlphaF(kModeTint);
+            QPainterPath box;
+            box.addRoundedRect(QRectF(rect()), kModeRadius, kModeRadius);
+            p.fillPath(box, tint);
+            const QRectF glyph((width() - kModeIcon) / 2.0, (height() - kModeIcon) / 2.0, kModeIcon, kModeIcon);
+            kit::paintIcon(p, glyph, icon_, color_);
+        }
+        QPainter(this).drawPixmap(0, 0, picture_);
     }
 
 private:
     QString id_;
     QString icon_;
     QColor color_;
+    QPixmap picture_;
 };
 
 // "shelf · date · status" on one line. When it does not fit, the shelf's name gives way first, so the date and
@@ -328,7 +340,8 @@ void TileHeights::measure(int width) {
         // The title has the card's width less its padding, the mode box and the status slot.
         k.titleWidth = width - margin_.left() - margin_.right() - 2 * kCardPaddingH - kModeBox - kGap -
                        (trailing ? kGap + kRetryButton : 0);
-        titleFont_ = one.titleLabel()->textStyle().font;
+        metrics_.emplace(one.titleLabel()->textStyle().font);
+        advances_.clear();
         r.title = QStringLiteral("x\nx");
         k.two = RecordingTile(r, nullptr, nullptr, margin_).heightForWidth(width);
     }
@@ -339,8 +352,27 @@ int TileHeights::height(const Recording& r, int width) {
     const Kind& k = kinds_[RecordingTile::trailingFor(r, std::nullopt) == RecordingTile::Trailing::None ? 0 : 1];
     if (r.title.isEmpty()) return k.one;
     if (r.title.contains(QLatin1Char('\n'))) return k.two;
-    const QFontMetricsF fm(titleFont_);
-    return fm.horizontalAdvance(r.title) <= k.titleWidth ? k.one : k.two;
+    // The sum of the letters' own widths tells most titles apart; only a title near the edge, where pairs of
+    // letters drawn closer or a joined script could tip it, is shaped as the label would shape it.
+    double sum = 0;
+    bool plain = true;
+    for (const QChar c : r.title) {
+        const bool alone = !c.isSurrogate() && !c.isMark() &&
+                           (c.script() == QChar::Script_Latin || c.script() == QChar::Script_Cyrillic ||
+                            c.script() == QChar::Script_Common);
+        if (!alone) {
+            plain = false;
+            break;
+        }
+        auto it = advances_.constFind(c.unicode());
+        if (it == advances_.cend()) it = advances_.insert(c.unicode(), metrics_->horizontalAdvance(c));
+        sum += *it;
+    }
+    const double edge = 4 + 0.02 * k.titleWidth;
+    if (plain && sum < k.titleWidth - edge) return k.one;
+    if (plain && sum > k.titleWidth + edge) return k.two;
+    // A title that fills its line to the last pixel already wraps in the label.
+    return metrics_->horizontalAdvance(r.title) <= k.titleWidth - 1 ? k.one : k.two;
 }
 
 }  // namespace app

@@ -5,11 +5,12 @@
 #include "app/data/delivery/uploader.h"
 #include "app/data/records/models.h"
 
+#include <QFontMetricsF>
+#include <QHash>
 #include <QMargins>
 #include <QMetaObject>
 #include <QPointer>
 #include <QWidget>
-#include <QFont>
 #include <functional>
 #include <optional>
 
@@ -116,7 +117,8 @@ private:
         double titleWidth = 0;
     };
     QMargins margin_;
-    QFont titleFont_;
+    std::optional<QFontMetricsF> metrics_;  // of the title's font
+    QHash<char16_t, double> advances_;
     int width_ = -1;
     Kind kinds_[2];  // without, with an element on the right
 };

@@ -16,7 +16,7 @@
 //      the page scrolled to the end and then idle for 10 s; beside the same process without the page (the fake
 //      backend and its rows live in it too), and the bare Qt window.
 //
-//   bench_recordings [ROUNDS] [RECORDINGS]   (defaults 9 and 5,000)
+//   bench_recordings [ROUNDS] [RECORDINGS] [PARTS]   (defaults 9, 5,000 and all of live,growth,burst,memory)
 #include "app/data/repo/repo.h"
 #include "app/library/recordings_page.h"
 #include "app/theme/theme.h"
@@ -388,7 +388,11 @@ void growth(int rounds) {
         if (!spinUntil([&] { return streamed == count; })) fail(QStringLiteral("the stream brings no list"));
         QStringList titles;
         for (int i = 0; i < count; ++i) titles << titleOf(i);
-        QList<double> openOurs, openPeer, endOurs, endPeer, worstOurs, worstPeer, frameOurs, framePeer;
+        QList<double> openOurs, openPeer, endOurs, endPeer, worstOurs, worstPeer, frameOurs, framePeer, overOurs, overPeer;
+        // The share of frames over 16 ms, in per cent.
+        const auto over = [](const QList<double>& frames) {
+            return frames.isEmpty() ? 0.0 : 100.0 * double(std::count_if(frames.begin(), frames.end(), [](double f) { return f > 16; })) / double(frames.size());
+        };
         for (int r = 0; r < rounds; ++r) {
             {
                 kit::Navigator nav(new kit::Page);
@@ -409,6 +413,7 @@ void growth(int rounds) {
                 endOurs << double(nowNs() - scrollStart) / 1e6;
                 worstOurs << maxOf(frames);
                 frameOurs << bench::median(frames);
+                overOurs << over(frames);
             }
             {
                 FrameWatch watch;
@@ -428,6 +433,7 @@ void growth(int rounds) {
                 endPeer << double(nowNs() - scrollStart) / 1e6;
                 worstPeer << maxOf(frames);
                 framePeer << bench::median(frames);
+                overPeer << over(frames);
             }
         }
         const QString n = QLocale(QLocale::English).toString(count);
@@ -441,6 +447,8 @@ void growth(int rounds) {
             bench::median(worstPeer), bench::median(ratios(worstOurs, worstPeer)), "ms", "≤ 16 ms");
         row(QStringLiteral("%1: worst scroll frame (all rounds)").arg(n), maxOf(worstOurs), maxOf(worstPeer), 0, "ms",
             "≤ 16 ms");
+        row(QStringLiteral("%1: scroll frames over 16 ms (median of rounds)").arg(n), bench::median(overOurs),
+            bench::median(overPeer), 0, "%", "none");
     }
     app::Repo::setClient(nullptr);
 }
@@ -454,9 +462,12 @@ int main(int argc, char** argv) {
     if (argc > 3 && QByteArray(argv[1]) == "--memory-child") return memoryChild(std::atoi(argv[2]), QByteArray(argv[3]) == "page");
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
     const int count = argc > 2 ? std::max(10, std::atoi(argv[2])) : 5000;
+    // Which parts to run: all, or those named (live, growth, burst, memory).
+    const QStringList parts = argc > 3 ? QString::fromLocal8Bit(argv[3]).split(QLatin1Char(',')) : QStringList();
+    const auto runs = [&parts](const char* part) { return parts.isEmpty() || parts.contains(QLatin1String(part)); };
 
     QList<double> oursLive, peerLive, oursKey, peerKey, oursApplied;
-    {
+    if (runs("live")) {
         QTemporaryDir prefs;
         core::Preferences::instance().useFolder(prefs.path());
         app::ThemeController::install();
@@ -543,6 +554,7 @@ int main(int argc, char** argv) {
         app::Repo::setClient(nullptr);
     }
 
+    if (runs("live")) {
     std::printf("recordings page with %d recordings, offscreen %d×%d; %d rounds\n", count, kWindow.width(), kWindow.height(),
                 rounds);
     header();
@@ -555,9 +567,10 @@ int main(int argc, char** argv) {
     row(QStringLiteral("  of it, the page's part: applied and painted (median)"), median(oursApplied), 0, 0, "ms",
         "≤ 16 ms");
     row(QStringLiteral("  of it, the page's part: applied and painted (max)"), maxOf(oursApplied), 0, 0, "ms", "≤ 16 ms");
-
-    growth(std::max(1, rounds / 3));
-    bursts(std::max(1, rounds / 3));
+    }
+    if (runs("growth")) growth(std::max(1, rounds / 3));
+    if (runs("burst")) bursts(std::max(1, rounds / 3));
+    if (!runs("memory")) return 0;
 
     // Memory: each program in a process of its own, in turns.
     const QString self = QCoreApplication::applicationFilePath();

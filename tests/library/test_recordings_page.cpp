@@ -460,6 +460,7 @@ private slots:
         QTRY_COMPARE(page->shownCount(), 40);
         QTRY_VERIFY(page->scrollArea()->verticalScrollBar()->maximum() > 600);
         page->scrollArea()->verticalScrollBar()->setValue(600);
+        QTest::qWait(20);  // the tiles about the view come once the frame is out
         const QList<app::RecordingTile*> before = page->tiles();
         QList<QPointer<app::RecordingTile>> guards;
         for (auto* t : before) guards << t;

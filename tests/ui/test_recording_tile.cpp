@@ -271,7 +271,8 @@ private slots:
         r.title = title;
         r.favorite = favorite;
         app::TileHeights heights;
-        for (const int width : {280, 360, 420, 800}) {
+        // Widths a few pixels apart, so a title falls near the edge of one line at some of them.
+        for (int width = 262; width <= 820; width += 7) {
             RecordingTile tile(r);
             const int expected = tile.heightForWidth(width);
             const int got = heights.height(r, width);

@@ -247,11 +247,19 @@ LiveSubscription* Repo::live(const QString& key, std::function<backend::FeedSpec
 namespace {
 
 // A typed list's listener: the list is kept from one event to the next, so an event reads only what it changed.
+// Every listener of one stream shares it: they are handed the same lists, and a listener that comes later (a page
+// opened again) gets the list already read instead of reading every row once more.
 template <typename T>
 std::function<void(const QJsonArray&)> typedList(const char* table, bool skipDeleted,
                                                  std::function<void(const QList<T>&)> onList) {
-    return [onList = std::move(onList), list = std::make_shared<rows::LiveList<T>>(table, skipDeleted)](
-               const QJsonArray& rows) { onList(list->update(rows)); };
+    static QHash<QString, std::weak_ptr<rows::LiveList<T>>> shared;
+    const QString key = QString::fromLatin1(table) + (skipDeleted ? QStringLiteral("/live") : QString());
+    std::shared_ptr<rows::LiveList<T>> list = shared.value(key).lock();
+    if (!list) {
+        list = std::make_shared<rows::LiveList<T>>(table, skipDeleted);
+        shared.insert(key, list);
+    }
+    return [onList = std::move(onList), list = std::move(list)](const QJsonArray& rows) { onList(list->update(rows)); };
 }
 
 backend::FeedSpec mine(const char* table, const char* orderColumn, bool ascending) {
