@@ -24,6 +24,7 @@
 #include "backend/client.h"
 #include "backend/session.h"
 #include "bench/common/backend_thread.h"
+#include "bench/common/frame_watch.h"
 #include "bench/common/measure.h"
 #include "core/preferences.h"
 #include "fakes/fake_backend.h"
@@ -74,36 +75,7 @@ bool spinUntil(Pred done, int timeoutMs = kTimeoutMs) {
     std::exit(1);
 }
 
-// Notes the end of the first frame in which a watched widget paints after arm(): its paint event, then the rest of
-// that frame, which is over when the event loop next turns.
-class FrameWatch : public QObject {
-public:
-    void watch(QWidget* w) {
-        if (w) w->installEventFilter(this);
-    }
-    void arm() { done_ = false; }
-    [[nodiscard]] bool done() const { return done_; }
-    [[nodiscard]] qint64 doneNs() const { return doneNs_; }
-
-protected:
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Paint && !pending_ && !done_) {
-            pending_ = true;
-            QTimer::singleShot(0, this, [this] {
-                pending_ = false;
-                doneNs_ = nowNs();
-                done_ = true;
-            });
-        }
-        return false;
-    }
-
-private:
-    bool pending_ = false;
-    bool done_ = true;
-    qint64 doneNs_ = 0;
-};
-
+using bench::FrameWatch;
 using Backend = bench::BackendThread;
 
 const char* const kTitles[] = {"Планёрка отдела продаж", "Лекция по органической химии", "Созвон с клиентом",
@@ -157,6 +129,21 @@ Session signIn(Backend& server) {
     return s;
 }
 
+// A process signed in over its own fake backend, with preferences of its own and the theme installed.
+struct SignedIn {
+    QTemporaryDir prefs;
+    Backend server;
+    Session session;
+    SignedIn() {
+        core::Preferences::instance().useFolder(prefs.path());
+        app::ThemeController::install();
+        session = signIn(server);
+    }
+    ~SignedIn() { app::Repo::setClient(nullptr); }
+    SignedIn(const SignedIn&) = delete;
+    SignedIn& operator=(const SignedIn&) = delete;
+};
+
 // Pairwise ratios: each round's ours ÷ its peer.
 QList<double> ratios(const QList<double>& ours, const QList<double>& peer) {
     QList<double> out;
@@ -166,7 +153,10 @@ QList<double> ratios(const QList<double>& ours, const QList<double>& peer) {
 
 double maxOf(const QList<double>& v) { return v.isEmpty() ? 0 : *std::max_element(v.begin(), v.end()); }
 
-void header() { std::printf("%-62s %14s %14s %8s  %s\n", "measure", "ours", "peer", "ratio", "goal"); }
+void header() {
+    std::printf("load average %s\n", bench::loadAverage().constData());
+    std::printf("%-62s %14s %14s %8s  %s\n", "measure", "ours", "peer", "ratio", "goal");
+}
 
 void row(const QString& measure, double ours, double peer, double ratio, const char* unit, const char* goal) {
     std::printf("%-62s %10.2f %-3s %10.2f %-3s %7.2f×  %s\n", qPrintable(measure), ours, unit, peer, unit, ratio, goal);
@@ -191,12 +181,9 @@ QList<double> scrollToEnd(QAbstractScrollArea* area, FrameWatch& watch) {
 // The child process of the memory figure: signed in with n recordings, the page (when asked) scrolled to the end,
 // then idle.
 int memoryChild(int n, bool withPage) {
-    QTemporaryDir prefs;
-    core::Preferences::instance().useFolder(prefs.path());
-    app::ThemeController::install();
-    Backend server;
-    Session s = signIn(server);
-    seed(server, s.uid, n, 50);
+    SignedIn in;
+    Backend& server = in.server;
+    seed(server, in.session.uid, n, 50);
     kit::Navigator nav(new kit::Page);
     nav.resize(kWindow);
     nav.show();
@@ -216,7 +203,6 @@ int memoryChild(int n, bool withPage) {
     std::printf("ready\n");
     std::fflush(stdout);
     spinUntil([] { return false; }, kIdleMs * 3);
-    app::Repo::setClient(nullptr);
     return 0;
 }
 
@@ -298,11 +284,9 @@ Burst burst(Backend& server, const QStringList& ids, const QString& tag, Shown s
 // A burst of live changes at 10,000 recordings and 20,000 tasks, the page and a task list following them; beside
 // a list view over the same titles given each change as it comes.
 void bursts(int rounds) {
-    QTemporaryDir prefs;
-    core::Preferences::instance().useFolder(prefs.path());
-    app::ThemeController::install();
-    Backend server;
-    Session s = signIn(server);
+    SignedIn in;
+    Backend& server = in.server;
+    const Session& s = in.session;
     const QStringList ids = seed(server, s.uid, 10000, 0);
     server.call([&] {
         for (int i = 0; i < 20000; ++i)
@@ -364,16 +348,13 @@ void bursts(int rounds) {
         median(ratios(lateOurs, latePeer)), "ms", "≤ 100 ms");
     row(QStringLiteral("last change → final state shown"), median(settleOurs), median(settlePeer),
         median(ratios(settleOurs, settlePeer)), "ms", "≤ 1,000 ms");
-    app::Repo::setClient(nullptr);
 }
 
 // Opening and scrolling at 100, 1,000 and 10,000 recordings, each beside a list view of the same titles.
 void growth(int rounds) {
-    QTemporaryDir prefs;
-    core::Preferences::instance().useFolder(prefs.path());
-    app::ThemeController::install();
-    Backend server;
-    Session s = signIn(server);
+    SignedIn in;
+    Backend& server = in.server;
+    const Session& s = in.session;
     // The stream stays open between pages, as the home screen keeps it.
     QObject holder;
     int streamed = 0;
@@ -450,7 +431,6 @@ void growth(int rounds) {
         row(QStringLiteral("%1: scroll frames over 16 ms (median of rounds)").arg(n), bench::median(overOurs),
             bench::median(overPeer), 0, "%", "none");
     }
-    app::Repo::setClient(nullptr);
 }
 
 }  // namespace
@@ -468,11 +448,9 @@ int main(int argc, char** argv) {
 
     QList<double> oursLive, peerLive, oursKey, peerKey, oursApplied;
     if (runs("live")) {
-        QTemporaryDir prefs;
-        core::Preferences::instance().useFolder(prefs.path());
-        app::ThemeController::install();
-        Backend server;
-        Session s = signIn(server);
+        SignedIn in;
+        Backend& server = in.server;
+        const Session& s = in.session;
         const QStringList ids = seed(server, s.uid, count, 0);
 
         kit::Navigator nav(new kit::Page);
@@ -551,7 +529,6 @@ int main(int argc, char** argv) {
             peerLive.append(double(peerWatch.doneNs() - start) / 1e6);
         }
         page->deleteLater();
-        app::Repo::setClient(nullptr);
     }
 
     if (runs("live")) {
@@ -575,11 +552,13 @@ int main(int argc, char** argv) {
     // Memory: each program in a process of its own, in turns.
     const QString self = QCoreApplication::applicationFilePath();
     const QString bare = QCoreApplication::applicationDirPath() + QStringLiteral("/bench_bare_window");
-    std::printf("\nresident memory 10 s after the page was scrolled to the end (50 recordings with photos); 3 rounds\n");
+    const int memoryRounds = std::max(1, rounds / 3);
+    std::printf("\nresident memory 10 s after the page was scrolled to the end (50 recordings with photos); %d rounds\n",
+                memoryRounds);
     header();
     for (const int n : {1000, 10000}) {
         QList<double> page, without, bareMb;
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < memoryRounds; ++i) {
             page << idleResident(self, {QStringLiteral("--memory-child"), QString::number(n), QStringLiteral("page")}, true);
             without << idleResident(self, {QStringLiteral("--memory-child"), QString::number(n), QStringLiteral("none")}, true);
             bareMb << idleResident(bare, {}, false);

@@ -4,6 +4,7 @@
 // alternate the two; ratios are pairwise (each round's ours ÷ peer), then their median.
 //
 //   bench_text [ROUNDS] [LARGEST]   (defaults 5 and 5,000,000 characters; the 5 M paragraph runs at most 3)
+#include "bench/common/frame_watch.h"
 #include "bench/common/measure.h"
 #include "kit/style.h"
 #include "kit/text.h"
@@ -11,7 +12,6 @@
 #include <QApplication>
 #include <QLabel>
 #include <QScrollArea>
-#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -59,31 +59,6 @@ QString paragraph(qsizetype chars) {
     return out;
 }
 
-// Notes the end of the first frame in which the widget paints: its paint event, then the rest of that frame.
-class FrameWatch : public QObject {
-public:
-    explicit FrameWatch(QWidget* w) { w->installEventFilter(this); }
-    [[nodiscard]] bool done() const { return done_; }
-    [[nodiscard]] qint64 doneNs() const { return doneNs_; }
-
-protected:
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Paint && !pending_ && !done_) {
-            pending_ = true;
-            QTimer::singleShot(0, this, [this] {
-                doneNs_ = bench::nowNs();
-                done_ = true;
-            });
-        }
-        return false;
-    }
-
-private:
-    bool pending_ = false;
-    bool done_ = false;
-    qint64 doneNs_ = 0;
-};
-
 struct Figure {
     double ms = 0;
     double keptMb = 0;
@@ -100,7 +75,9 @@ Figure firstFrame(const std::function<QWidget*()>& make) {
     const double before = heapMb();
     const qint64 start = bench::nowNs();
     QWidget* w = make();
-    FrameWatch watch(w);
+    bench::FrameWatch watch;
+    watch.watch(w);
+    watch.arm();
     area.setWidget(w);
     if (!bench::spinUntil([&] { return watch.done(); }, kTimeoutMs)) {
         std::fprintf(stderr, "bench_text: no frame\n");
@@ -130,8 +107,8 @@ int main(int argc, char** argv) {
         return l;
     });
 
-    std::printf("one paragraph in a scroll area at %d×%d, offscreen; text → first frame, and the heap kept\n",
-                kWindow.width(), kWindow.height());
+    std::printf("one paragraph in a scroll area at %d×%d, offscreen; text → first frame, and the heap kept; load %s\n",
+                kWindow.width(), kWindow.height(), bench::loadAverage().constData());
     std::printf("%-34s %12s %12s %9s  %s\n", "measure", "ours", "peer", "ratio", "goal");
     for (const Size& size : sizes) {
         if (size.chars > largest) break;

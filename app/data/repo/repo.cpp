@@ -122,6 +122,7 @@ private:
         }
         auto* feed = new backend::LiveFeed(&Repo::sb(), spec, this);
         feed_ = feed;
+        firstOfFeed_ = true;
         connect(feed, &backend::LiveFeed::rows, this, [this](const QJsonArray& rows) {
             wait_ = 1;
             last_ = rows;
@@ -141,8 +142,9 @@ private:
     void onFailure() { core::launch(this, retry(), {}); }
 
     // Lists are handed on at most once a frame, and after a delivery that took long, only after four times as
-    // long again: a burst of changes then keeps the UI thread at most a fifth busy, and the listeners get the
-    // latest list, never one in between, within a frame or two of the last change.
+    // long again (a quarter of a second at most): a burst of changes then keeps the UI thread at most a fifth
+    // busy, and the listeners get the latest list, never one in between, soon after the last change. The first
+    // list of a feed costs its listeners a full read and sets no rest.
     void schedule() {
         if (deliverAt_.isActive()) return;
         if (!since_.isValid()) since_.start();
@@ -155,10 +157,13 @@ private:
         const auto subs = subs_;
         for (const auto& s : subs)
             if (s) s->deliver(last_, seq_);
-        readyAtMs_ = since_.elapsed() + std::max<qint64>(kFrameMs, kRestFactor * spent.elapsed());
+        const qint64 rest = std::clamp<qint64>(kRestFactor * spent.elapsed(), kFrameMs, kMaxRestMs);
+        readyAtMs_ = since_.elapsed() + (firstOfFeed_ ? kFrameMs : rest);
+        firstOfFeed_ = false;
     }
     static constexpr qint64 kFrameMs = 16;
     static constexpr qint64 kRestFactor = 4;
+    static constexpr qint64 kMaxRestMs = 250;
 
     QCoro::Task<> retry() {
         QPointer<LiveSource> self(this);
@@ -193,6 +198,7 @@ private:
     QTimer deliverAt_;
     QElapsedTimer since_;
     qint64 readyAtMs_ = 0;
+    bool firstOfFeed_ = true;
 };
 
 namespace {
