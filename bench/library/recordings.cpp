@@ -334,7 +334,9 @@ void bursts(int rounds) {
     });
     for (int r = 0; r < rounds; ++r) {
         const Burst peer = burst(server, ids, QStringLiteral("Правка%1п").arg(r), [&](const QString& title) {
-            return model.stringList().mid(0, 8).contains(title);
+            for (int i = 0; i < 8; ++i)
+                if (model.data(model.index(i)).toString() == title) return true;
+            return false;
         });
         busyPeer << peer.busy * 100;
         latePeer << peer.lateMs;

@@ -141,9 +141,9 @@ private:
 
     void onFailure() { core::launch(this, retry(), {}); }
 
-    // Lists are handed on at most once a frame, and after a delivery that took long, only after four times as
-    // long again (a quarter of a second at most): a burst of changes then keeps the UI thread at most a fifth
-    // busy, and the listeners get the latest list, never one in between, soon after the last change. The first
+    // Lists are handed on at most once a frame, and after a delivery that took long, only after six times as
+    // long again (a quarter of a second at most): a burst of changes then keeps the UI thread at most a seventh
+    // busy with them, and the listeners get the latest list, never one in between, soon after the last change. The first
     // list of a feed costs its listeners a full read and sets no rest.
     void schedule() {
         if (deliverAt_.isActive()) return;
@@ -162,7 +162,7 @@ private:
         firstOfFeed_ = false;
     }
     static constexpr qint64 kFrameMs = 16;
-    static constexpr qint64 kRestFactor = 4;
+    static constexpr qint64 kRestFactor = 6;
     static constexpr qint64 kMaxRestMs = 250;
 
     QCoro::Task<> retry() {
