@@ -297,6 +297,8 @@ void bursts(int rounds) {
     QObject holder;
     int tasks = 0;
     app::Repo::tasks(&holder, [&tasks](const QList<app::TaskItem>& list) { tasks = int(list.size()); });
+    // The recordings stream stays open from the page to its peer, as the home screen keeps it.
+    app::Repo::recordings(&holder, [](const QList<app::Recording>&) {});
     kit::Navigator nav(new kit::Page);
     nav.resize(kWindow);
     auto* page = new app::RecordingsPage;
