@@ -3,6 +3,7 @@
 
 #include <QWidget>
 #include <array>
+#include <vector>
 
 namespace kit {
 
@@ -42,16 +43,32 @@ protected:
     void contextMenuEvent(QContextMenuEvent* e) override;
 
 private:
+    // A line is a stretch of the text, never a copy of it, so a long paragraph costs a few bytes a line.
     struct Line {
-        QString text;
+        int start;   // where the line begins in the whole text
+        int length;  // characters of the text on the line
         double width;
-        QString rest;  // the line's text up to the end of its paragraph
-        int start;     // where the line begins in the whole text
+    };
+    struct Lines {
+        QList<Line> list;
+        bool cut = false;
+        QString cutText;  // what the last line shows instead of its stretch when the text is cut
     };
     // The lines for a width, kept until the width, the text or the style changes: layouts ask for a height many
     // times over, and every paint needs the lines again.
-    const QList<Line>& lines(int width, bool* cut) const;
-    QList<Line> layoutLines(double width, bool* cut) const;
+    // A long paragraph's words (pieces of at most a few dozen characters) with their widths, measured once for
+    // the text and the style: wrapping them at another width needs no new shaping.
+    struct Word {
+        int start;
+        float advance;       // the word's own width
+        float spaceAdvance;  // the width of the spaces after it
+        quint16 length;
+        bool ends;  // a line may break after it (and its spaces); else the word goes on in the next piece
+    };
+    void measureWords() const;
+    const Lines& lines(int width) const;
+    Lines layoutLines(double width) const;
+    [[nodiscard]] QString lineText(const Lines& lines, qsizetype i) const;
     void relaid();
     [[nodiscard]] double lineStep() const;
     [[nodiscard]] double firstLineTop(const QRect& area, qsizetype count) const;
@@ -66,8 +83,9 @@ private:
     Qt::Alignment align_ = Qt::AlignLeft | Qt::AlignVCenter;  // as QLabel: centred in a taller row
     mutable bool elided_ = false;
     mutable int linesWidth_ = -1;
-    mutable bool linesCut_ = false;
-    mutable QList<Line> lines_;
+    mutable Lines lines_;
+    mutable bool wordsReady_ = false;
+    mutable std::vector<Word> words_;
     mutable int hintWidth_ = -1;
     // Heights for the last few widths asked: a layout asks at the width of a size hint and at the one it gives.
     struct Height {

@@ -5,6 +5,7 @@
 #include "app/library/shelf_dialogs.h"
 #include "app/library/shelf_drawer.h"
 #include "app/library/space.h"
+#include "app/library/tile_column.h"
 #include "app/shell/routes.h"
 #include "app/theme/theme.h"
 #include "app/ui/desk.h"
@@ -27,7 +28,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -41,15 +41,6 @@ constexpr int kOrbPx = 88;
 constexpr int kDotPx = 12;
 
 const QString kRecs = QStringLiteral("recs");
-
-// Whether the tile's row changed: a tile is touched only then.
-bool sameRow(const Recording& a, const Recording& b) {
-    return a.id == b.id && a.title == b.title && a.mode == b.mode && a.status == b.status && a.stage == b.stage &&
-           a.error == b.error && a.localAudio == b.localAudio && a.durationSec == b.durationSec &&
-           a.speakerNames == b.speakerNames && a.folderId == b.folderId &&
-           a.suggestedFolderId == b.suggestedFolderId && a.favorite == b.favorite && a.recordedAt == b.recordedAt &&
-           a.processedAt == b.processedAt && a.marks == b.marks;
-}
 
 class Dot : public QWidget {
 public:
@@ -96,7 +87,6 @@ RecordingsPage::RecordingsPage(QWidget* parent)
       listStack_(new QStackedWidget),
       progress_(new kit::ProgressRing),
       scroll_(new QScrollArea),
-      listBox_(new QVBoxLayout),
       empty_(new kit::EmptyState(new OrviOrb(kOrbPx, std::nullopt, true), QStringLiteral("Записей пока нет"))) {
     setObjectName(QStringLiteral("recordingsPage"));
     wide_ = Desk::isWide(this);
@@ -132,18 +122,20 @@ RecordingsPage::RecordingsPage(QWidget* parent)
     box->addWidget(chips_);
 
     // The list area: progress before the first list, the tiles, or the empty state.
-    auto* content = new QWidget;
-    content->setObjectName(QStringLiteral("recordingsList"));
-    content->setLayout(listBox_);
-    listBox_->setContentsMargins(0, 0, 0, kListBottom);
-    listBox_->setSpacing(0);
-    listBox_->addStretch();
-    scroll_->setWidget(content);
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->viewport()->setAutoFillBackground(false);
-    content->setAutoFillBackground(false);
+    QPointer<RecordingsPage> self(this);
+    column_ = new TileColumn(
+        scroll_,
+        [self](const Recording& r) {
+            return new RecordingTile(
+                r, [self](const Recording& rec) { if (self) routes::openRecording(self, rec.id); },
+                [self](const Recording& rec) { if (self) core::launch(showMoveSheet(self.data(), rec)); });
+        },
+        kListBottom);
+    column_->setObjectName(QStringLiteral("recordingsList"));
     scroll_->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
     auto* progressBox = new QWidget;
     auto* pv = new QVBoxLayout(progressBox);
@@ -162,13 +154,6 @@ RecordingsPage::RecordingsPage(QWidget* parent)
     body_->addWidget(recs_);
     box->addWidget(body_, 1);
 
-    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int y) {
-        QScrollBar* bar = scroll_->verticalScrollBar();
-        if (shownCount_ > limit_ && y >= bar->maximum() - scroll_->viewport()->height()) {
-            limit_ += kTileBatch;
-            refreshList();
-        }
-    });
     connect(search_, &kit::TextField::textChanged, this, [this](const QString& t) { _search(t); });
     Desk::shelf().subscribe(this, [this](const QString&) { _onShelf(); });
     Repo::folders().subscribe(this, [this](const QList<Folder>&) {
@@ -203,7 +188,6 @@ QWidget* RecordingsPage::listArea() const { return listStack_->currentWidget(); 
 
 void RecordingsPage::_onShelf() {
     view_ = kRecs;
-    limit_ = kTileBatch;
     rebuildHeader();
     refreshBody();
     refreshList();
@@ -232,7 +216,6 @@ void RecordingsPage::_search(const QString& text) {
         // Any reply still on its way is for an older text: the sequence drops it.
         if (results_) {
             results_.reset();
-            limit_ = kTileBatch;
             refreshList();
         }
         return;
@@ -243,7 +226,6 @@ void RecordingsPage::_search(const QString& text) {
         // Only the reply to the latest text counts: replies may arrive in any order.
         if (seq != self->searchSeq_) return;
         self->results_ = std::move(found);
-        self->limit_ = kTileBatch;
         self->refreshList();
     }), {});
 }
@@ -348,47 +330,17 @@ void RecordingsPage::refreshList() {
         listStack_->setCurrentIndex(0);
         return;
     }
-    const QList<Recording> shown = filterRecordings(results_ ? *results_ : _all, Desk::shelf().value());
+    QList<Recording> shown = filterRecordings(results_ ? *results_ : _all, Desk::shelf().value());
     showEmptyHint();
     shownCount_ = int(shown.size());
-    syncTiles(shown.mid(0, limit_));
-    listStack_->setCurrentWidget(shown.isEmpty() ? static_cast<QWidget*>(empty_) : scroll_);
-}
-
-void RecordingsPage::syncTiles(const QList<Recording>& shown) {
-    QStringList ids;
-    ids.reserve(shown.size());
-    QHash<QString, RecordingTile*> kept;
-    kept.reserve(shown.size());
-    QPointer<RecordingsPage> self(this);
-    for (const Recording& r : shown) {
-        if (kept.contains(r.id)) continue;  // one tile per id, even if a list repeats a row
-        RecordingTile* tile = tiles_.take(r.id);
-        if (!tile) {
-            tile = new RecordingTile(
-                r, [self](const Recording& rec) { if (self) routes::openRecording(self, rec.id); },
-                [self](const Recording& rec) { if (self) core::launch(showMoveSheet(self.data(), rec)); });
-        } else if (!sameRow(tile->recording(), r)) {
-            tile->setRecording(r);
-        }
-        kept.insert(r.id, tile);
-        ids.append(r.id);
-    }
-    for (RecordingTile* gone : std::as_const(tiles_)) delete gone;
-    tiles_ = std::move(kept);
-    if (ids == order_) return;
-    // The order changed (a new recording, a filter): the same tiles are laid out again, none is rebuilt.
-    while (QLayoutItem* item = listBox_->takeAt(0)) delete item;
-    for (const QString& id : std::as_const(ids)) listBox_->addWidget(tiles_.value(id));
-    listBox_->addStretch();
-    order_ = std::move(ids);
+    const bool empty = shown.isEmpty();
+    column_->setRows(std::move(shown));
+    listStack_->setCurrentWidget(empty ? static_cast<QWidget*>(empty_) : scroll_);
 }
 
 QList<RecordingTile*> RecordingsPage::tiles() const {
-    QList<RecordingTile*> out;
-    if (listStack_->currentWidget() != scroll_) return out;
-    for (const QString& id : order_) out.append(tiles_.value(id));
-    return out;
+    if (listStack_->currentWidget() != scroll_) return {};
+    return column_->tiles();
 }
 
 void RecordingsPage::openDrawer() {

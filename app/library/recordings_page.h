@@ -31,14 +31,13 @@ namespace app {
 class OutboxBanner;
 class RecordingTile;
 class SpaceMemoryList;
+class TileColumn;
 
 class RecordingsPage : public QWidget {
     Q_OBJECT
 public:
     // Room left free under the list for the phone's bottom bar.
     static constexpr int kListBottom = 140;
-    // Tiles are made this many at a time, as the list is scrolled towards its end.
-    static constexpr int kTileBatch = 50;
 
     explicit RecordingsPage(QWidget* parent = nullptr);
     ~RecordingsPage() override;
@@ -56,10 +55,11 @@ public:
     void _importMenu();
     void _folderMenu(const Folder& folder);
 
-    // What the page shows (tests, screenshots).
+    // What the page shows (tests, screenshots): the tiles that exist, for the rows in view and about them.
     [[nodiscard]] QList<RecordingTile*> tiles() const;
-    // How many recordings the list holds (tiles exist for the first of them, up to the scrolled batch).
+    // How many recordings the list holds.
     [[nodiscard]] int shownCount() const { return shownCount_; }
+    [[nodiscard]] TileColumn* column() const { return column_; }
     [[nodiscard]] const std::optional<QList<Recording>>& results() const { return results_; }
     [[nodiscard]] kit::TextField* searchField() const { return search_; }
     [[nodiscard]] QScrollArea* scrollArea() const { return scroll_; }
@@ -88,7 +88,6 @@ private:
     void rebuildHeader();
     void refreshBody();
     void refreshList();
-    void syncTiles(const QList<Recording>& shown);
     void openPrepare(const Folder& folder, const std::optional<QString>& kind);
     void onMore(const QString& value);
     [[nodiscard]] std::optional<Folder> selectedShelf() const;
@@ -104,7 +103,6 @@ private:
     int searchReplies_ = 0;
     QString view_ = QStringLiteral("recs");
     bool wide_ = false;
-    int limit_ = kTileBatch;
     int shownCount_ = 0;
 
     QHBoxLayout* header_;
@@ -121,15 +119,11 @@ private:
     QStackedWidget* listStack_;
     kit::ProgressRing* progress_;
     QScrollArea* scroll_;
-    QVBoxLayout* listBox_;
+    TileColumn* column_ = nullptr;
     kit::EmptyState* empty_;
     SpaceMemoryList* memory_ = nullptr;
     QPointer<kit::Drawer> drawer_;
     QPointer<ShelfDrawer> drawerList_;
-
-    // One tile per shown recording id, in the order shown.
-    QHash<QString, RecordingTile*> tiles_;
-    QStringList order_;
 };
 
 }  // namespace app

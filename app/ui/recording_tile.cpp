@@ -19,6 +19,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
@@ -70,26 +71,37 @@ public:
         id_ = m.id;
         icon_ = m.icon;
         color_ = m.color;
+        picture_ = {};
         update();
     }
 
 protected:
     void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QColor tint = color_;
-        tint.setAlphaF(kModeTint);
-        QPainterPath box;
-        box.addRoundedRect(QRectF(rect()), kModeRadius, kModeRadius);
-        p.fillPath(box, tint);
-        const QRectF glyph((width() - kModeIcon) / 2.0, (height() - kModeIcon) / 2.0, kModeIcon, kModeIcon);
-        kit::paintIcon(p, glyph, icon_, color_);
+        // Drawn once per mode and screen density, then only copied: a scrolling list paints many badges a frame.
+        const qreal dpr = devicePixelRatioF();
+        if (picture_.isNull() || picture_.devicePixelRatio() != dpr) {
+            picture_ = QPixmap(size() * dpr);
+            picture_.setDevicePixelRatio(dpr);
+            picture_.fill(Qt::transparent);
+            QPainter p(&picture_);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setRenderHint(QPainter::TextAntialiasing);
+            QColor tint = color_;
+            tint.setAlphaF(kModeTint);
+            QPainterPath box;
+            box.addRoundedRect(QRectF(rect()), kModeRadius, kModeRadius);
+            p.fillPath(box, tint);
+            const QRectF glyph((width() - kModeIcon) / 2.0, (height() - kModeIcon) / 2.0, kModeIcon, kModeIcon);
+            kit::paintIcon(p, glyph, icon_, color_);
+        }
+        QPainter(this).drawPixmap(0, 0, picture_);
     }
 
 private:
     QString id_;
     QString icon_;
     QColor color_;
+    QPixmap picture_;
 };
 
 // "shelf · date · status" on one line. When it does not fit, the shelf's name gives way first, so the date and
@@ -180,11 +192,14 @@ RecordingTile::RecordingTile(Recording recording, Callback onTap, Callback onLon
     row->addWidget(mode_, 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(kTextGap);
-    texts->addStretch();
+    // The texts sit in the middle of a taller card, but ask for no room of their own: an expanding spacer here
+    // would make the whole tile take its share of a list's spare room.
+    const auto centre = [] { return new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Preferred); };
+    texts->addItem(centre());
     title_->setMaxLines(kTitleLines);
     texts->addWidget(title_);
     texts->addWidget(meta_);
-    texts->addStretch();
+    texts->addItem(centre());
     row->addLayout(texts, 1);
     retry_->setInk(kit::Role::Danger);
     retry_->setDiameter(kRetryButton);
@@ -258,18 +273,18 @@ void RecordingTile::refresh() {
     title_->setText(recording_.title);
     refreshMeta();
 
-    Trailing t = Trailing::None;
-    if (recording_.status == kUploading) {
-        t = upload_ && upload_->error ? Trailing::Retry : Trailing::UploadRing;
-    } else if (recording_.inProgress()) {
-        t = Trailing::Spinner;
-    } else if (recording_.favorite) {
-        t = Trailing::Heart;
-    }
+    const Trailing t = trailingFor(recording_, upload_);
     if (t == Trailing::UploadRing)
         uploadRing_->setValue(upload_ && upload_->progress != 0 ? std::optional<double>(upload_->progress) : std::nullopt);
     retry_->setEnabled(recording_.localAudio.has_value());
     showTrailing(t);
+}
+
+RecordingTile::Trailing RecordingTile::trailingFor(const Recording& r, const std::optional<UploadState>& upload) {
+    if (r.status == kUploading) return upload && upload->error ? Trailing::Retry : Trailing::UploadRing;
+    if (r.inProgress()) return Trailing::Spinner;
+    if (r.favorite) return Trailing::Heart;
+    return Trailing::None;
 }
 
 void RecordingTile::refreshMeta() {
@@ -307,6 +322,57 @@ bool RecordingTile::eventFilter(QObject* watched, QEvent* e) {
 void RecordingTile::contextMenuEvent(QContextMenuEvent* e) {
     e->accept();
     longPress();
+}
+
+TileHeights::TileHeights(QMargins margin) : margin_(margin) {}
+
+void TileHeights::measure(int width) {
+    width_ = width;
+    // Fresh tiles each time: a tile's layout learns of a new text only once the event loop has run.
+    for (const bool trailing : {false, true}) {
+        Recording r;
+        r.status = QStringLiteral("ready");
+        r.favorite = trailing;
+        r.title = QStringLiteral("x");
+        Kind& k = kinds_[trailing ? 1 : 0];
+        RecordingTile one(r, nullptr, nullptr, margin_);
+        k.one = one.heightForWidth(width);
+        // The title has the card's width less its padding, the mode box and the status slot.
+        k.titleWidth = width - margin_.left() - margin_.right() - 2 * kCardPaddingH - kModeBox - kGap -
+                       (trailing ? kGap + kRetryButton : 0);
+        metrics_.emplace(one.titleLabel()->textStyle().font);
+        advances_.clear();
+        r.title = QStringLiteral("x\nx");
+        k.two = RecordingTile(r, nullptr, nullptr, margin_).heightForWidth(width);
+    }
+}
+
+int TileHeights::height(const Recording& r, int width) {
+    if (width != width_) measure(width);
+    const Kind& k = kinds_[RecordingTile::trailingFor(r, std::nullopt) == RecordingTile::Trailing::None ? 0 : 1];
+    if (r.title.isEmpty()) return k.one;
+    if (r.title.contains(QLatin1Char('\n'))) return k.two;
+    // The sum of the letters' own widths tells most titles apart; only a title near the edge, where pairs of
+    // letters drawn closer or a joined script could tip it, is shaped as the label would shape it.
+    double sum = 0;
+    bool plain = true;
+    for (const QChar c : r.title) {
+        const bool alone = !c.isSurrogate() && !c.isMark() &&
+                           (c.script() == QChar::Script_Latin || c.script() == QChar::Script_Cyrillic ||
+                            c.script() == QChar::Script_Common);
+        if (!alone) {
+            plain = false;
+            break;
+        }
+        auto it = advances_.constFind(c.unicode());
+        if (it == advances_.cend()) it = advances_.insert(c.unicode(), metrics_->horizontalAdvance(c));
+        sum += *it;
+    }
+    const double edge = 4 + 0.02 * k.titleWidth;
+    if (plain && sum < k.titleWidth - edge) return k.one;
+    if (plain && sum > k.titleWidth + edge) return k.two;
+    // A title that fills its line to the last pixel already wraps in the label.
+    return metrics_->horizontalAdvance(r.title) <= k.titleWidth - 1 ? k.one : k.two;
 }
 
 }  // namespace app

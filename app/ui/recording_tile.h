@@ -5,6 +5,8 @@
 #include "app/data/delivery/uploader.h"
 #include "app/data/records/models.h"
 
+#include <QFontMetricsF>
+#include <QHash>
 #include <QMargins>
 #include <QMetaObject>
 #include <QPointer>
@@ -52,6 +54,8 @@ public:
 
     // What the tile shows (tests).
     enum class Trailing { None, UploadRing, Retry, Spinner, Heart };
+    // The status element a recording shows on the right.
+    static Trailing trailingFor(const Recording& r, const std::optional<UploadState>& upload);
     [[nodiscard]] Trailing trailing() const { return trailing_; }
     [[nodiscard]] kit::TextLabel* titleLabel() const { return title_; }
     // The meta line as composed; the label may shorten the shelf's name to fit.
@@ -92,6 +96,31 @@ private:
     kit::ProgressRing* spinner_;
     kit::Icon* heart_;
     QTimer* hold_;
+};
+
+// The heights tiles take at a width, without a tile for each recording: a long list needs every row's height to
+// know its own length but makes tiles only for the rows in view. A tile's height depends only on whether its title
+// takes one line or two and whether it shows an element on the right; hidden tiles measure those once a width.
+class TileHeights {
+public:
+    explicit TileHeights(QMargins margin = RecordingTile::kListMargin);
+
+    [[nodiscard]] int height(const Recording& r, int width);
+    // Measures again at the next height (the style changed).
+    void reset() { width_ = -1; }
+
+private:
+    void measure(int width);
+    struct Kind {
+        int one = 0;
+        int two = 0;
+        double titleWidth = 0;
+    };
+    QMargins margin_;
+    std::optional<QFontMetricsF> metrics_;  // of the title's font
+    QHash<char16_t, double> advances_;
+    int width_ = -1;
+    Kind kinds_[2];  // without, with an element on the right
 };
 
 }  // namespace app

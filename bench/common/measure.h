@@ -32,6 +32,12 @@ inline double statusMb(const char* key, const QString& pid = QStringLiteral("sel
 }
 inline double residentMb(const QString& pid = QStringLiteral("self")) { return statusMb("VmRSS:", pid); }
 
+// The machine's load average, printed above the figures (they hold on a quiet machine: below 1).
+inline QByteArray loadAverage() {
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray("?");
+}
+
 // One clock for every figure, so a moment noted inside the event loop is compared with one noted outside.
 inline qint64 nowNs() {
     static QElapsedTimer clock = [] {

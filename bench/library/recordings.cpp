@@ -1,15 +1,22 @@
 // The recordings page over the fake backend on loopback (served from a thread of its own, so its work is not
-// counted as ours). Offscreen, at phone size.
+// counted as ours). Offscreen, at phone size. Ratios are pairwise: each round's ours ÷ peer, then their median.
 //
-//   1. A live full-list event of 5,000 recordings: from the change of one row in the backend until the page has
-//      decoded the list, filtered it, updated its tiles and painted the next frame; beside a QListView over a
-//      QStringListModel given the 5,000 titles (with the same one changed) until its next frame. Medians.
-//   2. Search as you type over the 5,000 recordings: each keystroke until its results are painted, beside the bare
-//      repository search of the same text; the difference is the page's part (reply applied, tiles, frame).
-//   3. Idle resident memory of a process of its own signed in with 1,000 recordings (50 of them with photos),
-//      showing the recordings page for 10 s, beside the bare Qt window after the same time.
+//   1. A live full-list event of RECORDINGS: from the change of one row in the backend until the page has decoded
+//      the list, filtered it, updated its tiles and painted the next frame; beside a QListView over a
+//      QStringListModel given the titles (with the same one changed) until its next frame.
+//   2. Search as you type over them: each keystroke until its results are painted, beside the bare repository
+//      search of the same text; the difference is the page's part (reply applied, tiles, frame).
+//   3. At 100, 1,000 and 10,000 recordings: opening the page (the list already streamed, as the home screen holds
+//      it) until its first frame, and scrolling to the end one viewport at a time, every frame timed; beside a
+//      QListView over the titles opened and scrolled the same way.
+//   4. A burst of 1,000 row changes in 10 s at 10,000 recordings and 20,000 tasks: how busy the UI thread is, how
+//      long a 10-ms timer (as input would) waits at worst, and when the final state shows; beside a list view
+//      given each change as it arrives.
+//   5. Resident memory of a process of its own signed in with 1,000 and with 10,000 recordings (50 with photos),
+//      the page scrolled to the end and then idle for 10 s; beside the same process without the page (the fake
+//      backend and its rows live in it too), and the bare Qt window.
 //
-//   bench_recordings [ROUNDS] [RECORDINGS]   (defaults 9 and 5,000)
+//   bench_recordings [ROUNDS] [RECORDINGS] [PARTS]   (defaults 9, 5,000 and all of live,growth,burst,memory)
 #include "app/data/repo/repo.h"
 #include "app/library/recordings_page.h"
 #include "app/theme/theme.h"
@@ -17,6 +24,7 @@
 #include "backend/client.h"
 #include "backend/session.h"
 #include "bench/common/backend_thread.h"
+#include "bench/common/frame_watch.h"
 #include "bench/common/measure.h"
 #include "core/preferences.h"
 #include "fakes/fake_backend.h"
@@ -32,12 +40,17 @@
 #include <QListView>
 #include <QPointer>
 #include <QProcess>
+#include <QLocale>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStringListModel>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
+#include <ctime>
+#include <memory>
 #include <cstdio>
 #include <cstdlib>
 
@@ -62,50 +75,24 @@ bool spinUntil(Pred done, int timeoutMs = kTimeoutMs) {
     std::exit(1);
 }
 
-// Notes the end of the first frame in which a watched widget paints after arm(): its paint event, then the rest of
-// that frame, which is over when the event loop next turns.
-class FrameWatch : public QObject {
-public:
-    void watch(QWidget* w) {
-        if (w) w->installEventFilter(this);
-    }
-    void arm() { done_ = false; }
-    [[nodiscard]] bool done() const { return done_; }
-    [[nodiscard]] qint64 doneNs() const { return doneNs_; }
-
-protected:
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Paint && !pending_ && !done_) {
-            pending_ = true;
-            QTimer::singleShot(0, this, [this] {
-                pending_ = false;
-                doneNs_ = nowNs();
-                done_ = true;
-            });
-        }
-        return false;
-    }
-
-private:
-    bool pending_ = false;
-    bool done_ = true;
-    qint64 doneNs_ = 0;
-};
-
+using bench::FrameWatch;
 using Backend = bench::BackendThread;
 
 const char* const kTitles[] = {"Планёрка отдела продаж", "Лекция по органической химии", "Созвон с клиентом",
                                "Семинар по истории", "Интервью с кандидатом", "Урок английского",
                                "Совет директоров", "Консультация по курсовой"};
 
-// n finished recordings of the user, newest first; the first `photos` carry two uploaded board photos each.
-QStringList seed(Backend& server, const QString& uid, int n, int photos) {
+QString titleOf(int i) { return QStringLiteral("%1 №%2").arg(QString::fromUtf8(kTitles[i % std::size(kTitles)])).arg(i); }
+
+// Finished recordings from..n-1 of the user, each older than the one before; the first `photos` carry two uploaded
+// board photos each.
+QStringList seedFrom(Backend& server, const QString& uid, int from, int n, int photos = 0) {
     return server.call([&] {
         QStringList ids;
         const QDateTime newest = QDateTime::currentDateTimeUtc();
-        for (int i = 0; i < n; ++i) {
+        for (int i = from; i < n; ++i) {
             QJsonObject row{{"user_id", uid},
-                            {"title", QStringLiteral("%1 №%2").arg(QString::fromUtf8(kTitles[i % std::size(kTitles)])).arg(i)},
+                            {"title", titleOf(i)},
                             {"mode", i % 2 ? "lecture" : "meeting"},
                             {"status", "ready"},
                             {"duration_sec", 600 + i % 3000},
@@ -119,6 +106,8 @@ QStringList seed(Backend& server, const QString& uid, int n, int photos) {
         return ids;
     });
 }
+
+QStringList seed(Backend& server, const QString& uid, int n, int photos) { return seedFrom(server, uid, 0, n, photos); }
 
 struct Session {
     std::unique_ptr<backend::Client> client;
@@ -140,29 +129,80 @@ Session signIn(Backend& server) {
     return s;
 }
 
-void row(const char* measure, double ours, double peer, const char* unit, const char* goal) {
-    std::printf("%-58s %10.2f %-3s %10.2f %-3s %7.2f×  %s\n", measure, ours, unit, peer, unit, peer > 0 ? ours / peer : 0.0,
-                goal);
+// A process signed in over its own fake backend, with preferences of its own and the theme installed.
+struct SignedIn {
+    QTemporaryDir prefs;
+    Backend server;
+    Session session;
+    SignedIn() {
+        core::Preferences::instance().useFolder(prefs.path());
+        app::ThemeController::install();
+        session = signIn(server);
+    }
+    ~SignedIn() { app::Repo::setClient(nullptr); }
+    SignedIn(const SignedIn&) = delete;
+    SignedIn& operator=(const SignedIn&) = delete;
+};
+
+// Pairwise ratios: each round's ours ÷ its peer.
+QList<double> ratios(const QList<double>& ours, const QList<double>& peer) {
+    QList<double> out;
+    for (qsizetype i = 0; i < std::min(ours.size(), peer.size()); ++i) out << (peer[i] > 0 ? ours[i] / peer[i] : 0.0);
+    return out;
 }
 
-// The child process of the memory figure: signed in, the page with 1,000 recordings shown, idle.
-int memoryChild() {
-    QTemporaryDir prefs;
-    core::Preferences::instance().useFolder(prefs.path());
-    app::ThemeController::install();
-    Backend server;
-    Session s = signIn(server);
-    seed(server, s.uid, 1000, 50);
+double maxOf(const QList<double>& v) { return v.isEmpty() ? 0 : *std::max_element(v.begin(), v.end()); }
+
+void header() {
+    std::printf("load average %s\n", bench::loadAverage().constData());
+    std::printf("%-62s %14s %14s %8s  %s\n", "measure", "ours", "peer", "ratio", "goal");
+}
+
+void row(const QString& measure, double ours, double peer, double ratio, const char* unit, const char* goal) {
+    std::printf("%-62s %10.2f %-3s %10.2f %-3s %7.2f×  %s\n", qPrintable(measure), ours, unit, peer, unit, ratio, goal);
+    std::fflush(stdout);
+}
+
+// Scrolls the area to its end one viewport at a time, timing each step until its frame is painted.
+QList<double> scrollToEnd(QAbstractScrollArea* area, FrameWatch& watch) {
+    QList<double> frames;
+    QScrollBar* bar = area->verticalScrollBar();
+    watch.watch(area->viewport());
+    while (bar->value() < bar->maximum()) {
+        watch.arm();
+        const qint64 start = nowNs();
+        bar->setValue(std::min(bar->maximum(), bar->value() + area->viewport()->height()));
+        if (!spinUntil([&] { return watch.done(); })) fail(QStringLiteral("a scroll step painted nothing"));
+        frames << double(watch.doneNs() - start) / 1e6;
+    }
+    return frames;
+}
+
+// The child process of the memory figure: signed in with n recordings, the page (when asked) scrolled to the end,
+// then idle.
+int memoryChild(int n, bool withPage) {
+    SignedIn in;
+    Backend& server = in.server;
+    seed(server, in.session.uid, n, 50);
     kit::Navigator nav(new kit::Page);
     nav.resize(kWindow);
-    auto* page = new app::RecordingsPage;
-    nav.open(page);
     nav.show();
-    if (!spinUntil([&] { return page->shownCount() == 1000; })) fail(QStringLiteral("the page shows no list"));
+    if (withPage) {
+        auto* page = new app::RecordingsPage;
+        nav.open(page);
+        if (!spinUntil([&] { return page->shownCount() == n; })) fail(QStringLiteral("the page shows no list"));
+        FrameWatch watch;
+        scrollToEnd(page->scrollArea(), watch);
+    } else {
+        // The same rows streamed into the process, without the page.
+        QObject holder;
+        int got = 0;
+        app::Repo::recordings(&holder, [&got](const QList<app::Recording>& list) { got = int(list.size()); });
+        if (!spinUntil([&] { return got == n; })) fail(QStringLiteral("the stream brings no list"));
+    }
     std::printf("ready\n");
     std::fflush(stdout);
     spinUntil([] { return false; }, kIdleMs * 3);
-    app::Repo::setClient(nullptr);
     return 0;
 }
 
@@ -186,23 +226,235 @@ double idleResident(const QString& program, const QStringList& args, bool awaitR
     return mb;
 }
 
+// CPU time of the calling thread so far, in ms.
+double threadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+struct Burst {
+    double busy = 0;       // share of the UI thread's time spent working, from the first change to the final state
+    double lateMs = 0;     // the longest the event loop kept a 10-ms timer waiting
+    double settleMs = 0;   // from the last change to the final state shown
+};
+
+// 1,000 changes of the top rows' titles in 10 s, sent by the backend's thread; shown() tells when the final
+// title is on screen.
+template <typename Shown>
+Burst burst(Backend& server, const QStringList& ids, const QString& tag, Shown shown) {
+    constexpr int kChanges = 1000;
+    constexpr int kEveryMs = 10;
+    std::atomic<qint64> lastNs{0};
+    const QString final = QStringLiteral("%1 %2").arg(tag).arg(kChanges - 1);
+    QTimer probe;
+    qint64 lastTick = nowNs();
+    double late = 0;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const qint64 now = nowNs();
+        late = std::max(late, double(now - lastTick) / 1e6 - kEveryMs);
+        lastTick = now;
+    });
+    probe.start(kEveryMs);
+    const double cpu0 = threadCpuMs();
+    const qint64 start = nowNs();
+    server.post([&server, &ids, &lastNs, tag] {
+        auto* timer = new QTimer(server.fake);
+        auto n = std::make_shared<int>(0);
+        QObject::connect(timer, &QTimer::timeout, server.fake, [&server, &ids, &lastNs, tag, timer, n] {
+            const int i = (*n)++;
+            server.fake->updateRow(QStringLiteral("recordings"), ids[i % 8], {{"title", QStringLiteral("%1 %2").arg(tag).arg(i)}});
+            if (*n == kChanges) {
+                timer->stop();
+                timer->deleteLater();
+                lastNs = nowNs();
+            }
+        });
+        timer->start(kEveryMs);
+    });
+    if (!spinUntil([&] { return lastNs.load() != 0 && shown(final); }, kTimeoutMs)) fail(QStringLiteral("the burst's end was not shown"));
+    const qint64 end = nowNs();
+    Burst b;
+    b.busy = (threadCpuMs() - cpu0) / (double(end - start) / 1e6);
+    b.lateMs = late;
+    b.settleMs = double(end - lastNs.load()) / 1e6;
+    return b;
+}
+
+// A burst of live changes at 10,000 recordings and 20,000 tasks, the page and a task list following them; beside
+// a list view over the same titles given each change as it comes.
+void bursts(int rounds) {
+    SignedIn in;
+    Backend& server = in.server;
+    const Session& s = in.session;
+    const QStringList ids = seed(server, s.uid, 10000, 0);
+    server.call([&] {
+        for (int i = 0; i < 20000; ++i)
+            server.fake->insertRow(QStringLiteral("tasks"), {{"user_id", s.uid}, {"text", QStringLiteral("Задача %1").arg(i)},
+                                                             {"done", i % 3 == 0}});
+        return 0;
+    });
+    QObject holder;
+    int tasks = 0;
+    app::Repo::tasks(&holder, [&tasks](const QList<app::TaskItem>& list) { tasks = int(list.size()); });
+    // The recordings stream stays open from the page to its peer, as the home screen keeps it.
+    app::Repo::recordings(&holder, [](const QList<app::Recording>&) {});
+    kit::Navigator nav(new kit::Page);
+    nav.resize(kWindow);
+    auto* page = new app::RecordingsPage;
+    nav.open(page);
+    nav.show();
+    if (!spinUntil([&] { return page->shownCount() == 10000 && tasks == 20000; })) fail(QStringLiteral("no lists"));
+    spinUntil([] { return false; }, 300);
+
+    QStringList titles;
+    for (int i = 0; i < 10000; ++i) titles << titleOf(i);
+    QStringListModel model;
+    model.setStringList(titles);
+    QListView view;
+    view.setModel(&model);
+    view.resize(kWindow);
+    view.show();
+    QList<double> busyOurs, busyPeer, lateOurs, latePeer, settleOurs, settlePeer;
+    for (int r = 0; r < rounds; ++r) {
+        const Burst ours = burst(server, ids, QStringLiteral("Правка%1").arg(r), [&](const QString& title) {
+            const auto tiles = page->tiles();
+            return std::any_of(tiles.begin(), tiles.end(), [&](app::RecordingTile* t) { return t->recording().title == title; });
+        });
+        busyOurs << ours.busy * 100;
+        lateOurs << ours.lateMs;
+        settleOurs << ours.settleMs;
+    }
+    // The peer, once the page is gone: each list the repository's stream hands on goes straight into the model.
+    QPointer<app::RecordingsPage> gone(page);
+    nav.pop();
+    if (!spinUntil([&] { return gone.isNull(); })) fail(QStringLiteral("the page did not close"));
+    QObject peerHolder;
+    app::Repo::recordings(&peerHolder, [&](const QList<app::Recording>& list) {
+        for (int i = 0; i < 8 && i < list.size(); ++i)
+            if (model.data(model.index(i)).toString() != list[i].title) model.setData(model.index(i), list[i].title);
+    });
+    for (int r = 0; r < rounds; ++r) {
+        const Burst peer = burst(server, ids, QStringLiteral("Правка%1п").arg(r), [&](const QString& title) {
+            for (int i = 0; i < 8; ++i)
+                if (model.data(model.index(i)).toString() == title) return true;
+            return false;
+        });
+        busyPeer << peer.busy * 100;
+        latePeer << peer.lateMs;
+        settlePeer << peer.settleMs;
+    }
+    std::printf("\na burst of 1,000 changes in 10 s at 10,000 recordings and 20,000 tasks, offscreen; %d rounds\n", rounds);
+    header();
+    row(QStringLiteral("UI thread busy, first change → final state shown"), median(busyOurs), median(busyPeer),
+        median(ratios(busyOurs, busyPeer)), "%", "< 25 %");
+    row(QStringLiteral("longest wait of a 10-ms timer (input)"), median(lateOurs), median(latePeer),
+        median(ratios(lateOurs, latePeer)), "ms", "≤ 100 ms");
+    row(QStringLiteral("last change → final state shown"), median(settleOurs), median(settlePeer),
+        median(ratios(settleOurs, settlePeer)), "ms", "≤ 1,000 ms");
+}
+
+// Opening and scrolling at 100, 1,000 and 10,000 recordings, each beside a list view of the same titles.
+void growth(int rounds) {
+    SignedIn in;
+    Backend& server = in.server;
+    const Session& s = in.session;
+    // The stream stays open between pages, as the home screen keeps it.
+    QObject holder;
+    int streamed = 0;
+    app::Repo::recordings(&holder, [&streamed](const QList<app::Recording>& list) { streamed = int(list.size()); });
+    int seeded = 0;
+    std::printf("\nopening and scrolling to the end one viewport at a time, offscreen %d×%d; %d rounds\n", kWindow.width(),
+                kWindow.height(), rounds);
+    header();
+    for (const int count : {100, 1000, 10000}) {
+        seedFrom(server, s.uid, seeded, count);
+        seeded = count;
+        if (!spinUntil([&] { return streamed == count; })) fail(QStringLiteral("the stream brings no list"));
+        QStringList titles;
+        for (int i = 0; i < count; ++i) titles << titleOf(i);
+        QList<double> openOurs, openPeer, endOurs, endPeer, worstOurs, worstPeer, frameOurs, framePeer, overOurs, overPeer;
+        // The share of frames over 16 ms, in per cent.
+        const auto over = [](const QList<double>& frames) {
+            return frames.isEmpty() ? 0.0 : 100.0 * double(std::count_if(frames.begin(), frames.end(), [](double f) { return f > 16; })) / double(frames.size());
+        };
+        for (int r = 0; r < rounds; ++r) {
+            {
+                kit::Navigator nav(new kit::Page);
+                nav.resize(kWindow);
+                nav.show();
+                spinUntil([] { return false; }, 50);
+                FrameWatch watch;
+                watch.arm();
+                const qint64 start = nowNs();
+                auto* page = new app::RecordingsPage;
+                watch.watch(page->scrollArea()->viewport());
+                nav.open(page);
+                if (!spinUntil([&] { return watch.done() && page->shownCount() == count; }))
+                    fail(QStringLiteral("the page did not open"));
+                openOurs << double(watch.doneNs() - start) / 1e6;
+                const qint64 scrollStart = nowNs();
+                const QList<double> frames = scrollToEnd(page->scrollArea(), watch);
+                endOurs << double(nowNs() - scrollStart) / 1e6;
+                worstOurs << maxOf(frames);
+                frameOurs << bench::median(frames);
+                overOurs << over(frames);
+            }
+            {
+                FrameWatch watch;
+                watch.arm();
+                const qint64 start = nowNs();
+                QStringListModel model;
+                model.setStringList(titles);
+                QListView view;
+                watch.watch(view.viewport());
+                view.setModel(&model);
+                view.resize(kWindow);
+                view.show();
+                if (!spinUntil([&] { return watch.done(); })) fail(QStringLiteral("the list view painted nothing"));
+                openPeer << double(watch.doneNs() - start) / 1e6;
+                const qint64 scrollStart = nowNs();
+                const QList<double> frames = scrollToEnd(&view, watch);
+                endPeer << double(nowNs() - scrollStart) / 1e6;
+                worstPeer << maxOf(frames);
+                framePeer << bench::median(frames);
+                overPeer << over(frames);
+            }
+        }
+        const QString n = QLocale(QLocale::English).toString(count);
+        row(QStringLiteral("%1: open → first frame (median)").arg(n), bench::median(openOurs), bench::median(openPeer),
+            bench::median(ratios(openOurs, openPeer)), "ms", count == 10000 ? "≤ 300 ms" : "");
+        row(QStringLiteral("%1: scroll to the end (median)").arg(n), bench::median(endOurs), bench::median(endPeer),
+            bench::median(ratios(endOurs, endPeer)), "ms", "linear in the recordings");
+        row(QStringLiteral("%1: scroll frame (median of medians)").arg(n), bench::median(frameOurs),
+            bench::median(framePeer), bench::median(ratios(frameOurs, framePeer)), "ms", "");
+        row(QStringLiteral("%1: worst scroll frame (median of rounds)").arg(n), bench::median(worstOurs),
+            bench::median(worstPeer), bench::median(ratios(worstOurs, worstPeer)), "ms", "≤ 16 ms");
+        row(QStringLiteral("%1: worst scroll frame (all rounds)").arg(n), maxOf(worstOurs), maxOf(worstPeer), 0, "ms",
+            "≤ 16 ms");
+        row(QStringLiteral("%1: scroll frames over 16 ms (median of rounds)").arg(n), bench::median(overOurs),
+            bench::median(overPeer), 0, "%", "none");
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qapp(argc, argv);
     kit::motion().scale = 0;
-    if (argc > 1 && QByteArray(argv[1]) == "--memory-child") return memoryChild();
+    if (argc > 3 && QByteArray(argv[1]) == "--memory-child") return memoryChild(std::atoi(argv[2]), QByteArray(argv[3]) == "page");
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
     const int count = argc > 2 ? std::max(10, std::atoi(argv[2])) : 5000;
+    // Which parts to run: all, or those named (live, growth, burst, memory).
+    const QStringList parts = argc > 3 ? QString::fromLocal8Bit(argv[3]).split(QLatin1Char(',')) : QStringList();
+    const auto runs = [&parts](const char* part) { return parts.isEmpty() || parts.contains(QLatin1String(part)); };
 
     QList<double> oursLive, peerLive, oursKey, peerKey, oursApplied;
-    {
-        QTemporaryDir prefs;
-        core::Preferences::instance().useFolder(prefs.path());
-        app::ThemeController::install();
-        Backend server;
-        Session s = signIn(server);
+    if (runs("live")) {
+        SignedIn in;
+        Backend& server = in.server;
+        const Session& s = in.session;
         const QStringList ids = seed(server, s.uid, count, 0);
 
         kit::Navigator nav(new kit::Page);
@@ -281,31 +533,48 @@ int main(int argc, char** argv) {
             peerLive.append(double(peerWatch.doneNs() - start) / 1e6);
         }
         page->deleteLater();
-        app::Repo::setClient(nullptr);
     }
 
-    // 3. Memory: each program in a process of its own.
-    const QString self = QCoreApplication::applicationFilePath();
-    const QString bare = QCoreApplication::applicationDirPath() + QStringLiteral("/bench_bare_window");
-    QList<double> oursMb, bareMb;
-    for (int i = 0; i < 3; ++i) {
-        oursMb.append(idleResident(self, {QStringLiteral("--memory-child")}, true));
-        bareMb.append(idleResident(bare, {}, false));
-    }
-
+    if (runs("live")) {
     std::printf("recordings page with %d recordings, offscreen %d×%d; %d rounds\n", count, kWindow.width(), kWindow.height(),
                 rounds);
-    std::printf("%-58s %14s %14s %8s  %s\n", "measure", "project", "peer", "ratio", "goal");
-    row("live full-list event → next frame (median)", median(oursLive), median(peerLive), "ms", "≤ 30 ms");
-    row("live full-list event → next frame (max)", *std::max_element(oursLive.begin(), oursLive.end()),
-        *std::max_element(peerLive.begin(), peerLive.end()), "ms", "peer: QListView + QStringListModel");
-    row("search keystroke → results painted (median)", median(oursKey), median(peerKey), "ms",
-        "peer: the bare repository search");
-    row("  of it, the page's part: applied and painted (median)", median(oursApplied), 0, "ms", "≤ 16 ms");
-    row("  of it, the page's part: applied and painted (max)", *std::max_element(oursApplied.begin(), oursApplied.end()), 0,
-        "ms", "≤ 16 ms");
-    row("idle RSS, recordings page with 1,000 (50 with photos)", median(oursMb), median(bareMb), "MB",
-        "≤ 150 MB; peer: bare Qt window");
+    header();
+    row(QStringLiteral("live full-list event → next frame (median)"), median(oursLive), median(peerLive),
+        median(ratios(oursLive, peerLive)), "ms", "≤ 30 ms");
+    row(QStringLiteral("live full-list event → next frame (max)"), maxOf(oursLive), maxOf(peerLive), 0, "ms",
+        "peer: QListView + QStringListModel");
+    row(QStringLiteral("search keystroke → results painted (median)"), median(oursKey), median(peerKey),
+        median(ratios(oursKey, peerKey)), "ms", "peer: the bare repository search");
+    row(QStringLiteral("  of it, the page's part: applied and painted (median)"), median(oursApplied), 0, 0, "ms",
+        "≤ 16 ms");
+    row(QStringLiteral("  of it, the page's part: applied and painted (max)"), maxOf(oursApplied), 0, 0, "ms", "≤ 16 ms");
+    }
+    if (runs("growth")) growth(std::max(1, rounds / 3));
+    if (runs("burst")) bursts(std::max(1, rounds / 3));
+    if (!runs("memory")) return 0;
+
+    // Memory: each program in a process of its own, in turns.
+    const QString self = QCoreApplication::applicationFilePath();
+    const QString bare = QCoreApplication::applicationDirPath() + QStringLiteral("/bench_bare_window");
+    const int memoryRounds = std::max(1, rounds / 3);
+    std::printf("\nresident memory 10 s after the page was scrolled to the end (50 recordings with photos); %d rounds\n",
+                memoryRounds);
+    header();
+    for (const int n : {1000, 10000}) {
+        QList<double> page, without, bareMb;
+        for (int i = 0; i < memoryRounds; ++i) {
+            page << idleResident(self, {QStringLiteral("--memory-child"), QString::number(n), QStringLiteral("page")}, true);
+            without << idleResident(self, {QStringLiteral("--memory-child"), QString::number(n), QStringLiteral("none")}, true);
+            bareMb << idleResident(bare, {}, false);
+        }
+        const QString count = QLocale(QLocale::English).toString(n);
+        row(QStringLiteral("%1: RSS, page scrolled to the end vs without the page").arg(count), median(page),
+            median(without), median(ratios(page, without)), "MB", "the page's own share flat in n");
+        QList<double> share;
+        for (qsizetype i = 0; i < page.size(); ++i) share << page[i] - without[i];
+        row(QStringLiteral("%1: the page's own share vs the bare Qt window").arg(count), median(share), median(bareMb),
+            median(ratios(share, bareMb)), "MB", "");
+    }
     std::fflush(stdout);
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "app/library/recordings_page.h"
 #include "app/library/shelf_dialogs.h"
 #include "app/library/space.h"
+#include "app/library/tile_column.h"
 #include "app/library/shelf_drawer.h"
 #include "app/theme/theme.h"
 #include "app/ui/desk.h"
@@ -34,6 +35,7 @@
 #include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -455,9 +457,10 @@ private slots:
             ids << rig.backend->insertRow(QStringLiteral("recordings"), row).value(QStringLiteral("id")).toString();
         }
         auto* page = rig.showPage();
-        QTRY_COMPARE(page->tiles().size(), 40);
+        QTRY_COMPARE(page->shownCount(), 40);
         QTRY_VERIFY(page->scrollArea()->verticalScrollBar()->maximum() > 600);
         page->scrollArea()->verticalScrollBar()->setValue(600);
+        QTest::qWait(20);  // the tiles about the view come once the frame is out
         const QList<app::RecordingTile*> before = page->tiles();
         QList<QPointer<app::RecordingTile>> guards;
         for (auto* t : before) guards << t;
@@ -468,25 +471,57 @@ private slots:
         for (const auto& g : guards) QVERIFY(g);
         QCOMPARE(page->scrollArea()->verticalScrollBar()->value(), 600);
 
-        // A long list makes its tiles a batch at a time as it is scrolled towards its end.
-        for (int i = 40; i < 130; ++i)
+        // A long list has tiles only about the rows in view, wherever it is scrolled: those that leave go to
+        // the rows that come, and the end of the list shows its last row.
+        for (int i = 40; i < 400; ++i)
             rig.backend->insertRow(QStringLiteral("recordings"),
                                    {{"user_id", rig.uid}, {"title", QStringLiteral("Старая запись %1").arg(i)},
                                     {"status", "ready"}, {"mode", "lecture"}, {"recorded_at", "2024-01-01T08:00:00Z"}});
-        QTRY_COMPARE(page->shownCount(), 130);
-        QCOMPARE(page->tiles().size(), app::RecordingsPage::kTileBatch);
+        QTRY_COMPARE(page->shownCount(), 400);
+        QCOMPARE(page->tiles(), before);
         QScrollBar* bar = page->scrollArea()->verticalScrollBar();
-        QTRY_VERIFY(bar->maximum() > 0);
+        const int view = page->scrollArea()->viewport()->height();
+        QSet<app::RecordingTile*> made;
+        const auto tilesAboutTheView = [&] {
+            for (app::RecordingTile* t : page->tiles()) {
+                made.insert(t);
+                if (t->geometry().bottom() < bar->value() - view || t->y() > bar->value() + 2 * view) return false;
+            }
+            return !page->tiles().isEmpty();
+        };
+        QTRY_VERIFY(bar->maximum() > 20 * view);
+        for (int y = 0; y < bar->maximum(); y += view) {
+            bar->setValue(y);
+            QVERIFY(tilesAboutTheView());
+        }
         bar->setValue(bar->maximum());
-        QTRY_COMPARE(page->tiles().size(), 2 * app::RecordingsPage::kTileBatch);
-        for (const auto& g : guards) QVERIFY(g);
+        QVERIFY(tilesAboutTheView());
+        QCOMPARE(page->tiles().last()->recording().title, QStringLiteral("Старая запись 399"));
+        QVERIFY2(made.size() < 60, qPrintable(QString::number(made.size())));
+        // The end of the list leaves its room below the last tile.
+        QCOMPARE(page->column()->height() - page->tiles().last()->geometry().bottom() - 1,
+                 app::RecordingsPage::kListBottom);
 
-        // A deleted row takes only its own tile away.
-        rig.backend->updateRow(QStringLiteral("recordings"), ids[5], {{"deleted_at", "2025-03-08T00:00:00Z"}});
-        QTRY_COMPARE(page->shownCount(), 129);
-        int alive = 0;
-        for (const auto& g : guards) alive += g ? 1 : 0;
-        QCOMPARE(alive, 39);
+        // A deleted row in view takes its place away; the tiles of the other rows stay.
+        bar->setValue(0);
+        const QList<app::RecordingTile*> top = page->tiles();
+        rig.backend->updateRow(QStringLiteral("recordings"), ids[39], {{"deleted_at", "2025-03-08T00:00:00Z"}});
+        QTRY_COMPARE(page->shownCount(), 399);
+        QCOMPARE(page->tiles().first(), top.at(1));
+        QCOMPARE(page->tiles().first()->y(), 0);
+    }
+
+    // However short the list, a tile keeps its compact height in both layouts and the room stays below.
+    void aShortListKeepsItsTilesCompact() {
+        for (const int width : {420, 1280}) {
+            PageRig rig;
+            rig.addRecording(QStringLiteral("Лекция"));
+            auto* page = rig.showPage(width);
+            QVERIFY(rig.shows({"Лекция"}));
+            app::RecordingTile* tile = page->tiles().first();
+            QCOMPARE(tile->height(), tile->heightForWidth(tile->width()));
+            QVERIFY2(tile->height() < 100, qPrintable(QString::number(tile->height())));
+        }
     }
 };
 

@@ -1,6 +1,6 @@
 // The recording tile: its status texts by status, stage and upload, the meta line's shelf or mode, the one status
-// element on the right, updates in place while the list keeps the tile, and a retry that sends the file through
-// the real uploader to the fake backend.
+// element on the right, updates in place while the list keeps the tile, its compact height in any list, and a
+// retry that sends the file through the real uploader to the fake backend.
 #include "app/data/delivery/uploader.h"
 #include "app/data/repo/repo.h"
 #include "app/ui/recording_tile.h"
@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QVBoxLayout>
 #include <QtTest>
 
 using app::Recording;
@@ -227,6 +228,56 @@ private slots:
         QCOMPARE(tile.trailing(), Trailing::Spinner);
         publish(r.id, progress(0.5));
         QCOMPARE(statusPart(tile), QStringLiteral("В очереди"));
+    }
+
+    // However much room a short list leaves, each tile keeps its compact height and the room stays below.
+    void aTileKeepsItsCompactHeightInATallList() {
+        for (const int count : {1, 4}) {
+            QWidget list;
+            auto* box = new QVBoxLayout(&list);
+            QList<RecordingTile*> tiles;
+            for (int i = 0; i < count; ++i) box->addWidget(tiles.emplace_back(new RecordingTile(rec(QStringLiteral("ready")))));
+            box->addStretch();
+            list.resize(420, 900);
+            list.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&list));
+            for (RecordingTile* t : tiles) {
+                QCOMPARE(t->height(), t->heightForWidth(t->width()));
+                QVERIFY2(t->height() < 100, qPrintable(QString::number(t->height())));
+            }
+        }
+    }
+
+    // A long list knows every row's height without a tile for it: the same height a tile of the row takes.
+    void heightsWithoutATileMatchTheTile_data() {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<bool>("favorite");
+        const QString longTitle = QStringLiteral("Лекция по органической химии: кинетика, равновесие и катализ, "
+                                                 "с задачами к семинару");
+        QTest::newRow("short") << "Планёрка" << "ready" << false;
+        QTest::newRow("short favourite") << "Планёрка" << "ready" << true;
+        QTest::newRow("long, wraps to two lines") << longTitle << "ready" << false;
+        QTest::newRow("long, processing") << longTitle << "processing" << false;
+        QTest::newRow("long, uploading") << longTitle << "uploading" << false;
+        QTest::newRow("a line break") << "Планёрка\nотдела" << "ready" << false;
+        QTest::newRow("empty") << "" << "ready" << false;
+    }
+    void heightsWithoutATileMatchTheTile() {
+        QFETCH(QString, title);
+        QFETCH(QString, status);
+        QFETCH(bool, favorite);
+        Recording r = rec(status);
+        r.title = title;
+        r.favorite = favorite;
+        app::TileHeights heights;
+        // Widths a few pixels apart, so a title falls near the edge of one line at some of them.
+        for (int width = 262; width <= 820; width += 7) {
+            RecordingTile tile(r);
+            const int expected = tile.heightForWidth(width);
+            const int got = heights.height(r, width);
+            QVERIFY2(got == expected, qPrintable(QStringLiteral("at %1 px: %2, the tile %3").arg(width).arg(got).arg(expected)));
+        }
     }
 
     void tapLongPressAndRightClickReachTheList() {

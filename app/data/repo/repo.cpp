@@ -6,8 +6,11 @@
 #include "core/error.h"
 #include "core/launch.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QMetaObject>
+#include <QTimer>
+#include <algorithm>
 
 namespace app {
 
@@ -58,6 +61,8 @@ class LiveSource : public QObject {
 public:
     LiveSource(QString key, std::function<backend::FeedSpec()> factory)
         : key_(std::move(key)), factory_(std::move(factory)) {
+        deliverAt_.setSingleShot(true);
+        connect(&deliverAt_, &QTimer::timeout, this, [this] { deliver(); });
         if (Repo::hasClient())
             connect(&Repo::sb().auth(), &backend::AuthClient::stateChanged, this, [this](backend::AuthEvent e) {
                 if (e == backend::AuthEvent::SignedIn || e == backend::AuthEvent::SignedOut) userChanged();
@@ -74,6 +79,7 @@ public:
     void remove(LiveSubscription* s) { subs_.removeAll(s); }
     void stop() {
         active_ = false;
+        deliverAt_.stop();
         ++generation_;
         if (feed_) delete feed_.data();
     }
@@ -116,14 +122,13 @@ private:
         }
         auto* feed = new backend::LiveFeed(&Repo::sb(), spec, this);
         feed_ = feed;
+        firstOfFeed_ = true;
         connect(feed, &backend::LiveFeed::rows, this, [this](const QJsonArray& rows) {
             wait_ = 1;
             last_ = rows;
             hasLast_ = true;
             ++seq_;
-            const auto subs = subs_;
-            for (const auto& s : subs)
-                if (s) s->deliver(last_, seq_);
+            schedule();
         });
         connect(feed, &backend::LiveFeed::failed, this, [this, feed](const QString& error) {
             qCDebug(lcRepo) << "live list failed, retrying:" << error;
@@ -135,6 +140,30 @@ private:
     }
 
     void onFailure() { core::launch(this, retry(), {}); }
+
+    // Lists are handed on at most once a frame, and after a delivery that took long, only after six times as
+    // long again (a quarter of a second at most): a burst of changes then keeps the UI thread at most a seventh
+    // busy with them, and the listeners get the latest list, never one in between, soon after the last change. The first
+    // list of a feed costs its listeners a full read and sets no rest.
+    void schedule() {
+        if (deliverAt_.isActive()) return;
+        if (!since_.isValid()) since_.start();
+        deliverAt_.start(int(std::max<qint64>(0, readyAtMs_ - since_.elapsed())));
+    }
+    void deliver() {
+        if (!hasLast_) return;
+        QElapsedTimer spent;
+        spent.start();
+        const auto subs = subs_;
+        for (const auto& s : subs)
+            if (s) s->deliver(last_, seq_);
+        const qint64 rest = std::clamp<qint64>(kRestFactor * spent.elapsed(), kFrameMs, kMaxRestMs);
+        readyAtMs_ = since_.elapsed() + (firstOfFeed_ ? kFrameMs : rest);
+        firstOfFeed_ = false;
+    }
+    static constexpr qint64 kFrameMs = 16;
+    static constexpr qint64 kRestFactor = 6;
+    static constexpr qint64 kMaxRestMs = 250;
 
     QCoro::Task<> retry() {
         QPointer<LiveSource> self(this);
@@ -166,6 +195,10 @@ private:
     int wait_ = 1;
     bool active_ = false;
     bool hasLast_ = false;
+    QTimer deliverAt_;
+    QElapsedTimer since_;
+    qint64 readyAtMs_ = 0;
+    bool firstOfFeed_ = true;
 };
 
 namespace {
@@ -220,11 +253,19 @@ LiveSubscription* Repo::live(const QString& key, std::function<backend::FeedSpec
 namespace {
 
 // A typed list's listener: the list is kept from one event to the next, so an event reads only what it changed.
+// Every listener of one stream shares it: they are handed the same lists, and a listener that comes later (a page
+// opened again) gets the list already read instead of reading every row once more.
 template <typename T>
 std::function<void(const QJsonArray&)> typedList(const char* table, bool skipDeleted,
                                                  std::function<void(const QList<T>&)> onList) {
-    return [onList = std::move(onList), list = std::make_shared<rows::LiveList<T>>(table, skipDeleted)](
-               const QJsonArray& rows) { onList(list->update(rows)); };
+    static QHash<QString, std::weak_ptr<rows::LiveList<T>>> shared;
+    const QString key = QString::fromLatin1(table) + (skipDeleted ? QStringLiteral("/live") : QString());
+    std::shared_ptr<rows::LiveList<T>> list = shared.value(key).lock();
+    if (!list) {
+        list = std::make_shared<rows::LiveList<T>>(table, skipDeleted);
+        shared.insert(key, list);
+    }
+    return [onList = std::move(onList), list = std::move(list)](const QJsonArray& rows) { onList(list->update(rows)); };
 }
 
 backend::FeedSpec mine(const char* table, const char* orderColumn, bool ascending) {

@@ -1,5 +1,6 @@
 // The live row streams of Repo against the fake backend: the retry waits (with a manual clock), shared feeds,
-// the latest list for a new listener, one refresh after a network loss, and the rows each stream shows.
+// the latest list for a new listener, a burst handed on as its latest lists, one refresh after a network loss, and
+// the rows each stream shows.
 #include "app/data/repo/repo.h"
 #include "core/clock.h"
 #include "support/backend_rig.h"
@@ -127,6 +128,26 @@ private slots:
         QTRY_COMPARE(a.size(), 2);
         QTRY_COMPARE(b.size(), 2);
         QCOMPARE(a.last(), b.last());
+    }
+
+    // A burst of changes reaches a listener as a few lists, the last of them the final state, and a change on
+    // its own after a quiet moment still comes at once.
+    void aBurstOfChangesReachesListenersAsItsLatestList() {
+        const QString id = addRecording("Запись", "2025-01-01T10:00:00Z").value("id").toString();
+        QObject ctx;
+        QList<QStringList> lists;
+        Repo::recordings(&ctx, [&](const QList<app::Recording>& l) { lists << titles(l); });
+        QTRY_COMPARE(lists.size(), 1);
+        constexpr int kChanges = 40;
+        for (int i = 1; i <= kChanges; ++i) fake_->updateRow("recordings", id, {{"title", QStringLiteral("Запись %1").arg(i)}});
+        QTRY_COMPARE(lists.last(), QStringList{QStringLiteral("Запись %1").arg(kChanges)});
+        QVERIFY2(lists.size() <= 1 + kChanges / 4, qPrintable(QString::number(lists.size())));
+
+        QTest::qWait(100);
+        const qsizetype before = lists.size();
+        fake_->updateRow("recordings", id, {{"title", "Одна правка"}});
+        QTRY_COMPARE(lists.size(), before + 1);
+        QCOMPARE(lists.last(), QStringList{"Одна правка"});
     }
 
     void threeFeedsAfterANetworkLossRefreshOnce() {
