@@ -95,6 +95,7 @@ OutboxBanner::OutboxBanner(QWidget* parent)
     actions->setSpacing(kit::metrics::spacing / 2);
     actions->addStretch();
     reveal_->setInk(kit::Role::Muted);
+    send_->setHeight(kit::metrics::buttonHeightSmall);
     actions->addWidget(reveal_);
     actions->addWidget(send_);
     actions->addWidget(spinner_);
@@ -124,8 +125,7 @@ void OutboxBanner::refresh() {
 bool OutboxBanner::actionsBesideText() const { return top_->indexOf(actions_) >= 0; }
 
 void OutboxBanner::placeActions() {
-    const QMargins m = column_->contentsMargins();
-    const int room = width() - m.left() - m.right() - icon_->sizeHint().width() - 2 * top_->spacing() -
+    const int room = width() - kPadding - kPadding / 2 - icon_->sizeHint().width() - 2 * top_->spacing() -
                      actions_->sizeHint().width();
     const QFontMetricsF fm(label_->textStyle().font);
     const bool beside = fm.horizontalAdvance(label_->text()) <= room;
@@ -137,6 +137,12 @@ void OutboxBanner::placeActions() {
         top_->removeWidget(actions_);
         column_->addWidget(actions_);
     }
+    // One line: icon, text and buttons share its middle, with even room above and below.
+    top_->setAlignment(icon_, beside ? Qt::AlignVCenter : Qt::AlignTop);
+    column_->setContentsMargins(kPadding, beside ? 0 : kPadding, kPadding / 2, beside ? 0 : kPadding / 2);
+    // The banner's height changes with the arrangement: the page lays it out again.
+    layout()->invalidate();
+    updateGeometry();
 }
 
 void OutboxBanner::resizeEvent(QResizeEvent* e) {
