@@ -92,6 +92,9 @@ private slots:
         QCOMPARE(home->rootNavigator()->top(), meeting);
         QTRY_VERIFY(home->recBar() && home->recBar()->isVisible());
         QVERIFY(home->recBar()->mapTo(home, QPoint(0, 0)).y() < meeting->mapTo(home, QPoint(0, 0)).y());
+        // All of it within the phone's width, «Стоп» included.
+        QAbstractButton* stop = home->recBar()->buttons().last();
+        QTRY_VERIFY(stop->mapTo(home, QPoint(stop->width(), 0)).x() <= home->width());
     }
 
     void aRecordingStartedInTheDesktopLayoutArrivesUploaded() {
