@@ -35,7 +35,8 @@ TextField::TextField(Options o, QWidget* parent) : QWidget(parent), o_(std::move
         plain_->viewport()->setAutoFillBackground(false);
         plain_->installEventFilter(this);
         row->setContentsMargins(metrics::inputPaddingH, 14, metrics::inputPaddingH - 4, 14);
-        row->addWidget(plain_);
+        // At the top of a box made taller than its lines, as a page's text starts at its top.
+        row->addWidget(plain_, 0, Qt::AlignTop);
         connect(plain_, &QPlainTextEdit::textChanged, this, [this] {
             if (o_.maxLength > 0 && plain_->toPlainText().size() > o_.maxLength) {
                 QTextCursor c = plain_->textCursor();

@@ -4,6 +4,7 @@
 #include "kit/text.h"
 
 #include <QContextMenuEvent>
+#include <algorithm>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -95,8 +96,14 @@ void ListRow::setCount(std::optional<int> n) {
 
 void ListRow::setSelected(bool on) {
     selected_ = on;
-    title_->setTextStyle(kit::text(metrics::bodyPx, on ? 700 : 600, on ? Role::AccentText : Role::Text));
+    // The tint marks the row; its label stays in the text colour, only heavier.
+    title_->setTextStyle(kit::text(metrics::bodyPx, on ? 800 : 600, on ? Ink(Role::Text) : idleInk_));
     update();
+}
+
+void ListRow::setIdleInk(Ink ink) {
+    idleInk_ = ink;
+    setSelected(selected_);
 }
 
 QSize ListRow::sizeHint() const { return {240, subtitle_->isVisible() ? kRowHeightTwoLines : kRowHeight}; }
@@ -144,9 +151,9 @@ MenuButton::MenuButton(const QString& iconName, const QString& tooltip, QWidget*
     setAccessibleName(tooltip);
     setCursor(Qt::PointingHandCursor);
     setFixedSize(metrics::iconButtonSize, metrics::iconButtonSize);
-    setPopupMode(QToolButton::InstantPopup);
-    setMenu(menu_);
     setAutoRaise(true);
+    // Placed by hand: the toolkit keeps a button's menu inside the screen only, and the window may be far smaller.
+    connect(this, &QAbstractButton::clicked, this, [this] { openMenu(); });
     connect(menu_, &QMenu::triggered, this, [this](QAction* a) { emit triggered(a->data()); });
     styleRevision().subscribe(this, [this](int) { update(); });
 }
@@ -165,6 +172,24 @@ bool MenuButton::triggerValue(const QVariant& value) {
             return true;
         }
     return false;
+}
+
+QPoint MenuButton::menuPlace(const QRect& button, const QSize& menu, const QRect& area) {
+    int x = button.left();
+    if (x + menu.width() > area.right() + 1) x = button.right() + 1 - menu.width();
+    x = std::clamp(x, area.left(), std::max(area.left(), area.right() + 1 - menu.width()));
+    int y = button.bottom() + 1;
+    if (y + menu.height() > area.bottom() + 1) y = button.top() - menu.height();
+    y = std::clamp(y, area.top(), std::max(area.top(), area.bottom() + 1 - menu.height()));
+    return {x, y};
+}
+
+void MenuButton::openMenu() {
+    menu_->ensurePolished();
+    const QWidget* win = window();
+    const QRect area(win->mapToGlobal(QPoint(0, 0)), win->size());
+    const QRect button(mapToGlobal(QPoint(0, 0)), size());
+    menu_->popup(menuPlace(button, menu_->sizeHint(), area));
 }
 
 void MenuButton::paintEvent(QPaintEvent*) {

@@ -24,8 +24,11 @@ public:
     void setLeadingDot(const QColor& c, int diameter = 10);
     void setTrailing(Trailing t);
     void setCount(std::optional<int> n);
+    // A selected row is tinted, its title in the text colour at weight 800; unselected at 600 in the idle ink.
     void setSelected(bool on);
     [[nodiscard]] bool selected() const { return selected_; }
+    // The title's ink while the row is not selected (the text colour unless told).
+    void setIdleInk(Ink ink);
     [[nodiscard]] QString title() const;
 
     [[nodiscard]] QSize sizeHint() const override;
@@ -53,6 +56,7 @@ private:
     Icon* trailing_;
     Trailing trailingKind_ = Trailing::None;
     bool selected_ = false;
+    Ink idleInk_ = Role::Text;
     class QTimer* longPress_;
     bool longFired_ = false;
 };
@@ -66,6 +70,12 @@ public:
     [[nodiscard]] QMenu* entries() const { return menu_; }
     // Test API: chooses the entry with this value; false when there is none (or it is disabled).
     bool triggerValue(const QVariant& value);
+    // Opens the menu where it fits inside the window (what a click does).
+    void openMenu();
+    // Where a menu of this size opens for a button at this place, both in the same coordinates as the window's
+    // area: under the button from its left edge, from its right edge where that would run past the window, above
+    // it where there is no room below; never outside the area while the menu fits in it.
+    [[nodiscard]] static QPoint menuPlace(const QRect& button, const QSize& menu, const QRect& area);
 
 signals:
     void triggered(const QVariant& value);

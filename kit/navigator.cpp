@@ -95,6 +95,21 @@ void Navigator::popToFirst() {
     emit stackChanged();
 }
 
+bool Navigator::transfer(QWidget* page, Navigator* to, int at) {
+    const int from = indexOf(page);
+    if (from <= 0 || !to || to == this || to->count() == 0) return false;
+    const Completion<QVariant> done = pending_.takeAt(from - 1);
+    removeWidget(page);
+    setCurrentIndex(count() - 1);
+    const int place = at < 1 || at > to->count() ? to->count() : at;
+    to->insertWidget(place, page);
+    to->pending_.insert(place - 1, done);
+    to->setCurrentIndex(to->count() - 1);
+    emit stackChanged();
+    emit to->stackChanged();
+    return true;
+}
+
 bool popFrom(const QWidget* w, const QVariant& result) {
     auto* n = Navigator::of(w);
     return n && n->pop(result);

@@ -52,6 +52,9 @@ public:
     // Pops the given page and every page above it; false when it is not on this stack (or is the root).
     bool popPage(QWidget* page, const QVariant& result = {});
     void popToFirst();
+    // Moves a pushed page, with whoever awaits its result, onto another navigator at a stack index (above the
+    // root; -1 for the top). False when the page is not pushed here.
+    bool transfer(QWidget* page, Navigator* to, int at = -1);
 
     [[nodiscard]] int depth() const { return count(); }
     [[nodiscard]] QWidget* top() const { return currentWidget(); }

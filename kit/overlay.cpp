@@ -20,21 +20,27 @@
 namespace kit {
 namespace {
 constexpr const char* kRootProperty = "kitOverlayRoot";
+constexpr const char* kPaneProperty = "kitOverlayPane";
 constexpr int kHandleArea = 28;
 constexpr double kDragCloseShare = 0.25;
 }  // namespace
 
-void markOverlayRoot(QWidget* w) { w->setProperty(kRootProperty, true); }
+void markOverlayRoot(QWidget* w, Reach kind) {
+    w->setProperty(kRootProperty, true);
+    w->setProperty(kPaneProperty, kind == Reach::Pane);
+}
 
-QWidget* overlayRoot(QWidget* anchor) {
+QWidget* overlayRoot(QWidget* anchor, Reach reach) {
     for (QWidget* w = anchor; w; w = w->parentWidget()) {
-        if (w->property(kRootProperty).toBool()) return w;
+        if (w->property(kRootProperty).toBool() && (reach == Reach::Pane || !w->property(kPaneProperty).toBool()))
+            return w;
         if (w->isWindow()) return w;
     }
     return anchor;
 }
 
-Overlay::Overlay(QWidget* anchor) : QWidget(overlayRoot(anchor)), panel_(new QWidget(this)), anim_(new QVariantAnimation(this)) {
+Overlay::Overlay(QWidget* anchor, Reach reach)
+    : QWidget(overlayRoot(anchor, reach)), panel_(new QWidget(this)), anim_(new QVariantAnimation(this)) {
     root_ = parentWidget();
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -150,7 +156,7 @@ bool Overlay::eventFilter(QObject* o, QEvent* e) {
 // ---- bottom sheet
 
 BottomSheet::BottomSheet(QWidget* anchor, Options o)
-    : Overlay(anchor), o_(o), box_(new QVBoxLayout(panel_)), handle_(new QWidget), fraction_(o.initialFraction) {
+    : Overlay(anchor, o.inPane ? Reach::Pane : Reach::View), o_(o), box_(new QVBoxLayout(panel_)), handle_(new QWidget), fraction_(o.initialFraction) {
     box_->setContentsMargins(0, 0, 0, metrics::sheetPadding);
     box_->setSpacing(0);
     handle_->setFixedHeight(kHandleArea);

@@ -1,7 +1,9 @@
 #pragma once
 // Sheets and dialogs are overlays: children of the application's root view that cover it, dim it with a scrim
 // and take its input, never windows of their own, so whatever clips the root view (the desktop frame's column)
-// clips them too. The root is the nearest ancestor marked with markOverlayRoot, else the window.
+// clips them too. The root is the nearest ancestor marked with markOverlayRoot, else the window. A pane of the
+// view (the desktop centre pane) may be marked as a root for what is meant to stay in it: snack bars and the
+// sheets that ask for it; dialogs and the other sheets pass it by and cover the whole view.
 #include "kit/completion.h"
 #include "kit/style.h"
 
@@ -22,8 +24,10 @@ namespace kit {
 class Button;
 class TextField;
 
-void markOverlayRoot(QWidget* w);
-QWidget* overlayRoot(QWidget* anchor);
+enum class Reach { View, Pane };
+void markOverlayRoot(QWidget* w, Reach kind = Reach::View);
+// The root above anchor: with Reach::Pane the nearest one of either kind, else the nearest view root.
+QWidget* overlayRoot(QWidget* anchor, Reach reach = Reach::Pane);
 
 class Overlay : public QWidget {
     Q_OBJECT
@@ -48,7 +52,7 @@ signals:
     void finished(const QVariant& result);
 
 protected:
-    explicit Overlay(QWidget* anchor);
+    explicit Overlay(QWidget* anchor, Reach reach = Reach::View);
     // The panel's geometry inside the overlay at full presence.
     [[nodiscard]] virtual QRect panelRect() const = 0;
     // Draws the panel at its rect; t runs from 0 (absent) to 1 (present).
@@ -83,6 +87,7 @@ struct SheetOptions {
     double maxFraction = 0.95;
     double initialFraction = 0.75;
     bool scrolls = true;  // content in a scroll area
+    bool inPane = false;  // stays in the pane of its anchor instead of covering the whole view
 };
 
 // A sheet sliding up from the bottom: card fill, top radius 28, a grab handle, at most 560 wide. Its height fits

@@ -7,6 +7,7 @@
 #include "kit/text.h"
 
 #include <QEvent>
+#include <algorithm>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -17,6 +18,7 @@ namespace {
 constexpr int kPadH = 16;
 constexpr int kPadV = 14;
 constexpr int kMinHeight = 48;
+constexpr const char* kClearProperty = "kitClearOfSnacks";
 
 QCoro::Task<> expire(QPointer<SnackBar> bar, int ms) {
     co_await core::delay(std::chrono::milliseconds(ms));
@@ -101,13 +103,21 @@ SnackHost* SnackHost::of(QWidget* anchor) {
 }
 
 SnackBar* SnackHost::show(SnackArgs a) {
-    const bool persistent = a.persistent;
-    const int ms = qRound(a.durationMs * motion().snackScale);
     auto* bar = new SnackBar(std::move(a), this);
-    bars_.append(bar);
     connect(bar, &SnackBar::dismissed, this, [this, bar] { remove(bar); });
+    bar->hide();
+    const bool anotherStays = std::any_of(bars_.cbegin(), bars_.cend(), [](const QPointer<SnackBar>& b) { return b && b->persistent(); });
+    if (bar->persistent() && anotherStays)
+        waiting_.append(bar);
+    else
+        reveal(bar);
+    return bar;
+}
+
+void SnackHost::reveal(SnackBar* bar) {
+    bars_.append(bar);
     while (bars_.size() > metrics::snackMaxShown) {
-        // The oldest passing message gives way first; staying announcements go only when nothing else can.
+        // The oldest passing message gives way first; a staying announcement only when nothing else can.
         int drop = 0;
         for (int i = 0; i < bars_.size() - 1; ++i)
             if (bars_[i] && !bars_[i]->persistent()) {
@@ -120,15 +130,16 @@ SnackBar* SnackHost::show(SnackArgs a) {
     bar->show();
     relayout();
     QWidget::show();
-    raise();
-    if (!persistent) core::launch(expire(bar, ms));
-    return bar;
+    if (!bar->persistent()) core::launch(expire(bar, qRound(bar->a_.durationMs * motion().snackScale)));
 }
 
 void SnackHost::remove(SnackBar* bar) {
-    bars_.removeAll(bar);
+    const bool shown = bars_.removeAll(bar) > 0;
+    waiting_.removeAll(bar);
     bar->hide();
     bar->deleteLater();
+    waiting_.removeAll(nullptr);
+    if (shown && bar->persistent() && !waiting_.isEmpty()) reveal(waiting_.takeFirst());
     relayout();
 }
 
@@ -155,13 +166,25 @@ bool SnackHost::triggerAction(const QString& text) {
 }
 
 void SnackHost::clear() {
+    for (const QPointer<SnackBar>& b : QList<QPointer<SnackBar>>(waiting_))
+        if (b) b->dismiss();
     for (SnackBar* b : bars()) b->dismiss();
+}
+
+int SnackHost::clearLine() const {
+    // The highest top edge among the shown controls kept clear of the bars.
+    int line = root_->height();
+    for (QWidget* w : root_->findChildren<QWidget*>())
+        if (w->property(kClearProperty).toBool() && w->isVisible() && w->window() == root_->window())
+            line = std::min(line, w->mapTo(root_.data(), QPoint(0, 0)).y());
+    return line;
 }
 
 void SnackHost::relayout() {
     if (!root_) return;
-    const QRect area = root_->rect().adjusted(metrics::snackInsetLeft, metrics::snackInsetTop, -metrics::snackInsetRight,
-                                              -metrics::snackInsetBottom);
+    QRect area = root_->rect().adjusted(metrics::snackInsetLeft, metrics::snackInsetTop, -metrics::snackInsetRight,
+                                        -metrics::snackInsetBottom);
+    area.setBottom(std::min(area.bottom(), clearLine() - metrics::snackSpacing - 1));
     const int w = area.width();
     int total = 0;
     QList<int> heights;
@@ -182,7 +205,10 @@ void SnackHost::relayout() {
         list[i]->setGeometry(0, y, w, heights[i]);
         y += heights[i] + metrics::snackSpacing;
     }
+    // Above the page, below its sheets and dialogs: their scrim dims the bars and takes their taps.
     raise();
+    const QList<Overlay*> open = Overlay::openIn(root_);
+    if (!open.isEmpty()) stackUnder(open.first());
 }
 
 bool SnackHost::eventFilter(QObject* o, QEvent* e) {
@@ -191,5 +217,35 @@ bool SnackHost::eventFilter(QObject* o, QEvent* e) {
 }
 
 SnackBar* showSnack(QWidget* anchor, SnackArgs a) { return SnackHost::of(anchor)->show(std::move(a)); }
+
+namespace {
+// Moves the bars whenever a control kept clear of them appears, goes or moves.
+class ClearWatch : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        switch (e->type()) {
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::Move:
+        case QEvent::Resize: {
+            auto* w = static_cast<QWidget*>(o);
+            if (auto* h = overlayRoot(w)->findChild<SnackHost*>(QStringLiteral("kitSnackHost"), Qt::FindDirectChildrenOnly))
+                h->relayout();
+            break;
+        }
+        default: break;
+        }
+        return false;
+    }
+};
+}  // namespace
+
+void keepClearOfSnacks(QWidget* w) {
+    w->setProperty(kClearProperty, true);
+    w->installEventFilter(new ClearWatch(w));
+}
 
 }  // namespace kit

@@ -2,7 +2,10 @@
 // Snack bars float in a column at the bottom of the root view (insets 16/16/0/104): text-coloured fill, text in
 // the background colour at 15/600, an optional accent action. A bar lasts 4 s unless told otherwise, or stays
 // until it is closed (announcements of background events: a close button, an action such as "Открыть"). Newer
-// bars stack above older ones (at most three shown), so a staying announcement never hides later messages.
+// bars stack below older ones (at most three shown), so a staying announcement never hides later messages; staying
+// announcements show one at a time, the others waiting their turn, so they neither pile up nor push a passing
+// message out before its time. Bars lie under the sheets and dialogs of their root, and above the controls that a
+// page keeps clear of them.
 #include "kit/style.h"
 
 #include <QPointer>
@@ -61,6 +64,8 @@ public:
     [[nodiscard]] QList<SnackBar*> bars() const;
     bool triggerAction(const QString& text);
     void clear();
+    // Places the bars again (a control kept clear of them has moved).
+    void relayout();
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;
@@ -68,11 +73,17 @@ protected:
 private:
     friend class SnackBar;
     explicit SnackHost(QWidget* root);
-    void relayout();
     void remove(SnackBar* bar);
+    void reveal(SnackBar* bar);
+    [[nodiscard]] int clearLine() const;
     QPointer<QWidget> root_;
-    QList<QPointer<SnackBar>> bars_;  // oldest first
+    QList<QPointer<SnackBar>> bars_;     // shown, oldest first
+    QList<QPointer<SnackBar>> waiting_;  // staying announcements not shown yet, oldest first
 };
+
+// Snack bars of w's root stay above w (its top edge) while w is shown: a page's own controls, which a tap must
+// reach.
+void keepClearOfSnacks(QWidget* w);
 
 // Shows a bar in the root view above anchor.
 SnackBar* showSnack(QWidget* anchor, SnackArgs a);

@@ -362,6 +362,12 @@ QStringList ChatScreen::_suggestions() const {
             QStringLiteral("Сделай тест по последним урокам"), QStringLiteral("Что обещали клиентам?")};
 }
 
+void ChatScreen::setRecording(const Recording& recording) {
+    if (!recording_ || recording_->id != recording.id) return;
+    recording_ = recording;
+    subtitle_->setText(_scopeTitle());
+}
+
 QString ChatScreen::_scopeTitle() const {
     if (recording_) return recording_->title;
     if (folder_) return QStringLiteral("Полка «") + folder_->name + QStringLiteral("»");

@@ -39,6 +39,8 @@ public:
 
     // A back button before the orb, for the chat shown as a page.
     void setBackButton(bool on);
+    // New values of the same recording (a new title): the scope and its conversation stay.
+    void setRecording(const Recording& recording);
 
     [[nodiscard]] const std::optional<Recording>& recording() const { return recording_; }
     [[nodiscard]] const std::optional<Folder>& folder() const { return folder_; }

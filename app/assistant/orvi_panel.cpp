@@ -48,7 +48,11 @@ void OrviPanel::follow() {
     const QString key = scopeFor(Desk::recording().value(), Desk::shelf().value(), Repo::folders().value());
     std::optional<Folder> folder;
     if (key.startsWith(QLatin1String("f:"))) folder = findFolder(Repo::folders().value(), key.mid(2));
-    if (key == key_ && sameShelf(folder, folder_) && chat_) return;
+    if (key == key_ && sameShelf(folder, folder_) && chat_) {
+        // The same recording with new values (a rename): the chat stays, under the new title.
+        if (const DeskRecording& open = Desk::recording().value()) chat_->setRecording(*open);
+        return;
+    }
     key_ = key;
     folder_ = folder;
     build();

@@ -277,6 +277,8 @@ QWidget* PrepareScreen::ticketsInput() {
     o.hint = QStringLiteral("1. Предел функции. Определение по Коши\n2. Теорема Ролля\n3. …");
     auto* field = new kit::TextField(o);
     field->setObjectName(QStringLiteral("ticketsField"));
+    // As tall as its lines (8 to 16), never stretched by the page.
+    field->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     field->setText(tickets_);
     connect(field, &kit::TextField::textChanged, this, [this](const QString& t) { tickets_ = t; });
     col->addWidget(field);

@@ -64,6 +64,7 @@ void DeskShelves::rebuild() {
 void DeskShelves::refreshMarks() {
     const QString selected = Desk::shelf().value();
     rows_.each([&](kit::ListRow* r, const QString& id) {
+        r->setIdleInk(kit::Role::Muted);
         r->setSelected(active_ && id == selected);
         const int n = counts_.of(id);
         r->setCount(n > 0 ? std::optional<int>(n) : std::nullopt);

@@ -76,25 +76,30 @@ OutboxBanner::OutboxBanner(QWidget* parent)
     outer->setContentsMargins(0, 0, 0, kit::metrics::spacing);
     auto* box = new WarningBox;
     outer->addWidget(box);
-    // The text has a line of its own: at phone width it would not fit beside the buttons.
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(kPadding, kPadding, kPadding / 2, kPadding / 2);
-    column->setSpacing(0);
-    auto* top = new QHBoxLayout;
-    top->setSpacing(kit::metrics::spacing);
-    top->addWidget(new kit::Icon(QStringLiteral("cloud_off_rounded"), kit::metrics::iconSize - 2, kit::Role::Warning),
-                   0, Qt::AlignTop);
+    // The buttons stand beside the text when the whole line fits, else on a line of their own under it (at phone
+    // width).
+    column_ = new QVBoxLayout(box);
+    column_->setContentsMargins(kPadding, kPadding, kPadding / 2, kPadding / 2);
+    column_->setSpacing(0);
+    top_ = new QHBoxLayout;
+    top_->setSpacing(kit::metrics::spacing);
+    icon_ = new kit::Icon(QStringLiteral("cloud_off_rounded"), kit::metrics::iconSize - 2, kit::Role::Warning);
+    top_->addWidget(icon_, 0, Qt::AlignTop);
     label_->setMaxLines(3);
-    top->addWidget(label_, 1);
-    column->addLayout(top);
-    auto* actions = new QHBoxLayout;
+    top_->addWidget(label_, 1);
+    column_->addLayout(top_);
+    actions_ = new QWidget;
+    actions_->setObjectName(QStringLiteral("outboxActions"));
+    auto* actions = new QHBoxLayout(actions_);
+    actions->setContentsMargins(0, 0, 0, 0);
     actions->setSpacing(kit::metrics::spacing / 2);
     actions->addStretch();
     reveal_->setInk(kit::Role::Muted);
+    send_->setHeight(kit::metrics::buttonHeightSmall);
     actions->addWidget(reveal_);
     actions->addWidget(send_);
     actions->addWidget(spinner_);
-    column->addLayout(actions);
+    column_->addWidget(actions_);
     spinner_->setValue(std::nullopt);
 
     connect(reveal_, &QAbstractButton::clicked, this, [] {
@@ -114,6 +119,35 @@ void OutboxBanner::refresh() {
     label_->setText(text(n));
     send_->setVisible(!_sending);
     spinner_->setVisible(_sending);
+    placeActions();
+}
+
+bool OutboxBanner::actionsBesideText() const { return top_->indexOf(actions_) >= 0; }
+
+void OutboxBanner::placeActions() {
+    const int room = width() - kPadding - kPadding / 2 - icon_->sizeHint().width() - 2 * top_->spacing() -
+                     actions_->sizeHint().width();
+    const QFontMetricsF fm(label_->textStyle().font);
+    const bool beside = fm.horizontalAdvance(label_->text()) <= room;
+    if (beside == actionsBesideText()) return;
+    if (beside) {
+        column_->removeWidget(actions_);
+        top_->addWidget(actions_, 0, Qt::AlignVCenter);
+    } else {
+        top_->removeWidget(actions_);
+        column_->addWidget(actions_);
+    }
+    // One line: icon, text and buttons share its middle, with even room above and below.
+    top_->setAlignment(icon_, beside ? Qt::AlignVCenter : Qt::AlignTop);
+    column_->setContentsMargins(kPadding, beside ? 0 : kPadding, kPadding / 2, beside ? 0 : kPadding / 2);
+    // The banner's height changes with the arrangement: the page lays it out again.
+    layout()->invalidate();
+    updateGeometry();
+}
+
+void OutboxBanner::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    placeActions();
 }
 
 void OutboxBanner::_send() {

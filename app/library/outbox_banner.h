@@ -3,7 +3,11 @@
 // the last file, and a send that always ends its spinner.
 #include <QWidget>
 
+class QHBoxLayout;
+class QVBoxLayout;
+
 namespace kit {
+class Icon;
 class Button;
 class IconButton;
 class ProgressRing;
@@ -27,14 +31,24 @@ public:
     [[nodiscard]] kit::TextLabel* label() const { return label_; }
     [[nodiscard]] kit::Button* sendButton() const { return send_; }
     [[nodiscard]] kit::ProgressRing* spinner() const { return spinner_; }
+    // Whether the buttons stand on the text's line (there is room for both) rather than under it.
+    [[nodiscard]] bool actionsBesideText() const;
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
     void refresh();
+    void placeActions();
     bool _sending = false;
     kit::TextLabel* label_;
     kit::IconButton* reveal_;
     kit::Button* send_;
     kit::ProgressRing* spinner_;
+    kit::Icon* icon_ = nullptr;
+    QWidget* actions_ = nullptr;
+    QVBoxLayout* column_ = nullptr;
+    QHBoxLayout* top_ = nullptr;
 };
 
 }  // namespace app

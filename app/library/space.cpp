@@ -4,6 +4,7 @@
 #include "core/error.h"
 #include "core/launch.h"
 #include "kit/button.h"
+#include "kit/drop_down.h"
 #include "kit/field.h"
 #include "kit/icon.h"
 #include "kit/overlay.h"
@@ -152,9 +153,8 @@ public:
             box->addSpacing(kOptionGap);
         }
 
-        langCombo_ = new QComboBox;
+        langCombo_ = new kit::DropDown;
         langCombo_->setObjectName(QStringLiteral("spaceLang"));
-        langCombo_->setCursor(Qt::PointingHandCursor);
         int shown = 0;
         for (const TargetLanguage& l : targetLanguages()) {
             if (l.value == lang_) shown = langCombo_->count();

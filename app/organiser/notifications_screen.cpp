@@ -12,8 +12,6 @@
 #include "kit/text.h"
 
 #include <QBoxLayout>
-#include <QAbstractItemView>
-#include <QPainter>
 #include <QSignalBlocker>
 
 namespace app {
@@ -74,28 +72,10 @@ kit::Card* card(QVBoxLayout*& rows) {
 
 // ---- HourBox ----
 
-HourBox::HourBox(const QList<int>& hours, QWidget* parent) : QComboBox(parent) {
-    setCursor(Qt::PointingHandCursor);
+HourBox::HourBox(const QList<int>& hours, QWidget* parent) : kit::DropDown(parent) {
     for (int h : hours) addItem(text(h), h);
-    // The list as a menu: rounded, on the card fill, without the platform's frame.
-    QWidget* popup = view()->window();
-    popup->setWindowFlag(Qt::FramelessWindowHint);
-    popup->setWindowFlag(Qt::NoDropShadowWindowHint);
-    popup->setAttribute(Qt::WA_TranslucentBackground);
-    restyle();
-    kit::styleRevision().subscribe(this, [this](int) { restyle(); });
-}
-
-void HourBox::restyle() {
-    view()->setStyleSheet(QStringLiteral("QAbstractItemView { background: %1; color: %2; border: 1px solid %3; "
-                                         "border-radius: %4px; padding: 6px; outline: 0; }"
-                                         "QAbstractItemView::item { padding: 8px 10px; border-radius: 10px; }"
-                                         "QAbstractItemView::item:selected { background: %5; color: %2; }")
-                              .arg(kit::color(kit::Role::Card).name(), kit::color(kit::Role::Text).name(),
-                                   kit::color(kit::Role::Line).name())
-                              .arg(s::kHourMenuRadius)
-                              .arg(kit::color(kit::Role::Tint).name()));
-    update();
+    setLabelFont(s::kRowTitlePx, 600);
+    setRadius(s::kHourBoxRadius);
 }
 
 QString HourBox::text(int hour) { return QStringLiteral("%1:00").arg(hour, 2, 10, QLatin1Char('0')); }
@@ -113,23 +93,6 @@ void HourBox::showHour(int hour) {
 }
 
 QSize HourBox::sizeHint() const { return {s::kHourBoxWidth, m::buttonHeightSmall + 4}; }
-
-void HourBox::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
-    const bool focus = hasFocus() || view()->isVisible();
-    p.setPen(QPen(kit::color(focus ? kit::Role::Accent : kit::Role::Line), focus ? m::inputFocusWidth : 1));
-    p.setBrush(kit::color(kit::Role::Card));
-    p.drawRoundedRect(r, s::kHourBoxRadius, s::kHourBoxRadius);
-    p.setFont(kit::baseFont(s::kRowTitlePx, 600));
-    p.setPen(kit::color(isEnabled() ? kit::Role::Text : kit::Role::Muted));
-    const int arrow = m::iconSize - 4;
-    p.drawText(rect().adjusted(m::inputPaddingH - 2, 0, -arrow - m::spacing, 0), Qt::AlignVCenter | Qt::AlignLeft,
-               currentText());
-    kit::paintIcon(p, QRectF(width() - arrow - m::spacing, (height() - arrow) / 2.0, arrow, arrow),
-                   QStringLiteral("expand_more"), kit::color(kit::Role::Muted));
-}
 
 // ---- NotificationsScreen ----
 

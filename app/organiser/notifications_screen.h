@@ -3,9 +3,9 @@
 // evening-before reminders come. The page keeps no state of its own: it shows the published settings and hands
 // every change to the notification service, which stores it, publishes it and plans the reminders again.
 #include "app/data/records/models.h"
+#include "kit/drop_down.h"
 #include "kit/navigator.h"
 
-#include <QComboBox>
 #include <QMap>
 
 namespace kit {
@@ -14,9 +14,8 @@ class Switch;
 
 namespace app {
 
-// A drop-down of whole hours drawn as the kit's inputs are: the hour on the card fill in a rounded outline and an
-// open mark at the end; its list opens as a menu with rounded corners.
-class HourBox : public QComboBox {
+// A drop-down of whole hours.
+class HourBox : public kit::DropDown {
     Q_OBJECT
 public:
     explicit HourBox(const QList<int>& hours, QWidget* parent = nullptr);
@@ -25,12 +24,6 @@ public:
     [[nodiscard]] static QString text(int hour);
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    void restyle();
 };
 
 class NotificationsScreen : public kit::Page {

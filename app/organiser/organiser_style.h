@@ -19,7 +19,6 @@ inline constexpr int kRowTitlePx = 15;
 inline constexpr int kRowSubtitlePx = 13;
 inline constexpr int kHourBoxWidth = 104;
 inline constexpr int kHourBoxRadius = 14;
-inline constexpr int kHourMenuRadius = 14;
 inline constexpr int kNotePx = 13;
 inline constexpr double kNoteLineHeight = 1.4;
 

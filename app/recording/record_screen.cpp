@@ -104,6 +104,9 @@ RecordScreen::RecordScreen(QString mode_, std::optional<QString> folderId_, QWid
     box->addWidget(new OrbArea(orb_), 1);
     bars_ = new LevelBars;
     box->addWidget(bars_, 0, Qt::AlignHCenter);
+    // From the level bars down everything is the recording's own controls: messages stay above them, so no tap
+    // on a mark button lands on a message instead.
+    kit::keepClearOfSnacks(bars_);
     box->addSpacing(kStatusGap);
     status_ = new kit::TextLabel(QString(), kit::text(kStatusPx, 500, kit::Role::Muted));
     status_->setObjectName(QStringLiteral("recordStatus"));

@@ -2,6 +2,7 @@
 
 #include "app/data/repo/repo.h"
 #include "app/data/storage/local_files.h"
+#include "app/ui/desk.h"
 #include "app/ui/orvi_orb.h"
 #include "app/ui/recording_tile.h"
 #include "core/launch.h"
@@ -151,6 +152,8 @@ void StepCard::setStep(const ProcessingStep& step) {
 
 ProcessingView::ProcessingView(Recording recording, QWidget* parent) : QWidget(parent), recording_(std::move(recording)) {
     setObjectName(QStringLiteral("processingView"));
+    // The desktop panel talks about the recording being processed, as about a ready one.
+    shown_ = new DeskShown(this, recording_);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea;
@@ -258,6 +261,7 @@ void ProcessingView::buildError(QVBoxLayout* column) {
 
 void ProcessingView::setRecording(const Recording& recording) {
     recording_ = recording;
+    shown_->setRecording(recording);
     refresh();
 }
 

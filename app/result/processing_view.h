@@ -97,6 +97,7 @@ private:
     void buildError(QVBoxLayout* column);
 
     Recording recording_;
+    class DeskShown* shown_ = nullptr;
     std::optional<UploadState> upload_;
     bool retrying_ = false;
 

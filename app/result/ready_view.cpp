@@ -84,8 +84,8 @@ struct ReadyView::Impl {
     AskButton* ask = nullptr;
     QPointer<kit::IconButton> heart;
     QPointer<kit::MenuButton> menu;
-    DeskRecording published;
-    bool shownOnce = false;
+    // The desktop panel follows this view while it is on screen.
+    DeskShown* shown = nullptr;
 
     void showWaiting() {
         wait.text->setText(busyText.isEmpty() ? kOpening : busyText);
@@ -191,12 +191,6 @@ struct ReadyView::Impl {
         heart->setIconName(recording.favorite ? QStringLiteral("favorite") : QStringLiteral("favorite_border"));
     }
 
-    void publish() {
-        if (published) return;
-        published = std::make_shared<const Recording>(recording);
-        Desk::recording().set(published);
-    }
-
     static QCoro::Task<> load(QPointer<ReadyView> self) {
         if (!self) co_return;
         Impl* d = self->d;
@@ -288,6 +282,7 @@ ReadyView::ReadyView(Recording recording, QWidget* parent) : QWidget(parent), d(
 
     d->syncPlayer();
     d->showWaiting();
+    d->shown = new DeskShown(this, d->recording);
     core::launch(this, Impl::load(this), {});
 }
 
@@ -295,12 +290,6 @@ ReadyView::~ReadyView() {
     // The heart and the menu live in the screen's app bar, but they are the view's.
     delete d->heart;
     delete d->menu;
-    // Cleared after this frame, and only when no newer view has published its own recording meanwhile.
-    if (DeskRecording mine = d->published; mine && QCoreApplication::instance()) {
-        QTimer::singleShot(0, QCoreApplication::instance(), [mine] {
-            if (Desk::recording().value() == mine) Desk::recording().set(nullptr);
-        });
-    }
     delete d;
 }
 
@@ -308,6 +297,7 @@ const Recording& ReadyView::recording() const { return d->recording; }
 
 void ReadyView::setRecording(const Recording& recording) {
     d->recording = recording;
+    d->shown->setRecording(recording);
     d->syncHeart();
     d->ask->setText(askLabel(recording.mode));
     if (d->header) d->header->setRecording(recording);
@@ -350,10 +340,6 @@ bool ReadyView::seeks() const { return bool(d->seek); }
 void ReadyView::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     d->placeAsk();
-    if (d->shownOnce) return;
-    d->shownOnce = true;
-    // After the first frame: the desktop panel switches to this recording once the view is on screen.
-    QTimer::singleShot(0, this, [this] { d->publish(); });
 }
 
 void ReadyView::resizeEvent(QResizeEvent* e) {

@@ -4,6 +4,14 @@
 
 namespace app::routes {
 
-void openRecording(QWidget* from, const QString& recordingId) { show(from, new RecordingScreen(recordingId)); }
+bool showsRecording(QWidget* from, const QString& recordingId) {
+    const auto* shown = qobject_cast<RecordingScreen*>(shownPage(from));
+    return shown && shown->recordingId() == recordingId;
+}
+
+void openRecording(QWidget* from, const QString& recordingId) {
+    if (showsRecording(from, recordingId)) return;
+    show(from, new RecordingScreen(recordingId));
+}
 
 }  // namespace app::routes

@@ -176,12 +176,16 @@ private:
         const qsizetype dot = text().lastIndexOf(QStringLiteral(" · "));
         return dot < 0 ? QString() : text().mid(dot + 3);
     }
+
+public:
     [[nodiscard]] QSize compactSize() const {
         const QString count = countText();
         const QFontMetricsF m(labelFont());
         const int label = count.isEmpty() ? 0 : int(std::ceil(m.horizontalAdvance(count))) + kButtonIconGap;
         return {kButtonIcon + 2 * kButtonPad + label, kButtonHeight};
     }
+
+private:
     static QFont labelFont() { return kit::baseFont(kButtonLabelPx, kButtonWeight); }
     QString icon_;
     bool filled_;
@@ -238,6 +242,9 @@ void announce(QPointer<kit::SnackHost> host, const std::function<void(QString)>&
 
 DeskRecBar::DeskRecBar(std::function<void(QString)> onSaved, QWidget* parent) : QWidget(parent), onSaved_(std::move(onSaved)) {
     setObjectName(QStringLiteral("deskRecBar"));
+    // As wide as its place, never wider: what does not fit gives way (fitMarks), instead of the bar widening its
+    // column past the window's edge.
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(kBarMargins);
     row->setSpacing(kBarSpacing);
@@ -321,22 +328,35 @@ void DeskRecBar::resizeEvent(QResizeEvent* e) {
 
 void DeskRecBar::fitMarks() {
     auto* row = static_cast<QHBoxLayout*>(layout());
-    const QMargins mg = row->contentsMargins();
-    int needed = mg.left() + mg.right();
-    int items = 0;
-    for (int i = 0; i < row->count(); ++i) {
-        QLayoutItem* it = row->itemAt(i);
-        if (it->widget() && it->widget()->isHidden()) continue;
-        if (auto* b = dynamic_cast<BarButton*>(it->widget()))
-            needed += b->fullSize().width();
-        else
-            needed += it->sizeHint().width();
-        ++items;
-    }
-    needed += row->spacing() * std::max(0, items - 1);
-    const bool compact = needed > width();
+    // The width the row takes with the marks at full or compact size, with or without the state word and the
+    // level meter.
+    auto needed = [&](bool compact, bool bare) {
+        const QMargins mg = row->contentsMargins();
+        int sum = mg.left() + mg.right();
+        int items = 0;
+        for (int i = 0; i < row->count(); ++i) {
+            QLayoutItem* it = row->itemAt(i);
+            QWidget* w = it->widget();
+            const bool optional = w == state_ || w == meter_;
+            if ((optional && bare) || (w && !optional && w->isHidden())) continue;
+            if (auto* b = dynamic_cast<BarButton*>(w))
+                sum += compact && (w == important_ || w == unclear_) ? b->compactSize().width() : b->fullSize().width();
+            else if (w == state_)  // its whole word, not the little a squeezed label asks for
+                sum += int(std::ceil(QFontMetricsF(state_->textStyle().font).horizontalAdvance(state_->text())));
+            else
+                sum += it->sizeHint().width();
+            ++items;
+        }
+        return sum + row->spacing() * std::max(0, items - 1);
+    };
+    const int room = width();
+    const bool compact = needed(false, false) > room;
+    // At a phone's width the time, the marks and the controls stay; the state word and the meter give way.
+    const bool bare = compact && needed(true, false) > room;
     static_cast<BarButton*>(important_)->setCompact(compact);
     static_cast<BarButton*>(unclear_)->setCompact(compact);
+    state_->setVisible(!bare);
+    meter_->setVisible(!bare);
 }
 
 QString DeskRecBar::stateText() const { return state_->text(); }

@@ -136,6 +136,8 @@ void HomeDuties::onSupport(const QList<SupportMsg>& list) {
 void HomeDuties::onReady(const Recording& r) {
     core::launch(loadEvents(this));
     if (core::Lifecycle::instance().inFront() && screen_) {
+        // The user is looking at it: the result appears on that screen by itself.
+        if (routes::showsRecording(screen_, r.id)) return;
         QPointer<QWidget> screen = screen_;
         const QString id = r.id;
         announce(screen_, QStringLiteral("Итог готов: ") + r.title, std::nullopt, [screen, id] {

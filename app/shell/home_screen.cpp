@@ -28,6 +28,8 @@ namespace {
 
 // The six tabs: Today, Recordings, Tasks, Profile, Calendar, English.
 constexpr int kTabCount = 6;
+// Marks a page shown where the layout wants it (not over the whole window whatever the layout).
+constexpr const char* kLaidOutPage = "homeLaidOutPage";
 
 }  // namespace
 
@@ -92,7 +94,17 @@ void HomeScreen::checkLayout() {
     const bool wideNow = Desk::isWide(this);
     if (wideNow != _wide) {
         _wide = wideNow;
+        // The pages opened where the layout wants them follow it into the other layout's place, in their order:
+        // out of the centre pane over the whole window, or back into the centre pane.
+        QPointer<kit::Navigator> from = _wide ? rootNav_.data() : _navKey.data();
+        QList<QPointer<QWidget>> moving;
+        for (int i = 1; from && i < from->count(); ++i)
+            if (from->widget(i)->property(kLaidOutPage).toBool()) moving.append(from->widget(i));
         build();
+        kit::Navigator* to = _wide ? _navKey.data() : rootNav_.data();
+        int at = 1;
+        for (const QPointer<QWidget>& page : moving)
+            if (page && from && to) from->transfer(page, to, _wide ? -1 : at++);
     }
     if (_wide != DesktopFrame::wide().value()) {
         // Published after the frame, so the frame's column is not laid out in the middle of this one.
@@ -118,6 +130,17 @@ void HomeScreen::build() {
     }
     QWidget* shell = _wide ? buildDesk() : buildPhone();
     rootNav_->setRoot(shell);
+    if (phoneBar_) delete phoneBar_.data();
+    if (!_wide) {
+        // A recording of the session (started in the desktop layout) keeps its bar over every page of the phone
+        // layout; without one the bar takes no room.
+        QPointer<HomeScreen> self(this);
+        phoneBar_ = new DeskRecBar([self](const QString& id) {
+            if (self) routes::openRecording(self, id);
+        });
+        static_cast<QVBoxLayout*>(layout())->insertWidget(0, phoneBar_);
+        recBar_ = phoneBar_;
+    }
     showTab();
 }
 
@@ -201,8 +224,8 @@ QWidget* HomeScreen::buildDesk() {
     fv->addWidget(tabs_);
     auto* nav = new kit::Navigator(first);
     nav->setObjectName(QStringLiteral("deskCentreNavigator"));
-    // Sheets opened from the centre pane cover only the centre pane.
-    kit::markOverlayRoot(nav);
+    // The start sheet and snack bars of the centre pane stay in it; dialogs cover the whole window.
+    kit::markOverlayRoot(nav, kit::Reach::Pane);
     _navKey = nav;
     QPointer<HomeScreen> self(this);
     auto* bar = new DeskRecBar([self](const QString& id) {
@@ -247,6 +270,7 @@ void HomeScreen::_selectTab(int tab) {
 }
 
 void HomeScreen::_push(QWidget* page) {
+    page->setProperty(kLaidOutPage, true);
     if (_wide && _navKey)
         _navKey->open(page);
     else

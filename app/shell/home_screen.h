@@ -33,6 +33,7 @@ public:
     [[nodiscard]] GlassNav* glassNav() const;
     [[nodiscard]] DeskSidebar* sidebar() const;
     [[nodiscard]] DeskLayout* deskLayout() const;
+    // The recording bar of the current layout: over the centre pane, or over the whole window in the phone layout.
     [[nodiscard]] DeskRecBar* recBar() const;
     [[nodiscard]] HomeDuties* duties() const;
     // The page of a tab in the current layout.
@@ -80,6 +81,7 @@ private:
     QPointer<GlassNav> glass_;
     QPointer<DeskLayout> desk_;
     QPointer<DeskRecBar> recBar_;
+    QPointer<DeskRecBar> phoneBar_;
     QList<QPointer<QWidget>> pages_;
     QPointer<HomeDuties> duties_;
     QPointer<QWidget> watched_;

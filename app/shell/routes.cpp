@@ -42,6 +42,12 @@ void show(QWidget* from, QWidget* page) {
         openOn(kit::Navigator::of(from), page);
 }
 
+QWidget* shownPage(QWidget* from) {
+    if (HomeScreen* home = homeOf(from)) return home->topPage();
+    const kit::Navigator* nav = kit::Navigator::of(from);
+    return nav ? nav->top() : nullptr;
+}
+
 void showOverWindow(QWidget* from, QWidget* page) {
     if (HomeScreen* home = homeOf(from))
         openOn(home->rootNavigator(), page);

@@ -19,11 +19,17 @@ void show(QWidget* from, QWidget* page);
 // Shows the page over the whole window in either layout. Outside a home screen: on the outermost navigator above
 // from.
 void showOverWindow(QWidget* from, QWidget* page);
+// The page on screen in the pane where show() would put a page opened from from (a page over the whole window
+// covers the centre pane); nullptr when there is none.
+QWidget* shownPage(QWidget* from);
 
 // ---- screens ----
 
-// The recording screen, opened with a recording id alone (result/).
+// The recording screen, opened with a recording id alone (result/). When that recording's screen is the page
+// already on screen there, it stays as it is: no second copy.
 void openRecording(QWidget* from, const QString& recordingId);
+// Whether the page on screen where from opens pages is that recording's screen (result/).
+bool showsRecording(QWidget* from, const QString& recordingId);
 
 // What an assistant chat is about: one recording, one shelf, or (neither) the whole library.
 struct ChatScope {

@@ -4,7 +4,10 @@
 #include "core/error.h"
 #include "core/preferences.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QJsonValue>
+#include <QTimer>
 #include <QLoggingCategory>
 #include <QWidget>
 #include <algorithm>
@@ -111,6 +114,47 @@ void Desk::reset() {
     chatW().setIfChanged(kChatDefault);
     shelf().setIfChanged(QStringLiteral("all"));
     if (recording().value()) recording().set(nullptr);
+}
+
+// ---- the recording on screen ----
+
+DeskShown::DeskShown(QWidget* view, Recording recording) : QObject(view), view_(view), recording_(std::move(recording)) {
+    view->installEventFilter(this);
+    if (view->isVisible()) QTimer::singleShot(0, this, [this] { publish(); });
+}
+
+DeskShown::~DeskShown() { withdraw(); }
+
+void DeskShown::setRecording(Recording recording) {
+    recording_ = std::move(recording);
+    if (mine_) publish();
+}
+
+bool DeskShown::eventFilter(QObject* o, QEvent* e) {
+    if (o == view_ && e->type() == QEvent::Show) {
+        // After the frame: the page that covers this one may be on its way in.
+        QTimer::singleShot(0, this, [this] {
+            if (view_ && view_->isVisible()) publish();
+        });
+    } else if (o == view_ && e->type() == QEvent::Hide) {
+        withdraw();
+    }
+    return false;
+}
+
+void DeskShown::publish() {
+    mine_ = std::make_shared<const Recording>(recording_);
+    Desk::recording().set(mine_);
+}
+
+void DeskShown::withdraw() {
+    if (!mine_) return;
+    const DeskRecording mine = std::exchange(mine_, nullptr);
+    // After the frame, so a view coming into sight in the same frame publishes first and keeps its recording.
+    if (QCoreApplication::instance())
+        QTimer::singleShot(0, QCoreApplication::instance(), [mine] {
+            if (Desk::recording().value() == mine) Desk::recording().set(nullptr);
+        });
 }
 
 }  // namespace app

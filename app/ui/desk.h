@@ -4,6 +4,8 @@
 #include "app/data/records/models.h"
 #include "core/observable.h"
 
+#include <QObject>
+#include <QPointer>
 #include <QString>
 #include <memory>
 #include <qcoro/qcorotask.h>
@@ -55,6 +57,28 @@ public:
     static QCoro::Task<> saveSizes();
     // Tests and sign-out: back to the defaults of a fresh run.
     static void reset();
+};
+
+// Keeps Desk::recording on the recording a view shows while the view is on screen: published after each frame in
+// which the view comes into sight, again at once with every new value of the recording while it is in sight, and
+// cleared after the frame in which the view leaves sight or goes, unless another view has published meanwhile.
+class DeskShown : public QObject {
+public:
+    DeskShown(QWidget* view, Recording recording);
+    ~DeskShown() override;
+    void setRecording(Recording recording);
+    // What this view published last (none while it is out of sight).
+    [[nodiscard]] const DeskRecording& published() const { return mine_; }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    void publish();
+    void withdraw();
+    QPointer<QWidget> view_;
+    Recording recording_;
+    DeskRecording mine_;
 };
 
 }  // namespace app

@@ -329,6 +329,8 @@ QCoro::Task<std::optional<StartChoice>> showStartSheet(QWidget* context, QString
     options.minFraction = st::kMinFraction;
     options.maxFraction = st::kMaxFraction;
     options.scrolls = false;
+    // Opened from the desktop centre pane, it covers only that pane.
+    options.inPane = true;
     auto* sheet = new kit::BottomSheet(ctx, options);
     sheet->setObjectName(QStringLiteral("startSheet"));
     auto* view = new StartSheetView(sheet, mode, importCall);

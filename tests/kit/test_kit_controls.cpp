@@ -1,6 +1,7 @@
 // The kit's interactive controls report what the user did, once.
 #include "kit/chip.h"
 #include "kit/choice.h"
+#include "kit/drop_down.h"
 #include "kit/list_row.h"
 #include "kit/progress.h"
 #include "kit/refresh.h"
@@ -8,6 +9,8 @@
 #include "kit/text.h"
 #include "support/coro_test.h"
 
+#include <QAbstractItemView>
+#include <cstdlib>
 #include <QSignalSpy>
 #include <QtTest>
 #include <qcoro/qcorotimer.h>
@@ -63,6 +66,61 @@ private slots:
         });
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, testing::run(area.refresh()));
         QVERIFY(!area.refreshing());
+    }
+
+    // The list of a drop-down opens as one opaque panel: its edges are the card fill or its outline, nothing
+    // see-through or darker along the top.
+    void aDropDownsListIsOneSolidPanel() {
+        QWidget window;
+        window.resize(300, 400);
+        auto* hours = new kit::DropDown(&window);
+        hours->addItems({QStringLiteral("07:00"), QStringLiteral("08:00"), QStringLiteral("09:00")});
+        hours->setGeometry(20, 20, 120, 40);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        hours->showPopup();
+        QWidget* popup = hours->view()->window();
+        QTRY_VERIFY(popup->isVisible());
+        const QImage shot = popup->grab().toImage();
+        const QColor card = kit::color(kit::Role::Card), line = kit::color(kit::Role::Line);
+        auto near = [](QColor a, QColor b) {
+            return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 24;
+        };
+        for (int y = 0; y < 4; ++y) {
+            const QColor c = shot.pixelColor(shot.width() / 2, y);
+            QVERIFY2(c.alpha() == 255 && (near(c, card) || near(c, line)), qPrintable(QStringLiteral("row %1: %2").arg(y).arg(c.name(QColor::HexArgb))));
+        }
+        hours->hidePopup();
+    }
+
+    void menuOpensWhereItFitsInTheWindow_data() {
+        QTest::addColumn<QRect>("button");
+        QTest::addColumn<QPoint>("expected");
+        // A window of 420 × 800 and a menu of 220 × 300.
+        QTest::newRow("room on the right: from the button's left edge, under it") << QRect(20, 10, 40, 40) << QPoint(20, 50);
+        QTest::newRow("at the right edge: right edges aligned") << QRect(380, 10, 40, 40) << QPoint(200, 50);
+        QTest::newRow("near the bottom: above the button") << QRect(380, 740, 40, 40) << QPoint(200, 440);
+    }
+    void menuOpensWhereItFitsInTheWindow() {
+        QFETCH(QRect, button);
+        QFETCH(QPoint, expected);
+        QCOMPARE(kit::MenuButton::menuPlace(button, QSize(220, 300), QRect(0, 0, 420, 800)), expected);
+    }
+
+    void aMenuAtTheWindowsRightEdgeOpensInsideIt() {
+        QWidget window;
+        window.resize(420, 600);
+        auto* more = new kit::MenuButton(QStringLiteral("more_vert"), QStringLiteral("Ещё"), &window);
+        more->move(420 - more->width() - 4, 8);
+        more->addEntry(QStringLiteral("Поделиться транскриптом"), 1);
+        more->addEntry(QStringLiteral("Положить на полку"), 2);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTest::mouseClick(more, Qt::LeftButton);
+        QTRY_VERIFY(more->entries()->isVisible());
+        const QRect inside(window.mapToGlobal(QPoint(0, 0)), window.size());
+        QVERIFY2(inside.contains(more->entries()->geometry()), "the menu runs past the window");
+        more->entries()->close();
     }
 
     void menuEntriesCarryValues() {

@@ -96,6 +96,74 @@ private slots:
         QCOMPARE(shown, (QStringList{QStringLiteral("Новый ответ поддержки"), QStringLiteral("Два"), QStringLiteral("Три")}));
     }
 
+    void stayingAnnouncementsTakeTurnsAndPushNoMessageOut() {
+        auto staying = [](const char* text) {
+            kit::SnackArgs a;
+            a.text = QString::fromUtf8(text);
+            a.action = QStringLiteral("Открыть");
+            a.persistent = true;
+            return a;
+        };
+        kit::SnackArgs six;
+        six.text = QStringLiteral("Память заканчивается");
+        six.durationMs = 6000;
+        kit::SnackBar* first = kit::showSnack(deep_, staying("Итог готов: Лекция 1"));
+        kit::showSnack(deep_, staying("Итог готов: Лекция 2"));
+        kit::showSnack(deep_, six);
+        kit::showSnack(deep_, QStringLiteral("Отметила как важное"));
+        auto* host = kit::SnackHost::of(deep_);
+        // One staying announcement at a time: the six-second message keeps its place.
+        QCOMPARE(host->texts(), (QStringList{QStringLiteral("Итог готов: Лекция 1"), QStringLiteral("Память заканчивается"),
+                                             QStringLiteral("Отметила как важное")}));
+        // Closing the shown one brings the next.
+        first->dismiss();
+        QVERIFY(host->texts().contains(QStringLiteral("Итог готов: Лекция 2")));
+        QVERIFY(!host->texts().contains(QStringLiteral("Итог готов: Лекция 1")));
+    }
+
+    void snacksLieUnderDialogsAndAboveTheControlsKeptClear() {
+        auto* controls = new QWidget(column_);
+        controls->setGeometry(0, 600, column_->width(), 200);
+        controls->show();
+        kit::keepClearOfSnacks(controls);
+        kit::showSnack(deep_, QStringLiteral("Фото добавлено"));
+        auto* host = kit::SnackHost::of(deep_);
+        QVERIFY(host->geometry().bottom() < 600);
+        // Taller controls move the bars up with them.
+        controls->setGeometry(0, 500, column_->width(), 300);
+        QVERIFY(host->geometry().bottom() < 500);
+
+        auto* dialog = kit::openConfirm(deep_, {.title = QStringLiteral("Мало памяти")});
+        kit::showSnack(deep_, QStringLiteral("Освобождено 200 МБ"));
+        // The dialog's scrim is over the bars: it dims them and takes a tap on them.
+        QWidget* hit = column_->childAt(host->geometry().center());
+        QVERIFY(hit == dialog || dialog->isAncestorOf(hit));
+    }
+
+    void dialogsCoverTheWholeViewWhileAPaneKeepsItsOwnSheetsAndSnacks() {
+        // A pane of the view (the desktop centre pane) with a control in it.
+        auto* pane = new QWidget(column_);
+        pane->setGeometry(200, 0, 440, 800);
+        kit::markOverlayRoot(pane, kit::Reach::Pane);
+        auto* inPane = new QWidget(pane);
+        pane->show();
+
+        auto* dialog = kit::openConfirm(inPane, {.title = QStringLiteral("Выйти из аккаунта?")});
+        QCOMPARE(dialog->parentWidget(), column_);
+        QCOMPARE(dialog->geometry(), column_->rect());
+        // A click beside the pane (on the sidebar) lands on the dialog's scrim.
+        QCOMPARE(column_->childAt(QPoint(10, 10)), dialog);
+        dialog->close();
+
+        auto* sheet = new kit::BottomSheet(inPane);
+        QCOMPARE(sheet->parentWidget(), column_);
+        kit::SheetOptions o;
+        o.inPane = true;
+        auto* paneSheet = new kit::BottomSheet(inPane, o);
+        QCOMPARE(paneSheet->parentWidget(), pane);
+        QCOMPARE(kit::SnackHost::of(inPane)->parentWidget(), pane);
+    }
+
     void sheetCoversTheRootViewOnly() {
         auto* sheet = new kit::BottomSheet(deep_);
         auto* body = new QWidget;

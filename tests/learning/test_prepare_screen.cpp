@@ -6,10 +6,13 @@
 #include "app/shell/routes.h"
 #include "data/repo/repo_rig.h"
 #include "kit/card.h"
+#include "kit/field.h"
 #include "kit/navigator.h"
 #include "kit/text.h"
 
 #include <QJsonObject>
+#include <QPlainTextEdit>
+
 #include <QtTest>
 
 using app::PrepareScreen;
@@ -184,6 +187,12 @@ private slots:
         QCOMPARE(page->body()->objectName(), QString("prepareMenu"));
         emit page->findChild<kit::Card*>("prepareMenu_tickets")->clicked();
         QCOMPARE(page->body()->objectName(), QString("ticketsInput"));
+        // The empty input's hint starts at the top of its box, which is as tall as its eight lines.
+        auto* field = page->findChild<kit::TextField*>("ticketsField");
+        QVERIFY(field);
+        QTRY_VERIFY(field->plainEdit()->isVisible());
+        QVERIFY(field->plainEdit()->mapTo(field, QPoint(0, 0)).y() <= 16);
+        QVERIFY(field->height() - (field->plainEdit()->mapTo(field, QPoint(0, 0)).y() + field->plainEdit()->height()) <= 16);
         QTest::mouseClick(page->findChild<QAbstractButton*>("ticketsGo"), Qt::LeftButton);
         settle(page);
         QCOMPARE(lastBody().value("tickets"), QJsonValue(QString()));

@@ -211,6 +211,14 @@ private slots:
         desk->row("inbox")->click();
         QCOMPARE(app::Desk::shelf().value(), QStringLiteral("inbox"));
         QVERIFY(desk->row("inbox")->selected());
+        // The selected row's label is in the text colour, extra-bold; the others muted and semi-bold.
+        auto look = [](kit::ListRow* row) {
+            for (auto* l : row->findChildren<kit::TextLabel*>())
+                if (l->text() == row->title()) return std::pair(int(l->textStyle().font.weight()), l->textStyle().ink.role);
+            return std::pair(0, kit::Role::Bg);
+        };
+        QVERIFY(look(desk->row("inbox")) == std::pair(800, kit::Role::Text));
+        QVERIFY(look(desk->row(physics)) == std::pair(600, kit::Role::Muted));
     }
 
     void latestSearchWinsAndShortTextDropsLateReplies() {
@@ -273,6 +281,14 @@ private slots:
         app::Outbox::items().set({entry, entry});
         QVERIFY(banner->isVisible());
         QCOMPARE(banner->label()->text(), app::OutboxBanner::text(2));
+        // At phone width the buttons take a line under the text; with room to spare they stand on its line.
+        auto top = [&](QWidget* w) { return w->mapTo(banner, QPoint(0, 0)).y(); };
+        QVERIFY(top(banner->sendButton()) >= top(banner->label()) + banner->label()->height());
+        rig.window.resize(900, 900);
+        QTRY_VERIFY(banner->actionsBesideText());
+        QTRY_VERIFY(top(banner->sendButton()) < top(banner->label()) + banner->label()->height());
+        rig.window.resize(420, 900);
+        QTRY_VERIFY(!banner->actionsBesideText());
 
         // The backend refuses every row: nothing sent, the spinner ends, and the hint says why.
         testing::SnackLog snacks(kit::SnackHost::of(page));

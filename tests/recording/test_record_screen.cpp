@@ -391,6 +391,28 @@ private slots:
         app::Repo::folders().set({});
     }
 
+    // Messages never lie over the page's own controls: staying announcements of other recordings and the mark
+    // confirmations stand above the level bars, so quick taps on a mark button all reach it.
+    void messagesLeaveTheControlsFreeForQuickTaps() {
+        PageRig rig;
+        RecordScreen* page = rig.recording();
+        QVERIFY(page);
+        kit::SnackHost* host = kit::SnackHost::of(page);
+        for (const char* title : {"Итог готов: Лекция 1", "Итог готов: Лекция 2"})
+            host->show({.text = QString::fromUtf8(title), .action = QStringLiteral("Открыть"), .persistent = true});
+        app::MarkButton* important = page->markButtons()[1];
+        for (int i = 0; i < 3; ++i) {
+            // Where the finger lands on the window, whatever lies there.
+            const QPoint at = important->mapTo(&rig.nav, important->rect().center());
+            QWidget* hit = rig.nav.childAt(at);
+            QVERIFY2(hit == important || important->isAncestorOf(hit), "a message lies over the mark button");
+            press(hit);
+        }
+        QCOMPARE(important->count(), 3);
+        const int controlsTop = page->levelBars()->mapTo(&rig.nav, QPoint(0, 0)).y();
+        for (kit::SnackBar* bar : host->bars()) QVERIFY(bar->mapTo(&rig.nav, QPoint(0, bar->height())).y() <= controlsTop);
+    }
+
     // The stop owns what it hands over: the page going meanwhile changes nothing, and an update waits for it.
     void aStopHandsOverAfterThePageHasGone() {
         PageRig rig;

@@ -7,6 +7,7 @@
 #include "app/data/delivery/rec_session.h"
 #include "app/data/delivery/uploader.h"
 #include "app/result/recording_screen.h"
+#include "app/shell/routes.h"
 #include "app/ui/start_sheet.h"
 #include "core/clock.h"
 #include "core/launch.h"
@@ -70,6 +71,30 @@ private slots:
         host_.reset();
         app::Outbox::items().set({});
         QDir(docs()).removeRecursively();
+    }
+
+    // A page opened in the phone layout moves into the centre pane when the window is widened and back over the
+    // whole window when it narrows; a recording of the session started there has its bar in either layout.
+    void pagesFollowTheLayoutAndARecordingKeepsItsBar() {
+        HomeRig rig;
+        auto* home = rig.show(390);
+        app::routes::openMeeting(home);
+        QCOMPARE(home->rootNavigator()->depth(), 2);
+        QWidget* meeting = home->rootNavigator()->top();
+        rig.frame->resize(1280, 800);
+        QTRY_VERIFY(home->wide());
+        QCOMPARE(home->rootNavigator()->depth(), 1);
+        QCOMPARE(home->centreNavigator()->top(), meeting);
+        QVERIFY(testing::run(s.start(QStringLiteral("auto"))));
+        QTRY_VERIFY(home->recBar()->isVisible());
+        rig.frame->resize(390, 800);
+        QTRY_VERIFY(!home->wide());
+        QCOMPARE(home->rootNavigator()->top(), meeting);
+        QTRY_VERIFY(home->recBar() && home->recBar()->isVisible());
+        QVERIFY(home->recBar()->mapTo(home, QPoint(0, 0)).y() < meeting->mapTo(home, QPoint(0, 0)).y());
+        // All of it within the phone's width, «Стоп» included.
+        QAbstractButton* stop = home->recBar()->buttons().last();
+        QTRY_VERIFY(stop->mapTo(home, QPoint(stop->width(), 0)).x() <= home->width());
     }
 
     void aRecordingStartedInTheDesktopLayoutArrivesUploaded() {

@@ -1,10 +1,12 @@
 // The home screen over the real services against the fake backend: the layout by window width (1099 phone, 1100
 // the three panes) and what it keeps across a switch, the start-up steps and their failures, the announcement of a
 // finished summary in front and behind, support replies, and a tapped notice's target.
+#include "app/assistant/orvi_panel.h"
 #include "app/data/delivery/outbox.h"
 #include "app/organiser/tasks_screen.h"
 #include "app/recording/record_screen.h"
 #include "app/result/recording_screen.h"
+#include "app/shell/routes.h"
 #include "app/ui/glass_nav.h"
 #include "app/ui/orvi_orb.h"
 #include "app/ui/start_sheet.h"
@@ -291,6 +293,48 @@ private slots:
         core::Lifecycle::instance().setInFront(true);
     }
 
+    // The panel talks about the recording on screen, ready or still processing, under its current title; a result
+    // the user is looking at is not announced, and opening a recording already on screen opens no second copy.
+    void thePanelAndTheAnnouncementsFollowTheRecordingOnScreen() {
+        HomeRig rig;
+        const QString one = rig.addRecording(QStringLiteral("Лекция 1"), QStringLiteral("ready"));
+        const QString two = rig.addRecording(QStringLiteral("Лекция 2"), QStringLiteral("processing"));
+        auto* home = rig.show(1280);
+        QVERIFY(rig.watching());
+        auto* panel = qobject_cast<app::OrviPanel*>(home->deskLayout()->panel());
+        QVERIFY(panel);
+        app::routes::openRecording(home, one);
+        QTRY_COMPARE(panel->scopeKey(), one);
+        app::routes::openRecording(home, two);
+        QTRY_COMPARE(panel->scopeKey(), two);
+
+        rig.backend->updateRow(QStringLiteral("recordings"), two, {{"status", "ready"}});
+        QTRY_COMPARE(home->duties()->statusOf(two), std::optional<QString>(QStringLiteral("ready")));
+        QVERIFY(rig.snacks()->texts().isEmpty());
+        QVERIFY(rig.notices.shown.isEmpty());
+        app::routes::openRecording(home, two);
+        QCOMPARE(home->centreNavigator()->depth(), 3);
+        rig.backend->updateRow(QStringLiteral("recordings"), two, {{"title", "Семинар"}});
+        QTRY_COMPARE(panel->chat()->subtitleLabel()->text(), QStringLiteral("Семинар"));
+
+        // Back on the first recording: its chat again.
+        QVERIFY(home->centreNavigator()->pop());
+        QTRY_COMPARE(panel->scopeKey(), one);
+
+        // Announced while elsewhere, then opened from the list: the announcement's action shows that same page.
+        home->_selectTab(1);
+        QTRY_COMPARE(panel->scopeKey(), QStringLiteral("library"));
+        rig.backend->updateRow(QStringLiteral("recordings"), two, {{"status", "processing"}});
+        QTRY_COMPARE(home->duties()->statusOf(two), std::optional<QString>(QStringLiteral("processing")));
+        rig.backend->updateRow(QStringLiteral("recordings"), two, {{"status", "ready"}});
+        QTRY_COMPARE(rig.snacks()->texts(), QStringList{QStringLiteral("Итог готов: Семинар")});
+        app::routes::openRecording(home, two);
+        QCOMPARE(home->centreNavigator()->depth(), 2);
+        QVERIFY(rig.snacks()->triggerAction(QStringLiteral("Итог готов: Семинар")));
+        QCOMPARE(home->centreNavigator()->depth(), 2);
+        QCOMPARE(openedRecording(home->centreNavigator()->top()), two);
+    }
+
     void onlyTheLastNewSupportReplyIsAnnounced() {
         HomeRig rig;
         auto reply = [&](const QString& text) {
@@ -303,6 +347,8 @@ private slots:
         QVERIFY(rig.snacks()->texts().isEmpty());
         reply(QStringLiteral("новый ответ"));
         QTRY_COMPARE(rig.snacks()->texts(), QStringList{QStringLiteral("Ответ поддержки: новый ответ")});
+        // In front, the snack alone tells of it.
+        QVERIFY(rig.notices.shown.isEmpty());
         QVERIFY(rig.snacks()->bars().first()->persistent());
         QVERIFY(rig.snacks()->triggerAction(QStringLiteral("Ответ поддержки: новый ответ")));
         QTRY_COMPARE(rig.home->rootNavigator()->top()->objectName(), QStringLiteral("supportScreen"));

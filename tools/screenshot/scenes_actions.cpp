@@ -69,7 +69,7 @@ app::ReadyView* openLoaded(QWidget* view) {
 }
 
 // A menu opens as a window of its own, which a picture of the view does not hold: its picture is put where it
-// opens, under the menu button, right edges aligned as the toolkit places it there.
+// opens, where the menu button places it inside the view.
 void menuOpen(QWidget* view) {
     app::ReadyView* ready = openLoaded(view);
     if (!ready) return;
@@ -81,8 +81,8 @@ void menuOpen(QWidget* view) {
     auto* picture = new QLabel(root);
     picture->setPixmap(menu->grab());
     picture->adjustSize();
-    const QPoint below = button->mapTo(root, QPoint(button->width(), button->height()));
-    picture->move(std::max(0, below.x() - picture->width()), below.y());
+    const QRect at(button->mapTo(root, QPoint(0, 0)), button->size());
+    picture->move(kit::MenuButton::menuPlace(at, picture->size(), root->rect()));
     picture->show();
     picture->raise();
 }

@@ -11,13 +11,16 @@
 #include "backend/session.h"
 #include "core/preferences.h"
 #include "fakes/fake_backend.h"
+#include "kit/drop_down.h"
 #include "kit/field.h"
 #include "kit/overlay.h"
 #include "tools/screenshot/scene_registry.h"
 #include "tools/screenshot/signed_in.h"
 
 #include <QCoreApplication>
+#include <QAbstractItemView>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -133,6 +136,27 @@ void notificationSettings(QWidget* view) {
     app::routes::openNotificationSettings(view);
 }
 
+// The morning hour's list open. It is a window of its own, which a picture of the view does not hold: its picture
+// is put where it opens, under the drop-down.
+void hoursOpen(QWidget* view) {
+    notificationSettings(view);
+    spinUntil([] { return false; }, 200);
+    const QList<kit::DropDown*> hours = view->window()->findChildren<kit::DropDown*>();
+    if (hours.isEmpty()) return;
+    kit::DropDown* box = hours.first();
+    box->showPopup();
+    QWidget* popup = box->view()->window();
+    spinUntil([&] { return popup->isVisible(); }, 500);
+    QWidget* root = kit::overlayRoot(view);
+    auto* picture = new QLabel(root);
+    picture->setPixmap(popup->grab());
+    picture->adjustSize();
+    picture->move(root->mapFromGlobal(popup->mapToGlobal(QPoint(0, 0))));
+    box->hidePopup();
+    picture->show();
+    picture->raise();
+}
+
 SHOT_SCENE(tasks_mine, {.build = home, .after = [](QWidget* v) { tasks(v, QStringLiteral("mine")); }, .wide = true});
 SHOT_SCENE(tasks_all, {.build = home, .after = [](QWidget* v) { tasks(v, QStringLiteral("all")); }, .wide = true});
 SHOT_SCENE(tasks_done, {.build = home, .after = [](QWidget* v) { tasks(v, QStringLiteral("done")); }, .wide = true});
@@ -140,5 +164,6 @@ SHOT_SCENE(tasks_all_further, {.build = home, .after = scrolled, .wide = true});
 SHOT_SCENE(tasks_empty, {.build = home, .after = empty, .wide = true});
 SHOT_SCENE(tasks_add, {.build = home, .after = addDialog, .wide = true});
 SHOT_SCENE(notification_settings, {.build = home, .after = notificationSettings, .wide = true});
+SHOT_SCENE(notification_hours_open, {.build = home, .after = hoursOpen, .wide = true});
 
 }  // namespace

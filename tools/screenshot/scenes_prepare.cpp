@@ -86,4 +86,5 @@ SHOT_SCENE(prepare_menu, {.build = [] { return new PrepareScreen(shelf(), std::n
 SHOT_SCENE(prepare_quiz_answered, {.build = [] { return withReply(lecture(), QStringLiteral("quiz"), quiz()); }, .after = answeredWrongly});
 SHOT_SCENE(prepare_card_front, {.build = [] { return withReply(lecture(), QStringLiteral("cards"), cards()); }});
 SHOT_SCENE(prepare_card_back, {.build = [] { return withReply(lecture(), QStringLiteral("cards"), cards()); }, .after = turned});
+SHOT_SCENE(prepare_tickets_input, {.build = [] { return new PrepareScreen(shelf(), QStringLiteral("tickets")); }});
 SHOT_SCENE(prepare_tickets, {.build = [] { return withReply(shelf(), QStringLiteral("tickets"), tickets()); }, .after = unfolded});

@@ -11,6 +11,7 @@
 #include "engine/method_channel.h"
 #include "kit/navigator.h"
 #include "kit/overlay.h"
+#include "kit/snack.h"
 #include "tools/screenshot/scene_registry.h"
 #include "tools/screenshot/signed_in.h"
 
@@ -115,7 +116,23 @@ void stopping(QWidget* view) {
     shot::spinUntil([&] { return !host().held.empty(); });
 }
 
+// Finished summaries of other recordings announced while this one runs: one at a time, above the level bars.
+void announce(QWidget* page) {
+    for (const char* title : {"Итог готов: Планёрка отдела продаж", "Итог готов: Созвон с подрядчиком"})
+        kit::showSnack(page, {.text = QString::fromUtf8(title), .action = QStringLiteral("Открыть"), .persistent = true});
+}
+
+void announced(QWidget* view) { announce(underWay(view)); }
+
+// The same over the question before recording: under its scrim.
+void askingAnnounced(QWidget* view) {
+    asking(view);
+    announce(pageOf(view));
+}
+
 SHOT_SCENE(record_recording, {.build = plenty, .after = recording});
+SHOT_SCENE(record_announced, {.build = plenty, .after = announced});
+SHOT_SCENE(record_low_space_announced, {.build = little, .after = askingAnnounced});
 SHOT_SCENE(record_paused, {.build = plenty, .after = paused});
 SHOT_SCENE(record_stopping, {.build = plenty, .after = stopping});
 SHOT_SCENE(record_low_space, {.build = little, .after = asking});
