@@ -1,5 +1,8 @@
 #include "kit/navigator.h"
 
+#include "kit/app_bar.h"
+
+#include <QKeyEvent>
 #include <QPainter>
 
 namespace kit {
@@ -93,6 +96,14 @@ void Navigator::popToFirst() {
     if (count() <= 1) return;
     while (count() > 1) removeTop(QVariant());
     emit stackChanged();
+}
+
+void Navigator::keyPressEvent(QKeyEvent* e) {
+    if (e->key() != Qt::Key_Escape || !canPop()) return QStackedWidget::keyPressEvent(e);
+    // Through the page's own way back, so that whatever it asks before leaving is asked.
+    auto* bar = top()->findChild<AppBar*>();
+    if (!bar || !bar->goBack()) pop();
+    e->accept();
 }
 
 bool popFrom(const QWidget* w, const QVariant& result) {
