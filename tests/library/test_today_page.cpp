@@ -126,6 +126,26 @@ private slots:
         QVERIFY(!page_->nameCardShown());
     }
 
+    void aPageLeftOpenOverMidnightMovesToTheNewDay() {
+        clock_.setNow(QDateTime(kToday, QTime(23, 59, 59, 700)));
+        profile({{"display_name", "Анна"}});
+        event("Дедлайн эссе", day(0), "deadline");
+        event("Контрольная по химии", day(1), "test");
+        open();
+        settle();
+        QCOMPARE(page_->dateText(), QStringLiteral("Среда, 12 марта"));
+        QCOMPARE(page_->greetingText(), QStringLiteral("Добрый вечер,\nАнна"));
+        QCOMPARE(eventTitles(), (QStringList{"Дедлайн эссе", "Контрольная по химии"}));
+
+        // Nobody touches the page: the clock alone moves it on.
+        clock_.setNow(QDateTime(kToday.addDays(1), QTime(0, 0, 1)));
+        QTRY_COMPARE(page_->dateText(), QStringLiteral("Четверг, 13 марта"));
+        QCOMPARE(page_->greetingText(), QStringLiteral("Доброй ночи,\nАнна"));
+        QTRY_COMPARE(eventTitles(), (QStringList{"Контрольная по химии"}));
+        QCOMPARE(page_->eventCards().first()->findChild<kit::TextLabel*>("eventWhen")->text(),
+                 QStringLiteral("Контрольная · сегодня"));
+    }
+
     void aBlankNameAsksForOneAndSavesItAsTyped() {
         // The bar stays for its time on the real clock; the manual one would run it out at once.
         core::setClock(nullptr);
