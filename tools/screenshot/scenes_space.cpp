@@ -159,7 +159,8 @@ void failedSave(QWidget* view) {
     World& w = World::get();
     app::Repo::setClient(w.in.client.get());
     QObject::connect(view, &QObject::destroyed, &w.in.backend, [] { app::Repo::setClient(nullptr); });
-    w.in.backend.failNext(QStringLiteral("PATCH /rest/v1/folders"), 1);
+    w.in.backend.failNext(QStringLiteral("PATCH /rest/v1/folders"), 1, 503,
+                          QByteArrayLiteral("{\"message\":\"Сервер временно недоступен, попробуйте через минуту\"}"));
     core::launch(app::showSpaceSheet(view, plainShelf(), [] {}));
     spinUntil([] { return false; }, 150);
     auto* save = view->window()->findChild<kit::Button*>(QStringLiteral("spaceSave"));
@@ -167,6 +168,8 @@ void failedSave(QWidget* view) {
     save->setFocus(Qt::TabFocusReason);
     save->click();
     spinUntil([save] { return save->isEnabled(); }, 5000);
+    for (auto* scroll : view->window()->findChildren<QScrollArea*>())
+        if (scroll->isAncestorOf(save)) scroll->ensureWidgetVisible(save);
     spinUntil([] { return false; }, 150);
 }
 
