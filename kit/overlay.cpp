@@ -447,7 +447,7 @@ Button* Dialog::mainAction() const {
 
 void Dialog::keyPressEvent(QKeyEvent* e) {
     // A text field's Enter is the field's own (a prompt submits through it, a multi-line one breaks the line).
-    const QWidget* focus = QApplication::focusWidget();
+    const QWidget* focus = focusWidget();
     const bool typing = focus && (focus->inherits("QLineEdit") || focus->inherits("QPlainTextEdit") || focus->inherits("QTextEdit"));
     if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && !typing && !isClosing()) {
         if (Button* main = mainAction()) main->click();
