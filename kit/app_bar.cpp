@@ -59,7 +59,19 @@ void AppBar::setSubtitle(const QString& t) {
 
 void AppBar::addAction(QWidget* w) { actions_->addWidget(w); }
 
+bool AppBar::goBack() {
+    for (QWidget* w : {leading_, static_cast<QWidget*>(back_)}) {
+        auto* b = qobject_cast<QAbstractButton*>(w);
+        if (b && b->isVisibleTo(this) && b->isEnabled()) {
+            b->click();
+            return true;
+        }
+    }
+    return false;
+}
+
 void AppBar::setLeading(QWidget* w) {
+    leading_ = w;
     row_->replaceWidget(back_, w);
     back_->hide();
     mode_ = Back::Never;

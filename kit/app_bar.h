@@ -23,6 +23,8 @@ public:
     void addAction(QWidget* w);
     // Replaces the back button's default (pop the navigator).
     void setLeading(QWidget* w);
+    // Presses the way back that is shown (the leading button, else the back button); false when none is.
+    bool goBack();
     [[nodiscard]] IconButton* backButton() const { return back_; }
     [[nodiscard]] TextLabel* titleLabel() const { return title_; }
 
@@ -36,6 +38,7 @@ protected:
 private:
     Back mode_;
     IconButton* back_;
+    QWidget* leading_ = nullptr;
     TextLabel* title_;
     TextLabel* subtitle_;
     QHBoxLayout* row_;

@@ -51,6 +51,7 @@ Button::Button(const QString& label, Kind kind, QWidget* parent)
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setProperty(kFocusOnAccent, kind == Kind::Filled || kind == Kind::Danger);
     spin_->setStartValue(0.0);
     spin_->setEndValue(1.0);
     spin_->setDuration(900);
@@ -61,6 +62,7 @@ Button::Button(const QString& label, Kind kind, QWidget* parent)
 
 void Button::setKind(Kind k) {
     kind_ = k;
+    setProperty(kFocusOnAccent, k == Kind::Filled || k == Kind::Danger);
     update();
 }
 
@@ -167,7 +169,6 @@ void Button::paintEvent(QPaintEvent*) {
     // Qt still sends enter events to a disabled widget, and one may be disabled under the pointer.
     p.fillPath(path, overlay(c.fg, hover_ && isEnabled(), isDown()));
     if (c.outline.alpha() > 0) p.strokePath(path, QPen(c.outline, 1));
-    if (hasFocus()) p.strokePath(path, QPen(color(Role::Accent), 2));
 
     const Content content = this->content();
     if (busy_) drawSpinner(p, content.lead, c.fg, spin_->currentValue().toDouble());
@@ -194,6 +195,7 @@ void IconButton::setIconName(const QString& name) {
 
 void IconButton::setKind(Kind k) {
     kind_ = k;
+    setProperty(kFocusOnAccent, k == Kind::Filled);
     update();
 }
 

@@ -21,6 +21,7 @@ Chip::Chip(const QString& label, bool checkable, QWidget* parent) : QAbstractBut
     setCheckable(checkable);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setProperty(kFocusRadius, metrics::chipRadius);
     styleRevision().subscribe(this, [this](int) { update(); });
 }
 
@@ -60,6 +61,7 @@ void Chip::paintEvent(QPaintEvent*) {
     QPainterPath path;
     path.addRoundedRect(r, metrics::chipRadius, metrics::chipRadius);
     const bool accentFill = on && !own;
+    setProperty(kFocusOnAccent, accentFill);
     p.fillPath(path, accentFill ? color(Role::Accent) : color(Role::Card));
     if (isDown()) {
         QColor o = color(Role::Text);

@@ -90,8 +90,13 @@ void TextField::setText(const QString& t) {
 
 void TextField::setHint(const QString& hint) {
     o_.hint = hint;
-    if (line_) line_->setPlaceholderText(hint);
-    else plain_->setPlaceholderText(hint);
+    if (line_) {
+        line_->setPlaceholderText(hint);
+    } else {
+        plain_->setPlaceholderText(hint);
+        // The text edit repaints only when the hint appears or goes, not when it changes while shown.
+        plain_->viewport()->update();
+    }
 }
 
 void TextField::focusInput() { input()->setFocus(Qt::OtherFocusReason); }

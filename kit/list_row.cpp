@@ -27,6 +27,7 @@ ListRow::ListRow(const QString& title, const QString& subtitle, QWidget* parent)
       count_(new TextLabel({}, kit::text(metrics::smallPx, 600, Role::Muted))),
       trailing_(new Icon({}, metrics::iconSize - 4, Role::Muted)),
       longPress_(new QTimer(this)) {
+    setProperty(kFocusRadius, kRowRadius);
     setAccessibleName(title);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

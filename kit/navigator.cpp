@@ -1,5 +1,8 @@
 #include "kit/navigator.h"
 
+#include "kit/app_bar.h"
+
+#include <QKeyEvent>
 #include <QPainter>
 
 namespace kit {
@@ -108,6 +111,14 @@ bool Navigator::transfer(QWidget* page, Navigator* to, int at) {
     emit stackChanged();
     emit to->stackChanged();
     return true;
+}
+
+void Navigator::keyPressEvent(QKeyEvent* e) {
+    if (e->key() != Qt::Key_Escape || !canPop()) return QStackedWidget::keyPressEvent(e);
+    // Through the page's own way back, so that whatever it asks before leaving is asked.
+    auto* bar = top()->findChild<AppBar*>();
+    if (!bar || !bar->goBack()) pop();
+    e->accept();
 }
 
 bool popFrom(const QWidget* w, const QVariant& result) {

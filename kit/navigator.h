@@ -63,6 +63,10 @@ public:
 signals:
     void stackChanged();
 
+protected:
+    // Esc goes back from a pushed page the way its bar's back button does.
+    void keyPressEvent(QKeyEvent* e) override;
+
 private:
     Completion<QVariant> attach(QWidget* page);
     void removeTop(const QVariant& result);

@@ -442,6 +442,27 @@ bool Dialog::trigger(const QString& label) {
     return false;
 }
 
+Button* Dialog::mainAction() const {
+    for (int i = actions_->count() - 1; i >= 0; --i) {
+        auto* b = qobject_cast<Button*>(actions_->itemAt(i)->widget());
+        if (b && b->isEnabled() && !b->isHidden() && (b->kind() == Button::Kind::Filled || b->kind() == Button::Kind::Danger))
+            return b;
+    }
+    return nullptr;
+}
+
+void Dialog::keyPressEvent(QKeyEvent* e) {
+    // A text field's Enter is the field's own (a prompt submits through it, a multi-line one breaks the line).
+    const QWidget* focus = focusWidget();
+    const bool typing = focus && (focus->inherits("QLineEdit") || focus->inherits("QPlainTextEdit") || focus->inherits("QTextEdit"));
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && !typing && !isClosing()) {
+        if (Button* main = mainAction()) main->click();
+        e->accept();
+        return;
+    }
+    Overlay::keyPressEvent(e);
+}
+
 QRect Dialog::panelRect() const {
     const int w = qMin(width() - 2 * metrics::dialogMargin, metrics::dialogMaxWidth);
     const int h = qMin(box_->totalHeightForWidth(w) > 0 ? box_->totalHeightForWidth(w) : box_->totalSizeHint().height(),

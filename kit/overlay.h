@@ -136,10 +136,13 @@ public:
     [[nodiscard]] QList<Button*> actions() const;
     // Test API: presses the action with this label; false when there is none.
     bool trigger(const QString& label);
+    // The action Enter presses when no button has the keyboard: the last filled or danger one, enabled.
+    [[nodiscard]] Button* mainAction() const;
 
 protected:
     [[nodiscard]] QRect panelRect() const override;
     void paintPanel(QPainter& p, const QRectF& rect) override;
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     QVBoxLayout* box_;

@@ -1,19 +1,27 @@
 #include "kit/style.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFontDatabase>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QPushButton>
 #include <QResource>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStringList>
 #include <QStyleFactory>
+#include <QTextEdit>
 #include <QTimeEdit>
+#include <algorithm>
 #include <array>
 #include <iterator>
 
@@ -172,6 +180,9 @@ namespace {
 
 // Marks the widgets that carry the kit's sheet, so a change of theme finds them.
 constexpr const char* kSheetMark = "_kv_kitSheet";
+// Whether the control that has the keyboard shows its mark (it got the focus other than by the mouse).
+constexpr const char* kFocusShown = "_kv_focusShown";
+constexpr double kFocusMarkWidth = 2.0;
 
 // The widgets the kit's sheet has rules for (beside scroll areas, which need none): each carries the whole sheet,
 // so exactly the rules that would match it, and its children, in an application-wide sheet match it here.
@@ -206,6 +217,105 @@ void lookLikeScrollArea(QWidget* w) {
     if (parent && qobject_cast<const QScrollArea*>(parent->parentWidget())) clearBackground(w);
 }
 
+// The mark a control shows while it has the keyboard: a 2-px ring just inside its edge in the accent colour, or,
+// on a control filled with the accent, in the colour drawn on the accent. It is a child laid over the control, so
+// every control has it without painting it itself, controls with children of their own and scroll areas included.
+class FocusMark : public QWidget {
+public:
+    explicit FocusMark(QWidget* target) : QWidget(target) {
+        setObjectName(QStringLiteral("kitFocusMark"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+        hide();
+    }
+    void showOver() {
+        setGeometry(parentWidget()->rect());
+        raise();
+        show();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const QWidget* target = parentWidget();
+        const bool onAccent = target->property(kFocusOnAccent).toBool();
+        const double inset = onAccent ? 3.0 : 1.0;
+        const QVariant own = target->property(kFocusRadius);
+        double radius = own.isValid()                    ? own.toDouble()
+                        : width() == height()            ? width() / 2.0
+                        : qobject_cast<const QAbstractScrollArea*>(target) ? 0.0
+                                                          : std::min(height() / 2.0, double(metrics::buttonRadius));
+        radius = std::max(0.0, radius - inset);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(color(onAccent ? Role::OnAccent : Role::Accent), kFocusMarkWidth));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), radius, radius);
+    }
+};
+
+// The mark laid over w, if it has one (found by name: the mark declares no meta-object of its own).
+FocusMark* markOf(const QWidget* w) {
+    return static_cast<FocusMark*>(w->findChild<QWidget*>(QStringLiteral("kitFocusMark"), Qt::FindDirectChildrenOnly));
+}
+
+// Whether a widget shows the ring: a control the keyboard reaches by Tab, except text inputs and Qt's own boxes,
+// which mark their frame themselves, and the overlays that hold the keyboard for the sheet or dialog they show.
+bool takesFocusMark(const QWidget* w) {
+    if (!(w->focusPolicy() & Qt::TabFocus) || w->inherits("kit::Overlay") || w->inherits("QMenu")) return false;
+    return !(qobject_cast<const QLineEdit*>(w) || qobject_cast<const QPlainTextEdit*>(w) ||
+             qobject_cast<const QTextEdit*>(w) || qobject_cast<const QComboBox*>(w) ||
+             qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QAbstractItemView*>(w));
+}
+
+// The keyboard's rules for every control: Enter presses a focused button as Space does (each button taking it
+// the way it takes Space; Qt's own push buttons keep their default-button rules), and a control reached by the
+// keyboard shows its focus mark. A press of the mouse gives the focus without the mark, as it shows the control
+// pressed anyway; leaving the window and coming back keeps the mark as it was.
+class KeysAndFocus : public QObject {
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        auto* w = static_cast<QWidget*>(o);
+        switch (e->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease: return enterAsSpace(w, static_cast<QKeyEvent*>(e));
+        case QEvent::FocusIn: {
+            if (!takesFocusMark(w)) return false;
+            const Qt::FocusReason why = static_cast<QFocusEvent*>(e)->reason();
+            const bool back = why == Qt::ActiveWindowFocusReason || why == Qt::PopupFocusReason;
+            const bool shown = back ? w->property(kFocusShown).toBool() : why != Qt::MouseFocusReason;
+            w->setProperty(kFocusShown, shown);
+            FocusMark* mark = markOf(w);
+            if (shown) (mark ? mark : new FocusMark(w))->showOver();
+            else if (mark) mark->hide();
+            return false;
+        }
+        case QEvent::FocusOut:
+        case QEvent::Hide:
+            if (FocusMark* mark = markOf(w)) mark->hide();
+            return false;
+        case QEvent::Resize:
+            if (FocusMark* mark = markOf(w); mark && mark->isVisible())
+                mark->showOver();
+            return false;
+        default: return false;
+        }
+    }
+
+private:
+    static bool enterAsSpace(QWidget* w, const QKeyEvent* key) {
+        if (!qobject_cast<QAbstractButton*>(w) || qobject_cast<QPushButton*>(w)) return false;
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) || (key->modifiers() & ~Qt::KeypadModifier))
+            return false;
+        if (!w->isEnabled()) return false;
+        if (!key->isAutoRepeat()) {
+            QKeyEvent space(key->type(), Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+            QCoreApplication::sendEvent(w, &space);
+        }
+        return true;
+    }
+};
+
 class ToolkitStyle : public QProxyStyle {
 public:
     ToolkitStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
@@ -227,6 +337,7 @@ public:
     using QProxyStyle::polish;
     void polish(QWidget* w) override {
         QProxyStyle::polish(w);
+        if (qobject_cast<QAbstractButton*>(w) || takesFocusMark(w)) w->installEventFilter(&keys_);
         if (!carriesSheet(w)) {
             lookLikeScrollArea(w);
             return;
@@ -240,8 +351,15 @@ public:
         w->setStyleSheet(sheet_);
     }
 
+    using QProxyStyle::unpolish;
+    void unpolish(QWidget* w) override {
+        w->removeEventFilter(&keys_);
+        QProxyStyle::unpolish(w);
+    }
+
 private:
     QString sheet_;
+    KeysAndFocus keys_;
 };
 
 ToolkitStyle* theToolkitStyle() {

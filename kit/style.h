@@ -173,13 +173,20 @@ inline constexpr int durationMedium = 250;
 // text selections), generated from the style.
 QString styleSheet(const Style& s);
 
+// What a control may tell its focus mark (drawn for it by toolkitStyle): that it is filled with the accent, so
+// the ring takes the colour drawn on the accent, and the radius of its corners when it is neither round nor
+// rounded like a button (a radius beyond half its height makes a pill).
+inline constexpr const char* kFocusOnAccent = "kitFocusOnAccent";
+inline constexpr const char* kFocusRadius = "kitFocusRadius";
+
 // The application's widget style: Fusion, with the kit's sheet on the few widgets it is for. Tooltips, scroll
 // bars, menus and plain inputs (combo and spin boxes, time and date edits) each carry the sheet themselves; scroll
 // areas and the pages in them get the sheet's transparent, frameless look from their palette and frame. A sheet set
 // on the application would make every widget pay for style-sheet styling each time it is polished or moved.
 QStyle* toolkitStyle();
 // Installs toolkitStyle on the application (once) and gives the widgets it styles the sheet in the colours of s;
-// those already shown change at once.
+// those already shown change at once. It also gives every control the keyboard's rules: Enter presses a focused
+// button as Space does, and a control reached by the keyboard shows a focus mark.
 void applyToolkitStyle(const Style& s);
 
 }  // namespace kit

@@ -282,10 +282,10 @@ struct VoicePlayer::Impl {
     // Stops what plays and removes its file (failures ignored); the end of that playback is the caller's to fire.
     std::shared_ptr<PlaybackEnd> halt() {
         if (!file.isEmpty()) {
-            if (player) {
-                if (player->playing()) player->pause();
-                player->setSource(QString());
-            }
+            // A pause, not the source taken away: taking it away waits for the media framework to settle, up to a
+            // second while the first pipeline of a run is still starting, so the screen froze under the tap and
+            // the reply went on. A pause takes effect at once, and the next reply's source replaces this one.
+            if (player) player->pause();
             QFile::remove(std::exchange(file, QString()));
         }
         return std::exchange(stopSignal, nullptr);

@@ -177,6 +177,13 @@ public:
         box->addWidget(personaBox_);
         box->addSpacing(kBlockGap);
 
+        // A failed save is said here, above the button, where no snack bar would lie over it.
+        error_ = new kit::TextLabel(QString(), kit::text(kLeadPx, 600, kit::Role::Danger));
+        error_->setObjectName(QStringLiteral("spaceError"));
+        error_->hide();
+        box->addWidget(error_);
+        box->addSpacing(kOptionGap);
+
         save_ = new kit::Button(QStringLiteral("Сохранить"));
         save_->setObjectName(QStringLiteral("spaceSave"));
         save_->setHeight(kSaveHeight);
@@ -211,10 +218,24 @@ private:
     void setSaving(bool on) {
         saving_ = on;
         save_->setText(on ? QStringLiteral("Сохраняю…") : QStringLiteral("Сохранить"));
+        // A disabled button hands the keyboard to the next control, «Удалить полку», where Enter or Space would
+        // open the delete question: the sheet holds it meanwhile, and the button has it back afterwards (as after
+        // a popup, so that its mark shows as it did).
+        if (on && save_->hasFocus()) {
+            refocus_ = true;
+            if (sheet_) sheet_->setFocus(Qt::OtherFocusReason);
+        }
         save_->setEnabled(!on);
+        if (!on && std::exchange(refocus_, false)) save_->setFocus(Qt::PopupFocusReason);
+    }
+
+    void showError(const std::optional<QString>& text) {
+        error_->setText(text.value_or(QString()));
+        error_->setVisible(text.has_value());
     }
 
     static QCoro::Task<> save(QPointer<SpaceSheetContent> self) {
+        self->showError(std::nullopt);
         self->setSaving(true);
         const std::optional<QString> lang = self->kind_ == kTutor ? std::optional(self->lang_) : std::nullopt;
         // The persona goes along whatever the kind: a plain shelf keeps what was written for it.
@@ -226,7 +247,7 @@ private:
             const QString error = core::errorText(std::current_exception());
             if (!self) co_return;
             self->setSaving(false);
-            kit::showSnack(self, QStringLiteral("Не удалось сохранить: ") + error);
+            self->showError(QStringLiteral("Не удалось сохранить: ") + error);
             co_return;
         }
         if (self && self->sheet_ && !self->sheet_->isClosing()) self->sheet_->close(true);
@@ -249,6 +270,7 @@ private:
     std::optional<QString> kind_;
     QString lang_;
     bool saving_ = false;
+    bool refocus_ = false;
     std::function<void()> onDelete_;
     QList<std::pair<std::optional<QString>, SpaceOption*>> options_;
     kit::TextField* name_;
@@ -256,6 +278,7 @@ private:
     QComboBox* langCombo_;
     QWidget* personaBox_;
     kit::TextField* persona_;
+    kit::TextLabel* error_;
     kit::Button* save_;
 };
 

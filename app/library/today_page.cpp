@@ -9,6 +9,7 @@
 #include "app/ui/recording_tile.h"
 #include "core/clock.h"
 #include "core/launch.h"
+#include "core/lifecycle.h"
 #include "kit/button.h"
 #include "kit/card.h"
 #include "kit/field.h"
@@ -26,6 +27,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QRadialGradient>
+#include <QTimer>
 #include <QVariantAnimation>
 #include <algorithm>
 
@@ -130,7 +132,8 @@ TodayPage::TodayPage(routes::TodayHooks hooks, QWidget* parent)
       ask_(new kit::Card(nullptr, kit::Card::Kind::Outlined, s::kCardRadius)),
       quick_(new QHBoxLayout),
       soon_(new QVBoxLayout),
-      recent_(new QVBoxLayout) {
+      recent_(new QVBoxLayout),
+      clockTimer_(new QTimer(this)) {
     setObjectName(QStringLiteral("todayPage"));
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
@@ -234,12 +237,13 @@ TodayPage::TodayPage(routes::TodayHooks hooks, QWidget* parent)
     scroll_->setWidget(content);
     scroll_->setOnRefresh([this] { return _refresh(); });
 
-    date_->setText([] {
-        const QString d = QLocale(QLocale::Russian).toString(core::now().toLocalTime().date(), QStringLiteral("dddd, d MMMM"));
-        return d.isEmpty() ? d : d.left(1).toUpper() + d.mid(1);
-    }());
     st_._quick = quickModes(Repo::me().value() ? Repo::me().value()->roles : QStringList{});
-    greeting_->setText(_greeting());
+    // The date line, the greeting and what counts as today follow the clock while the page stays open: at each
+    // full hour, and whenever the page or the application comes back (a timer sleeps with the machine).
+    clockTimer_->setSingleShot(true);
+    connect(clockTimer_, &QTimer::timeout, this, [this] { followClock(); });
+    connect(&core::Lifecycle::instance(), &core::Lifecycle::resumed, this, [this] { followClock(); });
+    followClock();
     buildQuick();
     buildSoon();
     buildRecent();
@@ -266,6 +270,26 @@ TodayPage::TodayPage(routes::TodayHooks hooks, QWidget* parent)
 }
 
 TodayPage::~TodayPage() = default;
+
+void TodayPage::followClock() {
+    const QDateTime now = core::now().toLocalTime();
+    const QDate day = now.date();
+    const int hour = now.time().hour();
+    const bool newDay = shownDay_.isValid() && day != shownDay_;
+    if (day != shownDay_) {
+        shownDay_ = day;
+        const QString d = QLocale(QLocale::Russian).toString(day, QStringLiteral("dddd, d MMMM"));
+        date_->setText(d.isEmpty() ? d : d.left(1).toUpper() + d.mid(1));
+    }
+    if (hour != shownHour_) {
+        shownHour_ = hour;
+        greeting_->setText(_greeting());
+    }
+    // Yesterday's events are no longer upcoming, and tomorrow's are today's now.
+    if (newDay) core::launch(this, _refresh(), {});
+    const QDateTime nextHour = QDateTime(day, QTime(hour, 0)).addSecs(3600);
+    clockTimer_->start(int(std::clamp<qint64>(now.msecsTo(nextHour), 1, 3600 * 1000)));
+}
 
 QString TodayPage::_greeting() const {
     const QString hello = greetingForHour(core::now().toLocalTime().time().hour());
@@ -364,6 +388,7 @@ void TodayPage::_open(const QString& recordingId) {
 void TodayPage::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     syncHeaderButtons();
+    followClock();
     // Back from a recording opened here: what it changed may have moved the events.
     if (refreshOnReturn_ && isVisible()) {
         refreshOnReturn_ = false;

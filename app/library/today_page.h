@@ -5,6 +5,7 @@
 #include "app/data/records/models.h"
 #include "app/shell/routes.h"
 
+#include <QDate>
 #include <QList>
 #include <QPointer>
 #include <QSet>
@@ -26,6 +27,7 @@ class TextLabel;
 class QBoxLayout;
 class QHBoxLayout;
 class QVBoxLayout;
+class QTimer;
 class QVariantAnimation;
 
 namespace app {
@@ -104,6 +106,8 @@ protected:
 
 private:
     void _onMe();
+    // Brings the date, the greeting and the events up to the clock's day and hour; arms the next look.
+    void followClock();
     void _open(const QString& recordingId);
     void _saveName();
     static QCoro::Task<> saveName(QPointer<TodayPage> self, QString name, QStringList aliases);
@@ -132,6 +136,9 @@ private:
     QHBoxLayout* quick_;
     QVBoxLayout* soon_;
     QVBoxLayout* recent_;
+    QTimer* clockTimer_;
+    QDate shownDay_;
+    int shownHour_ = -1;
     // A recording was opened from here: the events are read again once the page is seen again.
     bool refreshOnReturn_ = false;
 };

@@ -46,6 +46,7 @@ QuickModeButton::QuickModeButton(QString modeId, const QString& label, bool fill
     setAccessibleName(label);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    setProperty(kit::kFocusOnAccent, filled);
     kit::styleRevision().subscribe(this, [this](int) { update(); });
 }
 

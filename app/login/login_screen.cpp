@@ -170,7 +170,8 @@ void LoginScreen::buildCodeField(bool reviewer) {
 }
 
 void LoginScreen::refresh() {
-    s_.email->setEnabled(!s_.codeSent);
+    // The address may not change under a request for it: the code goes to the address that was asked for.
+    s_.email->setEnabled(!s_.codeSent && !s_.busy);
     if (s_.code) s_.code->setVisible(s_.codeSent);
     errorLabel_->setText(s_.error.value_or(QString()));
     errorLabel_->setVisible(s_.error.has_value());
@@ -193,6 +194,7 @@ void LoginScreen::_send() {
     if (isReviewer(email)) {
         buildCodeField(true);
         s_.codeSent = true;
+        sentTo_ = email;
         s_.busy = false;
         refresh();
         s_.code->focusInput();
@@ -224,11 +226,14 @@ QCoro::Task<> LoginScreen::sendTask(QPointer<LoginScreen> self, QString email) {
     if (sent) {
         self->buildCodeField(false);
         self->s_.codeSent = true;
+        self->sentTo_ = email;
     }
     if (refusal) self->s_.error = refusal;
     self->s_.busy = false;
     self->refresh();
     if (sent && self->s_.code) self->s_.code->focusInput();
+    // The field was disabled under the request and lost the keyboard: it gets it back for a correction.
+    else self->s_.email->focusInput();
 }
 
 void LoginScreen::_verify() {
@@ -240,7 +245,8 @@ void LoginScreen::_verify() {
     }
     s_.busy = true;
     refresh();
-    core::launch(this, verifyTask(this, s_.email->text().trimmed(), s_.code->text().trimmed()), {});
+    // The address the code was sent to, not whatever the field holds now.
+    core::launch(this, verifyTask(this, sentTo_, s_.code->text().trimmed()), {});
 }
 
 QCoro::Task<> LoginScreen::verifyTask(QPointer<LoginScreen> self, QString email, QString code) {

@@ -61,6 +61,8 @@ private:
     kit::TextLabel* errorLabel_ = nullptr;
     kit::Button* button_ = nullptr;
     kit::Button* change_ = nullptr;
+    // The address of the code step: the one the code was requested for (or the reviewer's, as typed).
+    QString sentTo_;
     bool shownOnce_ = false;
 };
 

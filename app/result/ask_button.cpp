@@ -21,6 +21,9 @@ AskButton::AskButton(const QString& label, QWidget* parent) : QAbstractButton(pa
     setCursor(Qt::PointingHandCursor);
     // The orb is decoration: clicks on it are the button's.
     orb_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // A pill filled with the accent.
+    setProperty(kit::kFocusOnAccent, true);
+    setProperty(kit::kFocusRadius, QWIDGETSIZE_MAX);
     kit::styleRevision().subscribe(this, [this](int) { update(); });
 }
 

@@ -116,6 +116,8 @@ struct ReadyView::Impl {
             // Removed by the retention clean-up while shown: the bar goes; a late time tap finds no player.
             delete bar;
         }
+        // The header's length is the bar's too.
+        if (bar) bar->setKnownLength(recording.durationSec.value_or(0) * 1000);
         if (!bar) seek = {};
     }
 

@@ -2,6 +2,8 @@
 
 #include "app/data/records/models.h"
 #include "app/theme/theme.h"
+#include "core/clock.h"
+#include "core/launch.h"
 #include "kit/kit.h"
 #include "plugins/audio_playback.h"
 
@@ -113,6 +115,13 @@ PlayerController::~PlayerController() = default;
 // The controller only ever holds a player.
 plugins::AudioPlayer* PlayerController::player() const { return static_cast<plugins::AudioPlayer*>(player_.data()); }
 
+plugins::AudioPlayer* PlayerController::renew(QObject* owner) {
+    const auto playback = plugins::audioPlayback();
+    plugins::AudioPlayer* fresh = playback ? playback->createPlayer(owner) : nullptr;
+    player_ = fresh;
+    return fresh;
+}
+
 void PlayerController::seek(qint64 ms) {
     plugins::AudioPlayer* p = player();
     if (!p) return;
@@ -123,6 +132,8 @@ void PlayerController::seek(qint64 ms) {
 // --- The bar ------------------------------------------------------------------------------------------------------
 
 struct AudioPlayerBar::Impl {
+    QString path;
+    QPointer<PlayerController> controller;
     QPointer<plugins::AudioPlayer> player;
     kit::IconButton* play = nullptr;
     PositionSlider* slider = nullptr;
@@ -130,8 +141,15 @@ struct AudioPlayerBar::Impl {
     kit::Button* speed = nullptr;
     qint64 position = 0;
     qint64 length = 0;
+    qint64 known = 0;
     bool playing = false;
     int speedIndex = 0;
+    // The start of playing under watch: from which position, whether it has moved on since, and which round it is
+    // (a pause, a seek or a new start begins another).
+    qint64 watchFrom = 0;
+    std::optional<qint64> seekedTo;
+    bool moved = false;
+    quint64 round = 0;
 };
 
 QString AudioPlayerBar::speedText(double speed) { return QString::number(speed) + QStringLiteral("×"); }
@@ -188,37 +206,93 @@ AudioPlayerBar::AudioPlayerBar(QString path, PlayerController* controller, QWidg
     // Only the user's own moves seek (a drag, a press on the track, a key); the bar's mirroring of the player's
     // position sets the value, which triggers no action.
     connect(d->slider, &QAbstractSlider::actionTriggered, this, [this](int) {
-        if (d->player) d->player->setPosition(d->slider->sliderPosition());
+        if (!d->player) return;
+        d->player->setPosition(d->slider->sliderPosition());
+        if (d->playing) watchStart();
     });
 
+    d->path = std::move(path);
+    d->controller = controller;
     plugins::AudioPlayer* player = controller ? controller->player() : nullptr;
     if (player) {
         // A bar that held it before lets it go.
         if (auto* previous = qobject_cast<AudioPlayerBar*>(player->parent()); previous && previous != this)
             previous->releasePlayer();
-        player->setParent(this);
-        d->player = player;
-        d->position = player->position();
-        d->length = player->duration();
-        d->playing = player->playing();
-        connect(player, &plugins::AudioPlayer::positionChanged, this, [this](qint64 ms) {
-            d->position = ms;
-            refresh();
-        });
-        connect(player, &plugins::AudioPlayer::durationChanged, this, [this](qint64 ms) {
-            d->length = ms;
-            refresh();
-        });
-        connect(player, &plugins::AudioPlayer::stateChanged, this, [this](plugins::AudioPlayer::State s) {
-            d->playing = s == plugins::AudioPlayer::State::Playing;
-            refresh();
-        });
-        player->setSource(path);
+        take(player);
     }
     // Without the platform's player there is nothing to press.
     d->play->setEnabled(player != nullptr);
     d->slider->setEnabled(player != nullptr);
     d->speed->setEnabled(player != nullptr);
+    refresh();
+}
+
+void AudioPlayerBar::take(plugins::AudioPlayer* player) {
+    player->setParent(this);
+    d->player = player;
+    d->position = player->position();
+    d->length = player->duration();
+    d->playing = player->playing();
+    connect(player, &plugins::AudioPlayer::positionChanged, this, [this](qint64 ms) {
+        d->position = ms;
+        // The position a seek lands on is no sign of playing; one beyond it is.
+        if (ms != d->seekedTo.value_or(-1) && ms > d->watchFrom) d->moved = true;
+        refresh();
+    });
+    connect(player, &plugins::AudioPlayer::durationChanged, this, [this](qint64 ms) {
+        d->length = ms;
+        refresh();
+    });
+    connect(player, &plugins::AudioPlayer::stateChanged, this, [this](plugins::AudioPlayer::State s) {
+        const bool was = d->playing;
+        d->playing = s == plugins::AudioPlayer::State::Playing;
+        if (d->playing && !was) watchStart();
+        if (!d->playing) ++d->round;
+        refresh();
+    });
+    player->setSource(d->path);
+}
+
+void AudioPlayerBar::setKnownLength(qint64 ms) {
+    d->known = std::max<qint64>(0, ms);
+    refresh();
+}
+
+QString AudioPlayerBar::stuckText() { return QStringLiteral("Запись не начала играть — нажмите «Слушать» ещё раз"); }
+
+void AudioPlayerBar::watchStart() {
+    d->watchFrom = d->position;
+    d->seekedTo = d->position;
+    d->moved = false;
+    core::launch(this, watch(this, ++d->round), {});
+}
+
+QCoro::Task<> AudioPlayerBar::watch(QPointer<AudioPlayerBar> self, quint64 round) {
+    co_await core::delay(std::chrono::milliseconds(kStartTimeoutMs));
+    if (!self || self->d->round != round || !self->d->playing || self->d->moved) co_return;
+    self->stuck();
+}
+
+void AudioPlayerBar::stuck() {
+    ++d->round;
+    kit::showSnack(this, stuckText());
+    // The media framework's first pipeline of a run has been seen to hang there for good, while a new player of the
+    // same file plays: the stuck one goes, and a fresh one takes the file, the speed and the place.
+    const qint64 at = d->position;
+    if (d->player) {
+        d->player->disconnect(this);
+        delete d->player.data();
+    }
+    d->playing = false;
+    plugins::AudioPlayer* fresh = d->controller ? d->controller->renew(this) : nullptr;
+    if (fresh) {
+        take(fresh);
+        fresh->setPlaybackRate(kSpeeds[d->speedIndex]);
+        if (at > 0) fresh->setPosition(at);
+    }
+    d->play->setEnabled(fresh != nullptr);
+    d->slider->setEnabled(fresh != nullptr);
+    d->speed->setEnabled(fresh != nullptr);
     refresh();
 }
 
@@ -234,13 +308,16 @@ AudioPlayerBar::~AudioPlayerBar() {
 void AudioPlayerBar::releasePlayer() {
     if (d->player) d->player->disconnect(this);
     d->player = nullptr;
+    d->controller = nullptr;
+    d->playing = false;
+    ++d->round;
     d->play->setEnabled(false);
     d->slider->setEnabled(false);
     d->speed->setEnabled(false);
 }
 
 void AudioPlayerBar::refresh() {
-    const qint64 length = std::max<qint64>(0, d->length);
+    const qint64 length = std::max<qint64>({0, d->length, d->known});
     const qint64 position = length > 0 ? std::clamp<qint64>(d->position, 0, length) : std::max<qint64>(0, d->position);
     {
         const QSignalBlocker quiet(d->slider);

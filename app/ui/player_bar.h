@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <qcoro/qcorotask.h>
 
 class QSlider;
 namespace kit {
@@ -29,6 +30,8 @@ public:
 
 private:
     friend class AudioPlayerBar;
+    // A fresh player in place of one that would not start (the caller deletes the old one); none without the plugin.
+    plugins::AudioPlayer* renew(QObject* owner);
     QPointer<QObject> player_;
 };
 
@@ -43,6 +46,13 @@ public:
     static constexpr double kSpeeds[] = {1.0, 1.5, 2.0};
     // "1×", "1.5×", "2×": a whole speed without decimals.
     static QString speedText(double speed);
+    // How long playing may show no progress before the player counts as stuck.
+    static constexpr int kStartTimeoutMs = 4000;
+    static QString stuckText();
+
+    // The recording's own length (what its header shows): the bar shows no shorter one, so that the length the
+    // player reckons from a fragmented file, up to a second short, never stands beside another.
+    void setKnownLength(qint64 ms);
 
     // Test API.
     [[nodiscard]] kit::IconButton* playButton() const;
@@ -55,9 +65,15 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    // Takes the player: mirrors its reports and gives it the file.
+    void take(plugins::AudioPlayer* player);
     // Lets go of the player that a newer bar of the same controller has taken.
     void releasePlayer();
     void refresh();
+    void watchStart();
+    static QCoro::Task<> watch(QPointer<AudioPlayerBar> self, quint64 round);
+    // Playing showed no progress: the user is told, and a fresh player waits for the next press.
+    void stuck();
     struct Impl;
     Impl* d;
 };

@@ -65,6 +65,60 @@ private slots:
     }
     void cleanup() { QCOMPARE(voiceFiles(), QStringList()); }
 
+    // A reply cut off by a tap falls silent at the speaker at once, also while the run's first player is still
+    // starting (hence first in this file), and the stop does not wait for the media framework: the screen would
+    // freeze under the tap.
+    void aStoppedReplyFallsSilentAtOnce() {
+        const QString mp3 = dir_.filePath(QStringLiteral("long_reply.mp3"));
+        QVERIFY(runTool(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
+                                                   QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                                   QStringLiteral("sine=frequency=440:duration=4"),
+                                                   QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-c:a"),
+                                                   QStringLiteral("libmp3lame"), QStringLiteral("-b:a"),
+                                                   QStringLiteral("64k"), mp3}));
+        const QString reply = QString::fromLatin1(readAll(mp3).toBase64());
+        app::VoicePlayer voice;
+        // First while the player starts, then while it plays.
+        for (const int stopAfterMs : {300, 1500}) {
+            QProcess ear;
+            auto env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("PULSE_SERVER"), daemon_->server());
+            ear.setProcessEnvironment(env);
+            ear.start(QStringLiteral("parec"), {QStringLiteral("-d"), QStringLiteral("spk.monitor"), QStringLiteral("--rate=48000"),
+                                                QStringLiteral("--channels=2"), QStringLiteral("--format=float32le"),
+                                                QStringLiteral("--latency-msec=10")});
+            QVERIFY(ear.waitForStarted());
+            QVERIFY(ear.waitForReadyRead(10000));
+            QElapsedTimer clock;
+            clock.start();
+            QByteArray raw = ear.readAllStandardOutput();
+            const qint64 earAhead = raw.size() / 8 * 1000 / 48000;  // what the ear held when the clock started
+            auto play = voice.play(reply);
+            QTest::qWait(stopAfterMs);
+            const qint64 stopAt = clock.elapsed() + earAhead;
+            testing::run(voice.stop());
+            const qint64 stopTook = clock.elapsed() + earAhead - stopAt;
+            QTRY_VERIFY_WITH_TIMEOUT(play.isReady(), 100);
+            QTest::qWait(1500);
+            ear.terminate();
+            QVERIFY(ear.waitForFinished(10000));
+            raw += ear.readAllStandardOutput();
+            const auto* samples = reinterpret_cast<const float*>(raw.constData());
+            const std::size_t frames = std::size_t(raw.size()) / (2 * sizeof(float));
+            std::vector<float> left(frames);
+            for (std::size_t i = 0; i < frames; ++i) left[i] = samples[2 * i];
+            constexpr std::size_t kWindow = 960;  // 20 ms
+            qint64 heardUntil = -1;
+            for (std::size_t at = 0; at + kWindow <= frames; at += kWindow)
+                if (check::goertzel(left.data() + at, kWindow, 440) > 0.05) heardUntil = qint64(at / 48) + 20;
+            const QString told = QStringLiteral("stopped at %1 ms in %2 ms, heard until %3 ms").arg(stopAt).arg(stopTook).arg(heardUntil);
+            // The waited-for start took the better part of a second; a stop takes a few milliseconds.
+            QVERIFY2(stopTook < 300, qPrintable(told));
+            QVERIFY2(heardUntil <= stopAt + 120, qPrintable(told));
+            if (stopAfterMs > 1000) QVERIFY2(heardUntil > 0, qPrintable(told));
+        }
+    }
+
     void anUtteranceEndsInTheQuietAfterSpeechAndComesBackAsWav() {
         const QString speech = dir_.filePath(QStringLiteral("speech.wav"));
         QVERIFY(runTool(QStringLiteral("espeak-ng"),

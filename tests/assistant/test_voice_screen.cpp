@@ -213,7 +213,7 @@ private slots:
         // Let the cut-off reply's end come through: the turn it ends must not start the microphone again.
         QTest::qWait(50);
         QCOMPARE(rig.mic()->starts, starts + 1);
-        QVERIFY(rig.speaker()->source.isEmpty());
+        QVERIFY(!rig.speaker()->playing());
         QCOMPARE(screen->phase(), Phase::Listening);
         // The interrupted turn stays in both lists.
         QCOMPARE(rig.history->size(), 2);

@@ -172,20 +172,33 @@ void TestSpace::sheetShowsBusyAndKeepsValuesOnFailure() {
     QWidget* sheet = rig.openSheet(f);
     Rig::click(sheet->findChild<QWidget*>(QStringLiteral("space:study")));
     auto* save = sheet->findChild<kit::Button*>(QStringLiteral("spaceSave"));
+    auto* remove = sheet->findChild<kit::Button*>(QStringLiteral("spaceDelete"));
+    auto* error = sheet->findChild<kit::TextLabel*>(QStringLiteral("spaceError"));
     rig.backend->setDelay(QStringLiteral("/rest/v1/folders"), 300);
     rig.backend->failNext(QStringLiteral("PATCH /rest/v1/folders"), 1);
-    Rig::click(save);
+    // Pressed from the keyboard: the keyboard never passes to «Удалить полку», where the next key would ask to
+    // delete the shelf, and is back on «Сохранить» after the failure.
+    rig.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&rig.window));
+    save->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(save, Qt::Key_Space);
     QCOMPARE(save->text(), QStringLiteral("Сохраняю…"));
     QVERIFY(!save->isEnabled());
+    QVERIFY(!remove->hasFocus());
     QVERIFY(waitUntil([&] { return save->isEnabled(); }));
     QCOMPARE(save->text(), QStringLiteral("Сохранить"));
+    QVERIFY(save->hasFocus());
     QVERIFY(rig.sheetOpen());
-    QCOMPARE(rig.snacks->seen.size(), 1);
-    QVERIFY(rig.snacks->seen.first().startsWith(QStringLiteral("Не удалось сохранить: ")));
+    // Said in the sheet above the button, not by a snack bar that would lie over it.
+    QVERIFY(rig.snacks->seen.isEmpty());
+    QVERIFY(error->isVisibleTo(sheet));
+    QVERIFY(error->text().startsWith(QStringLiteral("Не удалось сохранить: ")));
+    QVERIFY(error->mapTo(sheet, QPoint(0, error->height())).y() <= save->mapTo(sheet, QPoint(0, 0)).y());
     QVERIFY(rig.folderRow(f.id).value("space").toString().isEmpty());
     // The chosen kind is still held: a second try saves it.
     rig.backend->setDelay(QStringLiteral("/rest/v1/folders"), 0);
     Rig::click(save);
+    QVERIFY(!error->isVisibleTo(sheet));
     QVERIFY(waitUntil([&] { return !rig.sheetOpen(); }));
     QCOMPARE(rig.folderRow(f.id).value("space").toString(), QStringLiteral("study"));
 }

@@ -14,7 +14,9 @@
 #include "kit/overlay.h"
 #include "kit/snack.h"
 #include "kit/swipe_row.h"
+#include "kit/style.h"
 #include "kit/text.h"
+#include "support/focus_marks.h"
 
 #include <QLineEdit>
 #include <QtTest>
@@ -124,6 +126,45 @@ private slots:
         QTRY_COMPARE(page_->greetingText(), greeting + ",\nАнна");
         QCOMPARE(page_->dateText(), QStringLiteral("Среда, 12 марта"));
         QVERIFY(!page_->nameCardShown());
+    }
+
+    void aPageLeftOpenOverMidnightMovesToTheNewDay() {
+        clock_.setNow(QDateTime(kToday, QTime(23, 59, 59, 700)));
+        profile({{"display_name", "Анна"}});
+        event("Дедлайн эссе", day(0), "deadline");
+        event("Контрольная по химии", day(1), "test");
+        open();
+        settle();
+        QCOMPARE(page_->dateText(), QStringLiteral("Среда, 12 марта"));
+        QCOMPARE(page_->greetingText(), QStringLiteral("Добрый вечер,\nАнна"));
+        QCOMPARE(eventTitles(), (QStringList{"Дедлайн эссе", "Контрольная по химии"}));
+
+        // Nobody touches the page: the clock alone moves it on.
+        clock_.setNow(QDateTime(kToday.addDays(1), QTime(0, 0, 1)));
+        QTRY_COMPARE(page_->dateText(), QStringLiteral("Четверг, 13 марта"));
+        QCOMPARE(page_->greetingText(), QStringLiteral("Доброй ночи,\nАнна"));
+        QTRY_COMPARE(eventTitles(), (QStringList{"Контрольная по химии"}));
+        QCOMPARE(page_->eventCards().first()->findChild<kit::TextLabel*>("eventWhen")->text(),
+                 QStringLiteral("Контрольная · сегодня"));
+    }
+
+    // Walked with the keyboard alone: every stop shows that it has the keyboard, the filled quick mode too.
+    void everyTabStopShowsTheKeyboard() {
+        kit::applyToolkitStyle(kit::style());
+        profile({{"display_name", "Анна"}});
+        event("Контрольная по химии", day(1), "test");
+        rig_->task("Сдать отчёт", {{"for_me", true}});
+        open();
+        settle();
+        QTRY_VERIFY(!page_->taskRows().isEmpty());
+        nav_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(nav_.get()));
+        const QList<QWidget*> stops = testing::tabStops(page_);
+        QVERIFY(stops.contains(page_->quickButtons().first()));
+        for (QWidget* w : stops) {
+            if (qobject_cast<QLineEdit*>(w)) continue;  // its field marks it
+            QVERIFY2(testing::showsFocusMark(w), qPrintable(testing::describe(w)));
+        }
     }
 
     void aBlankNameAsksForOneAndSavesItAsTyped() {

@@ -16,6 +16,8 @@
 #include "plugins/url_launcher.h"
 #include "support/backend_client.h"
 #include "support/coro_test.h"
+#include "support/focus_marks.h"
+#include "kit/style.h"
 
 #include <QJsonDocument>
 #include <QLineEdit>
@@ -98,6 +100,39 @@ private slots:
         QTRY_VERIFY(qobject_cast<app::SignedIn*>(gate.current()));
     }
 
+    void theCodeIsCheckedForTheAddressItWentTo() {
+        app::AuthGate gate;
+        auto* login = qobject_cast<LoginScreen*>(gate.current());
+        auto* email = login->state().email.data();
+        type(email, QStringLiteral("ann@example.com"));
+        login->mainButton()->click();
+        QVERIFY(login->state().busy);
+        // Under the request the address cannot be changed.
+        QVERIFY(!email->isEnabled());
+        QTest::keyClicks(email->lineEdit(), QStringLiteral("x"));
+        QCOMPARE(email->text(), QStringLiteral("ann@example.com"));
+        QTRY_VERIFY(login->state().codeSent);
+        // Whatever the field holds by then, the code is verified for the address it was sent to.
+        email->lineEdit()->setText(QStringLiteral("bob@example.com"));
+        type(login->state().code, fake_->lastCode("ann@example.com"));
+        login->mainButton()->click();
+        QTRY_VERIFY(qobject_cast<app::SignedIn*>(gate.current()));
+    }
+
+    void aFailedRequestGivesTheAddressBackToType() {
+        LoginScreen login;
+        login.resize(400, 700);
+        login.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&login));
+        type(login.state().email, QStringLiteral("ann@example.com"));
+        fake_.reset();
+        QTest::keyClick(login.state().email->lineEdit(), Qt::Key_Return);
+        QVERIFY(login.state().busy);
+        QTRY_VERIFY(!login.state().busy);
+        QVERIFY(login.state().email->isEnabled());
+        QCOMPARE(login.focusWidget(), login.state().email->lineEdit());
+    }
+
     void anAddressWithoutAtSendsNothing() {
         LoginScreen login;
         type(login.state().email, QStringLiteral("user.mail.ru"));
@@ -168,6 +203,24 @@ private slots:
         login.show();
         QVERIFY(QTest::qWaitForWindowExposed(&login));
         QCOMPARE(login.focusWidget(), login.state().email->lineEdit());
+    }
+
+    // Walked with the keyboard alone: every stop on the way shows that it has the keyboard, the filled main
+    // button too, not by a rim of its own colour.
+    void everyTabStopShowsTheKeyboard() {
+        kit::applyToolkitStyle(kit::style());
+        LoginScreen login;
+        login.resize(420, 760);
+        login.show();
+        login.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&login));
+        const QList<QWidget*> stops = testing::tabStops(&login);
+        QVERIFY(stops.contains(login.mainButton()));
+        QVERIFY(stops.contains(login.findChild<kit::TextLabel*>("consentLink")));
+        for (QWidget* w : stops) {
+            if (w == login.state().email->lineEdit()) continue;  // the field draws its own focused outline
+            QVERIFY2(testing::showsFocusMark(w), qPrintable(testing::describe(w)));
+        }
     }
 
     void theReviewerSignsInWithAPassword() {

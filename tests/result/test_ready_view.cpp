@@ -26,6 +26,7 @@
 #include "kit/sticky_tabs.h"
 #include "kit/text.h"
 #include "plugins/fake_audio_player.h"
+#include "support/focus_marks.h"
 #include "support/isolated_home.h"
 
 #include <QApplication>
@@ -37,6 +38,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <QtTest>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <algorithm>
 
 using app::ReadyView;
@@ -273,14 +276,32 @@ private slots:
         QVERIFY(!view->findChild<app::AudioPlayerBar*>());
         QVERIFY(!view->seeks());
 
-        const Recording here = small({1}, {{"local_audio", writeFile("rec_here.m4a")}});
+        const Recording here = small({1}, {{"local_audio", writeFile("rec_here.m4a")}, {"duration_sec", 17}});
         ReadyView* withFile = openLoaded(here);
         QVERIFY(withFile->findChild<app::AudioPlayerBar*>());
         QVERIFY(withFile->seeks());
+        // One length: the header's, before the player has read the file.
+        QCOMPARE(withFile->findChild<app::AudioPlayerBar*>()->timeText(), QStringLiteral("00:00 / 00:17"));
         // The ask button stands above the bar.
         auto* ask = withFile->findChild<app::AskButton*>();
         QTRY_VERIFY(ask->isVisible());
         QVERIFY(ask->geometry().bottom() <= withFile->findChild<app::AudioPlayerBar*>()->geometry().top());
+    }
+
+    // Walked with the keyboard alone, from the top down: every stop shows that it has the keyboard.
+    void everyTabStopShowsTheKeyboard() {
+        kit::applyToolkitStyle(kit::style());
+        showWindow(420);
+        nav_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(nav_.get()));
+        ReadyView* view = openLoaded(small({1, 2}, {{"local_audio", writeFile("rec_keys.m4a")}}));
+        QTest::qWait(50);
+        const QList<QWidget*> stops = testing::tabStops(view);
+        QVERIFY(stops.size() >= 5);
+        for (QWidget* w : stops) {
+            if (qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w)) continue;  // their field marks them
+            QVERIFY2(testing::showsFocusMark(w), qPrintable(testing::describe(w)));
+        }
     }
 
     void photosToAdd_data() {

@@ -3,12 +3,15 @@
 // and what is left once the bar has gone. Then one real playback of a recorded file through the Qt Multimedia
 // player under a private PulseAudio daemon, heard at the daemon's speaker.
 #include "app/ui/player_bar.h"
+#include "core/clock.h"
 #include "engine/engine.h"
 #include "kit/button.h"
+#include "kit/snack.h"
 #include "plugins/audio_playback.h"
 #include "plugins/fake_audio_player.h"
 #include "recorder/audio_check.h"
 #include "support/pulse_daemon.h"
+#include "support/snack_log.h"
 
 #include <QProcess>
 #include <QSlider>
@@ -170,6 +173,55 @@ private slots:
         QVERIFY(!rig.controller->player());
         rig.controller->seek(5000);  // nothing to reach: must not touch the freed player
         QCOMPARE(rig.playback->created, 1);
+    }
+
+    // The recording's length, as its header shows it, stands in the bar too: the length reckoned from a fragmented
+    // file is short by up to a second, and only a longer one than the recording's replaces it.
+    void theRecordingsLengthIsTheBarsToo() {
+        Rig rig;
+        rig.bar->setKnownLength(17'000);
+        QCOMPARE(rig.bar->timeText(), QStringLiteral("00:00 / 00:17"));
+        rig.player->reportDuration(16'400);
+        QCOMPARE(rig.bar->timeText(), QStringLiteral("00:00 / 00:17"));
+        QCOMPARE(rig.bar->slider()->maximum(), 17'000);
+        rig.player->reportDuration(17'600);
+        QCOMPARE(rig.bar->slider()->maximum(), 17'600);
+    }
+
+    // Playing that shows no progress within its time (a seek included) is said, and a fresh player of the same
+    // file, speed and place waits for the next press, which plays.
+    void aPlayerThatDoesNotStartIsToldAndCanBeStartedAgain() {
+        core::ManualClock clock;
+        core::setClock(&clock);
+        struct Restore {
+            ~Restore() { core::setClock(nullptr); }
+        } restore;
+        Rig rig;
+        rig.player->reportDuration(16'000);
+        rig.bar->speedButton()->click();
+        rig.bar->playButton()->click();
+        QVERIFY(rig.showsPause());
+        pressAt(rig.bar->slider(), 0.5);
+        QTest::mouseRelease(rig.bar->slider(), Qt::LeftButton);
+        testing::SnackLog snacks(kit::SnackHost::of(rig.bar.get()));
+        QTRY_COMPARE(snacks.seen, QStringList{app::AudioPlayerBar::stuckText()});
+        QCOMPARE(clock.waits.back(), std::chrono::milliseconds(app::AudioPlayerBar::kStartTimeoutMs));
+        QVERIFY(!rig.player);
+        QVERIFY(!rig.showsPause());
+        QCOMPARE(rig.playback->created, 2);
+        QPointer<FakeAudioPlayer> fresh = rig.playback->last;
+        QCOMPARE(rig.controller->player(), fresh.data());
+        QCOMPARE(fresh->source, kPath);
+        QCOMPARE(fresh->rate, 1.5);
+        QVERIFY(qAbs(fresh->position() - 8000) <= 1000);
+
+        // Started again, it moves on: nothing more is said.
+        rig.bar->playButton()->click();
+        fresh->reportPosition(fresh->position() + 200);
+        QTest::qWait(20);
+        QCOMPARE(snacks.seen.size(), 1);
+        QVERIFY(rig.showsPause());
+        QCOMPARE(rig.playback->created, 2);
     }
 
     // Without the platform's player the bar is shown with nothing to press, and the controller is inert.

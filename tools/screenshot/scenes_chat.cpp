@@ -107,8 +107,8 @@ void askAgain(QWidget* view) {
         chat->_send(QStringLiteral("А что с договором поставки: юристы уже ответили или нужно им напомнить ещё раз?"));
 }
 
-// Dictation into a half-written question: the field says it listens, the mic is the red stop.
-void dictate(QWidget* view) {
+// Dictation: the field says it listens, the mic is the red stop; into an empty field, or a half-written question.
+void dictateInto(QWidget* view, const QString& text) {
     static const bool fakes = [] {
         engine::PluginRegistry::instance().set<plugins::AudioRecording>(std::make_shared<plugins::FakeAudioRecording>());
         engine::PluginRegistry::instance().set<plugins::Permissions>(std::make_shared<plugins::FakePermissions>());
@@ -117,10 +117,14 @@ void dictate(QWidget* view) {
     Q_UNUSED(fakes);
     auto* chat = view->findChild<app::ChatScreen*>();
     if (!chat) return;
-    chat->composer()->setText(QStringLiteral("Напомни, что мы решили по бюджету на рекламу в регионах и кто должен "
-                                             "согласовать его с финансовым отделом до конца месяца, и"));
+    chat->composer()->setText(text);
     chat->_mic();
     shot::spinUntil([chat] { return chat->listening(); }, 2000);
+}
+
+void dictate(QWidget* view) {
+    dictateInto(view, QStringLiteral("Напомни, что мы решили по бюджету на рекламу в регионах и кто должен "
+                                     "согласовать его с финансовым отделом до конца месяца, и"));
 }
 
 QWidget* chatPanel() {
@@ -142,6 +146,7 @@ void askFromHome(QWidget* view) {
 SHOT_SCENE(chat_empty, {.build = chatEmpty});
 SHOT_SCENE(chat_conversation, {.build = chatConversation, .after = askAgain});
 SHOT_SCENE(chat_dictation, {.build = chatEmpty, .after = dictate});
+SHOT_SCENE(chat_dictation_empty, {.build = chatEmpty, .after = [](QWidget* v) { dictateInto(v, QString()); }});
 SHOT_SCENE(chat_panel, {.build = chatPanel, .after = askFromHome, .wide = true});
 
 }  // namespace

@@ -54,7 +54,13 @@ QWidget* loginRefused() {
     return new app::LoginScreen;
 }
 
+// Reached by Tab: the main button shows it has the keyboard, in the colour drawn on it.
+void focusMainButton(QWidget* view) {
+    static_cast<app::LoginScreen*>(view)->mainButton()->setFocus(Qt::TabFocusReason);
+}
+
 SHOT_SCENE(login, {.build = login});
+SHOT_SCENE(login_keyboard, {.build = login, .after = focusMainButton});
 SHOT_SCENE(login_busy, {.build = loginBusy, .after = typeAndSend});
 SHOT_SCENE(login_refused, {.build = loginRefused, .after = typeAndSend});
 

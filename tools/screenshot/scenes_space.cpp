@@ -152,6 +152,28 @@ void tutorScrolled(QWidget* view) {
 }
 
 SHOT_SCENE(space_sheet_tutor_persona, {.build = page, .after = tutorScrolled});
+
+// A save the server refused, pressed from the keyboard: the failure stands above «Сохранить», which keeps the
+// keyboard and its mark.
+void failedSave(QWidget* view) {
+    World& w = World::get();
+    app::Repo::setClient(w.in.client.get());
+    QObject::connect(view, &QObject::destroyed, &w.in.backend, [] { app::Repo::setClient(nullptr); });
+    w.in.backend.failNext(QStringLiteral("PATCH /rest/v1/folders"), 1, 503,
+                          QByteArrayLiteral("{\"message\":\"Сервер временно недоступен, попробуйте через минуту\"}"));
+    core::launch(app::showSpaceSheet(view, plainShelf(), [] {}));
+    spinUntil([] { return false; }, 150);
+    auto* save = view->window()->findChild<kit::Button*>(QStringLiteral("spaceSave"));
+    if (!save) return;
+    save->setFocus(Qt::TabFocusReason);
+    save->click();
+    spinUntil([save] { return save->isEnabled(); }, 5000);
+    for (auto* scroll : view->window()->findChildren<QScrollArea*>())
+        if (scroll->isAncestorOf(save)) scroll->ensureWidgetVisible(save);
+    spinUntil([] { return false; }, 150);
+}
+
+SHOT_SCENE(space_sheet_failed, {.build = page, .after = failedSave});
 SHOT_SCENE(space_mistakes, {.build = [] { return memory(QStringLiteral("mistake")); }, .after = [](QWidget* v) { loaded(v); }});
 SHOT_SCENE(space_mistakes_learned,
            {.build = [] { return memory(QStringLiteral("mistake")); }, .after = [](QWidget* v) { loaded(v, true); }});
