@@ -14,6 +14,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <memory>
 #include <qcoro/qcorofuture.h>
@@ -23,6 +24,17 @@ namespace app::pdf {
 namespace {
 
 constexpr qint64 kReadSlice = 256 * 1024;
+
+// Photos are made fit for print two at a time: ten decodes side by side would hold ten large pictures at once.
+QThreadPool& photoPool() {
+    static QThreadPool pool;
+    static const bool sized = [] {
+        pool.setMaxThreadCount(2);
+        return true;
+    }();
+    Q_UNUSED(sized);
+    return pool;
+}
 
 // Owned by the application object, so it goes before the network stack does.
 QNetworkAccessManager& network() {
@@ -90,7 +102,7 @@ QCoro::Task<std::optional<Picture>> fetchOne(QString key) {
     const std::optional<QByteArray> body = co_await fetch(key);
     if (!body || body->isEmpty()) co_return std::nullopt;
     // Kept in a local: awaiting the temporary would let it go before the result is read.
-    QFuture<std::optional<Picture>> preparing = QtConcurrent::run([bytes = *body] { return preparePicture(bytes); });
+    QFuture<std::optional<Picture>> preparing = QtConcurrent::run(&photoPool(), [bytes = *body] { return preparePicture(bytes); });
     co_return co_await preparing;
 }
 
