@@ -222,6 +222,10 @@ private slots:
         QTRY_VERIFY(screen->processingView());
         auto* view = screen->processingView();
         QCOMPARE(screen->appBar()->titleLabel()->text(), QStringLiteral("Планёрка"));
+        // The processing view's title: 17, bold, as the face resolves it.
+        const QFontInfo face(screen->appBar()->titleLabel()->textStyle().font);
+        QCOMPARE(face.pixelSize(), 17);
+        QCOMPARE(face.weight(), int(QFont::Bold));
         QCOMPARE(view->titleLabel()->text(), QStringLiteral("Загружаю запись"));
         QVERIFY(view->hintLabel()->text().startsWith(QStringLiteral("Не закрывайте приложение")));
         QCOMPARE(shownSteps(view), steps(S::Active, S::Waiting, S::Waiting, S::Waiting));
