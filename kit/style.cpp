@@ -236,16 +236,20 @@ public:
     }
 
 protected:
+    // The corner radius of the control: its own when it tells one; a round control's half width; none for a
+    // scroll area; else a button's.
+    [[nodiscard]] double cornerOf(const QWidget* target) const {
+        if (const QVariant own = target->property(kFocusRadius); own.isValid()) return own.toDouble();
+        if (width() == height()) return width() / 2.0;
+        if (qobject_cast<const QAbstractScrollArea*>(target)) return 0.0;
+        return std::min(height() / 2.0, double(metrics::buttonRadius));
+    }
+
     void paintEvent(QPaintEvent*) override {
         const QWidget* target = parentWidget();
         const bool onAccent = target->property(kFocusOnAccent).toBool();
         const double inset = onAccent ? 3.0 : 1.0;
-        const QVariant own = target->property(kFocusRadius);
-        double radius = own.isValid()                    ? own.toDouble()
-                        : width() == height()            ? width() / 2.0
-                        : qobject_cast<const QAbstractScrollArea*>(target) ? 0.0
-                                                          : std::min(height() / 2.0, double(metrics::buttonRadius));
-        radius = std::max(0.0, radius - inset);
+        const double radius = std::max(0.0, cornerOf(target) - inset);
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(QPen(color(onAccent ? Role::OnAccent : Role::Accent), kFocusMarkWidth));
@@ -295,8 +299,7 @@ protected:
             if (FocusMark* mark = markOf(w)) mark->hide();
             return false;
         case QEvent::Resize:
-            if (FocusMark* mark = markOf(w); mark && mark->isVisible())
-                mark->showOver();
+            if (FocusMark* mark = markOf(w); mark && mark->isVisible()) mark->showOver();
             return false;
         default: return false;
         }

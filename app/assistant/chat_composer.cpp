@@ -43,6 +43,7 @@ void ChatAction::setLook(std::optional<QColor> fill, std::optional<QColor> ink) 
 
 void ChatAction::setAccent(bool on) {
     accent_ = on;
+    setProperty(kit::kFocusOnAccent, on);
     update();
 }
 
