@@ -13,6 +13,8 @@ namespace {
 
 // Tiles kept aside for rows to come, beyond those in use.
 constexpr int kSpare = 12;
+// Heights remembered for rows not in the list.
+constexpr qsizetype kKeptHeights = 20000;
 
 // Whether the tile's row changed: a tile is touched only then.
 bool sameRow(const Recording& a, const Recording& b) {
@@ -74,7 +76,8 @@ void TileColumn::setRows(QList<Recording> rows) {
     }
     rows_ = std::move(rows);
     width_ = -1;  // the rows changed: their places are found again, from the heights known
-    if (known_.size() > 2 * rows_.size() + 64) known_.clear();
+    // Heights of rows out of the list stay a while (a search shows a few rows, then the whole list again).
+    if (known_.size() > rows_.size() + kKeptHeights) known_.clear();
     updateGeometry();
     place();
 }

@@ -144,6 +144,20 @@ struct SignedIn {
     SignedIn& operator=(const SignedIn&) = delete;
 };
 
+// The peer of the lists: a list view over a string model of the titles, shown at phone size.
+struct PeerList {
+    QStringListModel model;
+    QListView view;
+    explicit PeerList(int count) {
+        QStringList titles;
+        for (int i = 0; i < count; ++i) titles << titleOf(i);
+        model.setStringList(titles);
+        view.setModel(&model);
+        view.resize(kWindow);
+        view.show();
+    }
+};
+
 // Pairwise ratios: each round's ours ÷ its peer.
 QList<double> ratios(const QList<double>& ours, const QList<double>& peer) {
     QList<double> out;
@@ -307,14 +321,8 @@ void bursts(int rounds) {
     if (!spinUntil([&] { return page->shownCount() == 10000 && tasks == 20000; })) fail(QStringLiteral("no lists"));
     spinUntil([] { return false; }, 300);
 
-    QStringList titles;
-    for (int i = 0; i < 10000; ++i) titles << titleOf(i);
-    QStringListModel model;
-    model.setStringList(titles);
-    QListView view;
-    view.setModel(&model);
-    view.resize(kWindow);
-    view.show();
+    PeerList peerList(10000);
+    QStringListModel& model = peerList.model;
     QList<double> busyOurs, busyPeer, lateOurs, latePeer, settleOurs, settlePeer;
     for (int r = 0; r < rounds; ++r) {
         const Burst ours = burst(server, ids, QStringLiteral("Правка%1").arg(r), [&](const QString& title) {
@@ -512,15 +520,10 @@ int main(int argc, char** argv) {
         }
 
         // The peer: a list view over the titles, one of them changed each round.
-        QStringList titles;
-        for (int i = 0; i < count; ++i)
-            titles << QStringLiteral("%1 №%2").arg(QString::fromUtf8(kTitles[i % std::size(kTitles)])).arg(i);
-        QStringListModel model;
-        model.setStringList(titles);
-        QListView view;
-        view.setModel(&model);
-        view.resize(kWindow);
-        view.show();
+        PeerList peerList(count);
+        QStringListModel& model = peerList.model;
+        QListView& view = peerList.view;
+        QStringList titles = model.stringList();
         spinUntil([] { return false; }, 200);
         FrameWatch peerWatch;
         peerWatch.watch(view.viewport());
