@@ -3,6 +3,7 @@
 #include "app/auth_gate.h"
 #include "app/data/notify/notifications.h"
 #include "app/data/storage/device_storage.h"
+#include "app/data/storage/local_files.h"
 #include "app/startup.h"
 #include "app/theme/desktop_frame.h"
 #include "app/theme/theme.h"
@@ -49,6 +50,8 @@ QCoro::Task<> main(engine::Engine* engine) {
     ThemeController::load();
     ThemeController::install(ThemeController::Fonts::StartScreens);
     co_await DeviceStorage::load();
+    // A folder that an older version left open to every user of the machine is closed before anything is shown.
+    co_await LocalFiles::tighten();
     try {
         co_await Notifications::init();
     } catch (...) {
