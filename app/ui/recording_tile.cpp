@@ -143,6 +143,9 @@ bool RecordingTile::_stranded(const Recording& r) {
     if (r.status != kUploading || (r.audioPath && !r.audioPath->isEmpty())) return false;
     // A row without a file named is being sent from elsewhere, as far as this device can tell.
     if (!r.localAudio || r.localAudio->isEmpty()) return false;
+    // Progress published and no failure: an upload is on its way.
+    const std::optional<UploadState> upload = uploadStateOf(r.id);
+    if (upload && !upload->error) return false;
     return !LocalFiles::exists(r.localAudio) && !Uploader::isRunning(r.id);
 }
 
