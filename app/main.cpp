@@ -50,8 +50,6 @@ QCoro::Task<> main(engine::Engine* engine) {
     ThemeController::load();
     ThemeController::install(ThemeController::Fonts::StartScreens);
     co_await DeviceStorage::load();
-    // A folder that an older version left open to every user of the machine is closed before anything is shown.
-    co_await LocalFiles::tighten();
     try {
         co_await Notifications::init();
     } catch (...) {
@@ -67,7 +65,14 @@ QCoro::Task<> main(engine::Engine* engine) {
     engine->setRootView(new KelvoraApp);
     // The host shows the window at the first frame; this runs after it, so the rest of the fonts (and the fresh
     // look-up of fonts they cost) come after the window's first picture and long before a screen needs them.
-    engine->onNextFrame([] { QMetaObject::invokeMethod(qApp, [] { kit::loadFonts(); }, Qt::QueuedConnection); });
+    engine->onNextFrame([] {
+        QMetaObject::invokeMethod(qApp, [] {
+            kit::loadFonts();
+            // A recordings folder that an older version left open to every user of the machine is closed; it
+            // waits for the first picture, like the fonts, since it walks the whole folder.
+            core::launch(LocalFiles::tighten());
+        }, Qt::QueuedConnection);
+    });
 }
 
 }  // namespace app
