@@ -3,6 +3,7 @@
 #include "app/auth_gate.h"
 #include "app/data/notify/notifications.h"
 #include "app/data/storage/device_storage.h"
+#include "app/data/storage/local_files.h"
 #include "app/startup.h"
 #include "app/theme/desktop_frame.h"
 #include "app/theme/theme.h"
@@ -64,7 +65,14 @@ QCoro::Task<> main(engine::Engine* engine) {
     engine->setRootView(new KelvoraApp);
     // The host shows the window at the first frame; this runs after it, so the rest of the fonts (and the fresh
     // look-up of fonts they cost) come after the window's first picture and long before a screen needs them.
-    engine->onNextFrame([] { QMetaObject::invokeMethod(qApp, [] { kit::loadFonts(); }, Qt::QueuedConnection); });
+    engine->onNextFrame([] {
+        QMetaObject::invokeMethod(qApp, [] {
+            kit::loadFonts();
+            // A recordings folder that an older version left open to every user of the machine is closed; it
+            // waits for the first picture, like the fonts, since it walks the whole folder.
+            core::launch(LocalFiles::tighten());
+        }, Qt::QueuedConnection);
+    });
 }
 
 }  // namespace app

@@ -88,10 +88,38 @@ QCoro::Task<bool> runJob(QKeychain::Job* job) {
     co_return ok;
 }
 
+// The system's own keychain through QtKeychain.
+class SystemKeychain : public Keychain {
+public:
+    QCoro::Task<std::optional<QByteArray>> read(QString service, QString key) override {
+        auto* job = new QKeychain::ReadPasswordJob(service);
+        job->setKey(key);
+        QPointer<QKeychain::ReadPasswordJob> guard(job);
+        if (!co_await runJob(job) || !guard) co_return std::nullopt;
+        const QByteArray data = guard->binaryData();
+        if (data.isEmpty()) co_return std::nullopt;
+        co_return data;
+    }
+    QCoro::Task<bool> write(QString service, QString key, QByteArray data) override {
+        auto* job = new QKeychain::WritePasswordJob(service);
+        job->setKey(key);
+        job->setBinaryData(data);
+        co_return co_await runJob(job);
+    }
+    QCoro::Task<bool> remove(QString service, QString key) override {
+        auto* job = new QKeychain::DeletePasswordJob(service);
+        job->setKey(key);
+        co_return co_await runJob(job);
+    }
+};
+
 }  // namespace
 
-KeychainSessionStore::KeychainSessionStore(QString service, QString key, QString fallbackPath)
-    : service_(std::move(service)), key_(std::move(key)), file_(std::move(fallbackPath)) {}
+KeychainSessionStore::KeychainSessionStore(QString service, QString key, QString fallbackPath,
+                                           std::shared_ptr<Keychain> keychain)
+    : service_(std::move(service)), key_(std::move(key)), file_(std::move(fallbackPath)), keychain_(std::move(keychain)) {
+    if (!keychain_ && keychainPresent()) keychain_ = std::make_shared<SystemKeychain>();
+}
 
 bool KeychainSessionStore::keychainPresent() {
     static const bool present = [] {
@@ -113,38 +141,28 @@ bool KeychainSessionStore::keychainPresent() {
 }
 
 QCoro::Task<std::optional<QByteArray>> KeychainSessionStore::load() {
-    if (keychainPresent()) {
-        auto* job = new QKeychain::ReadPasswordJob(service_);
-        job->setKey(key_);
-        QPointer<QKeychain::ReadPasswordJob> guard(job);
-        if (co_await runJob(job) && guard) {
-            const QByteArray data = guard->binaryData();
-            if (!data.isEmpty()) co_return data;
-        }
+    std::optional<QByteArray> inFile = co_await file_.load();
+    if (inFile && inFile->isEmpty()) inFile.reset();
+    if (!keychain_) co_return inFile;
+    if (inFile) {
+        // The secret should not lie on disk in the clear a moment longer than the keychain needs to take it.
+        if (co_await keychain_->write(service_, key_, *inFile)) co_await file_.clear();
+        co_return inFile;
     }
-    co_return co_await file_.load();
+    co_return co_await keychain_->read(service_, key_);
 }
 
 QCoro::Task<> KeychainSessionStore::save(QByteArray data) {
-    if (keychainPresent()) {
-        auto* job = new QKeychain::WritePasswordJob(service_);
-        job->setKey(key_);
-        job->setBinaryData(data);
-        if (co_await runJob(job)) {
-            // The secret is in the keychain now: no copy stays on disk.
-            co_await file_.clear();
-            co_return;
-        }
+    if (keychain_ && co_await keychain_->write(service_, key_, data)) {
+        // The secret is in the keychain now: no copy stays on disk.
+        co_await file_.clear();
+        co_return;
     }
     co_await file_.save(data);
 }
 
 QCoro::Task<> KeychainSessionStore::clear() {
-    if (keychainPresent()) {
-        auto* job = new QKeychain::DeletePasswordJob(service_);
-        job->setKey(key_);
-        co_await runJob(job);
-    }
+    if (keychain_) co_await keychain_->remove(service_, key_);
     co_await file_.clear();
 }
 

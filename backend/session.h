@@ -1,6 +1,7 @@
 #pragma once
 #include <QJsonObject>
 #include <QString>
+#include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -49,11 +50,24 @@ private:
     QString path_;
 };
 
+// The system's secret store, one entry per service and key. A call that fails or does not answer in time gives
+// none or false.
+class Keychain {
+public:
+    virtual ~Keychain() = default;
+    virtual QCoro::Task<std::optional<QByteArray>> read(QString service, QString key) = 0;
+    virtual QCoro::Task<bool> write(QString service, QString key, QByteArray data) = 0;
+    virtual QCoro::Task<bool> remove(QString service, QString key) = 0;
+};
+
 // The system keychain under key, with the file store as its fallback: used when no secret service answers,
-// and whenever the keychain fails or does not answer in time.
+// and whenever the keychain fails or does not answer in time. A session that the fallback file holds is newer
+// than the keychain's (the file is only written when the keychain failed), and moves into the keychain at the
+// first load that finds the keychain answering; the file then goes.
 class KeychainSessionStore : public SessionStore {
 public:
-    KeychainSessionStore(QString service, QString key, QString fallbackPath);
+    // keychain: the system's by default, when one is present (keychainPresent); tests hand in their own.
+    KeychainSessionStore(QString service, QString key, QString fallbackPath, std::shared_ptr<Keychain> keychain = nullptr);
     QCoro::Task<std::optional<QByteArray>> load() override;
     QCoro::Task<> save(QByteArray data) override;
     QCoro::Task<> clear() override;
@@ -65,6 +79,7 @@ private:
     QString service_;
     QString key_;
     FileSessionStore file_;
+    std::shared_ptr<Keychain> keychain_;
 };
 
 // Only in memory; for tests that need no persistence.

@@ -233,6 +233,7 @@ void ChatScreen::_send(std::optional<QString> text) {
 QCoro::Task<> ChatScreen::ask(QPointer<ChatScreen> self, std::shared_ptr<ChatConversation> msgs,
                               std::optional<QString> recordingId, std::optional<QString> folderId, QString question,
                               QJsonArray history) {
+    const AccountScope account;
     ChatMessage reply;
     try {
         const QString answer = co_await Api::chat(recordingId, folderId, question, history);
@@ -240,6 +241,11 @@ QCoro::Task<> ChatScreen::ask(QPointer<ChatScreen> self, std::shared_ptr<ChatCon
     } catch (...) {
         reply = chatMessage(kAssistant, QStringLiteral("Не получилось ответить: ") + core::errorText(std::current_exception()),
                             true);
+    }
+    // An answer to an account that has signed out is nobody's: neither kept nor shown.
+    if (!account.holds()) {
+        if (self) self->setBusy(false);
+        co_return;
     }
     // The conversation takes the answer even when its screen has gone, so it is there when the scope opens again.
     msgs->append(reply);

@@ -7,6 +7,7 @@
 #include "app/assistant/voice_style.h"
 #include "app/assistant/voice_text.h"
 #include "app/data/api/api.h"
+#include "app/data/repo/repo.h"
 #include "app/ui/orvi_orb.h"
 #include "core/clock.h"
 #include "core/error.h"
@@ -402,8 +403,10 @@ QCoro::Task<> VoiceScreen::kickoff() {
 
 QCoro::Task<> VoiceScreen::runTurn(Api::VoiceTurn request, std::shared_ptr<Turn> turn, bool opener) {
     QPointer<VoiceScreen> self(this);
-    // A late reply of a page that is closing or gone, or of a turn cut off, is neither added nor played.
-    const auto dropped = [&] { return gone(self) || closing_ || turn->interrupted; };
+    const AccountScope account;
+    // A late reply of a page that is closing or gone, of a turn cut off, or to an account that has signed out, is
+    // neither added nor played.
+    const auto dropped = [&] { return gone(self) || closing_ || turn->interrupted || !account.holds(); };
     QString failure;
     try {
         const QJsonObject json = co_await Api::voiceTurn(std::move(request));
@@ -458,12 +461,15 @@ QCoro::Task<> VoiceScreen::close() {
     const QJsonArray talk = chatHistoryJson(session_);
     const QPointer<kit::SnackHost> snacks = kit::SnackHost::of(this);
     QPointer<VoiceScreen> self(this);
+    const AccountScope account;
     co_await input_->cancel();
     if (!gone(self)) co_await player_->stop();
     if (!gone(self)) leave();
-    if (!remember) co_return;
+    // The talk is the account's that held it: after a sign-out it goes into no one's shelf.
+    if (!remember || !account.holds()) co_return;
     try {
         const QJsonObject reply = co_await Api::voiceEnd(folderId, talk);
+        if (!account.holds()) co_return;
         const int mistakes = int(reply.value(QStringLiteral("mistakes")).toDouble());
         const int words = int(reply.value(QStringLiteral("words")).toDouble());
         if (mistakes + words > 0 && snacks)
@@ -483,11 +489,12 @@ QCoro::Task<> VoiceScreen::closeEnglish() {
     closing_ = true;
     endTurn();
     QPointer<VoiceScreen> self(this);
+    const AccountScope account;
     co_await input_->cancel();
     if (gone(self)) co_return;
     co_await player_->stop();
     if (gone(self)) co_return;
-    if (userMessages() < 2) {
+    if (userMessages() < 2 || !account.holds()) {
         leave();
         co_return;
     }
@@ -504,6 +511,11 @@ QCoro::Task<> VoiceScreen::closeEnglish() {
         feedback.next = QStringLiteral("Не получилось подвести итог: ") + failureText();
     }
     if (gone(self)) co_return;
+    if (!account.holds()) {
+        finishing_ = false;
+        leave();
+        co_return;
+    }
     feedback_ = feedback;
     finishing_ = false;
     render();

@@ -108,6 +108,8 @@ void PrepareScreen::setTicketsText(const QString& t) { tickets_ = t; }
 
 QCoro::Task<> PrepareScreen::_run(QString kind) {
     QPointer<PrepareScreen> self(this);
+    // A reply that comes after a sign-out or another sign-in belongs to nobody on view.
+    const AccountScope account;
     const quint64 seq = ++seq_;
     kind_ = kind;
     busy_ = true;
@@ -124,6 +126,13 @@ QCoro::Task<> PrepareScreen::_run(QString kind) {
         if (error->isEmpty()) error = QStringLiteral("Не получилось");
     }
     if (!self || seq != self->seq_) co_return;
+    if (!account.holds()) {
+        // Back to the choice of kinds, with nothing of the reply.
+        self->busy_ = false;
+        self->kind_.reset();
+        self->render();
+        co_return;
+    }
     self->busy_ = false;
     if (error) {
         self->error_ = error;

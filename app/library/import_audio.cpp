@@ -1,5 +1,6 @@
 #include "app/library/import_audio.h"
 
+#include "app/data/delivery/outbox.h"
 #include "app/data/delivery/uploader.h"
 #include "app/data/repo/repo.h"
 #include "app/data/storage/local_files.h"
@@ -69,9 +70,12 @@ QStringList importExtensions() {
 }
 
 QCoro::Task<> importAudio(QWidget* context, std::optional<QString> folderId, bool call, std::optional<QString> mode) {
+    // The files belong to the account that picked them: once another one (or none) is signed in, nothing more
+    // is filed and nothing is said.
+    const AccountScope scope;
     QPointer<QWidget> ctx(context);
-    auto tell = [&ctx](const QString& text) {
-        if (ctx) kit::showSnack(ctx, text);
+    auto tell = [&ctx, &scope](const QString& text) {
+        if (ctx && scope.holds()) kit::showSnack(ctx, text);
     };
     const std::shared_ptr<plugins::FileSelector> selector = plugins::fileSelector();
     if (!selector) {
@@ -89,6 +93,10 @@ QCoro::Task<> importAudio(QWidget* context, std::optional<QString> folderId, boo
         co_return;
     }
     if (!picked || picked->isEmpty()) co_return;
+    if (!scope.holds() || scope.uid().isEmpty()) {
+        qCInfo(lcImport) << "the account changed while the files were picked: nothing imported";
+        co_return;
+    }
 
     const QString rowMode = mode ? *mode : (call ? QStringLiteral("call") : QStringLiteral("auto"));
     const QString source = call ? QStringLiteral("call") : QStringLiteral("import");
@@ -101,16 +109,37 @@ QCoro::Task<> importAudio(QWidget* context, std::optional<QString> folderId, boo
             tell(QStringLiteral("Не получилось: ") + core::errorText(std::current_exception()));
             co_return;
         }
-        QString id;
-        try {
-            id = co_await Repo::createRecording(folderId, copy, rowMode, source);
-        } catch (...) {
-            const QString why = core::errorText(std::current_exception());
-            // Nothing would ever send or delete a copy without its row.
-            if (!QFile::remove(copy)) qCWarning(lcImport) << "the orphan copy stays:" << copy;
-            tell(QStringLiteral("Не получилось: ") + why);
+        if (!scope.holds()) {
+            if (!QFile::remove(copy)) qCWarning(lcImport) << "the copy of a signed-out account stays:" << copy;
+            qCInfo(lcImport) << "the account changed during the copy: nothing imported";
             co_return;
         }
+        // Chosen here: an insert that gets no answer may still be carried out, and its retry must meet that row.
+        const QString rowId = Repo::newRowId();
+        QString id;
+        std::exception_ptr failure;
+        try {
+            id = co_await Repo::createRecording(folderId, copy, rowMode, source, std::nullopt, {}, std::nullopt,
+                                                std::nullopt, rowId);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure && Repo::isRefusal(failure)) {
+            // Refused: no row was made, and nothing would ever send or delete a copy without one.
+            if (!QFile::remove(copy)) qCWarning(lcImport) << "the orphan copy stays:" << copy;
+            tell(QStringLiteral("Не получилось: ") + core::errorText(failure));
+            co_return;
+        }
+        if (failure) {
+            // No answer: the row may exist. The copy waits in the outbox for its account, which sends it once.
+            qCWarning(lcImport) << "no answer to the row of" << QFileInfo(copy).fileName() << "so it waits in the outbox:"
+                                << core::errorText(failure);
+            Outbox::keepCopy(copy, folderId, rowMode, source, rowId, scope.uid());
+            tell(OutboxQueued(copy).message());
+            co_return;
+        }
+        // Made in the old account after it signed out: its upload resumes when that account is back here.
+        if (!scope.holds()) co_return;
         // It runs on by itself; its failures live in the upload state, which the recording's tile shows.
         core::launch(Uploader::start(id, copy));
     }

@@ -15,7 +15,9 @@ namespace app {
 // rows take mode, else "call" for a call import, else "auto"; their source is "call" for a call import, else
 // "import". Completes when every picked file has been handed over; never throws. While the context lives it is
 // told the count, or, when a copy or a row fails, that failure: the import ends at that file, whose copy is
-// removed, the files before it stay imported and the ones after it are left alone. A cancelled dialog says nothing.
+// removed, the files before it stay imported and the ones after it are left alone. A row insert without an answer
+// is no refusal: that copy waits in the outbox, which sends it once, and the import ends there. A sign-out or
+// another sign-in meanwhile ends the import silently, its last copy removed. A cancelled dialog says nothing.
 QCoro::Task<> importAudio(QWidget* context, std::optional<QString> folderId, bool call = false,
                           std::optional<QString> mode = std::nullopt);
 

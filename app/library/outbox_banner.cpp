@@ -1,6 +1,7 @@
 #include "app/library/outbox_banner.h"
 
 #include "app/data/delivery/outbox.h"
+#include "app/data/repo/repo.h"
 #include "core/launch.h"
 #include "kit/button.h"
 #include "kit/card.h"
@@ -103,18 +104,21 @@ OutboxBanner::OutboxBanner(QWidget* parent)
     spinner_->setValue(std::nullopt);
 
     connect(reveal_, &QAbstractButton::clicked, this, [] {
-        const auto& items = Outbox::items().value();
+        const QList<QJsonObject> items = Outbox::ownItems();
         if (items.isEmpty()) return;
         core::launch([](QString path) -> QCoro::Task<> { co_await Outbox::reveal(path); }(
             items.last().value(QStringLiteral("path")).toString()));
     });
     connect(send_, &QAbstractButton::clicked, this, [this] { _send(); });
     Outbox::items().subscribe(this, [this](const QList<QJsonObject>&) { refresh(); });
+    // Another account's recordings wait for that account: neither counted nor offered here.
+    if (Repo::hasClient())
+        connect(&Repo::sb().auth(), &backend::AuthClient::stateChanged, this, [this] { refresh(); });
     refresh();
 }
 
 void OutboxBanner::refresh() {
-    const auto n = int(Outbox::items().value().size());
+    const auto n = int(Outbox::ownItems().size());
     setVisible(n > 0);
     label_->setText(text(n));
     send_->setVisible(!_sending);

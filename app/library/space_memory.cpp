@@ -186,6 +186,7 @@ QList<SpaceItem> SpaceMemoryList::shownItems() const {
 
 QCoro::Task<> SpaceMemoryList::_load() {
     QPointer<SpaceMemoryList> self(this);
+    const AccountScope account;
     const quint64 seq = ++d->loadSeq;
     const QString type = d->type;
     QList<SpaceItem> rows;
@@ -196,6 +197,8 @@ QCoro::Task<> SpaceMemoryList::_load() {
         error = core::errorText(std::current_exception());
     }
     if (!self || seq != self->d->loadSeq) co_return;
+    // Another account's list is never shown.
+    if (!account.holds()) co_return;
     if (error) {
         self->d->error = error;
     } else {
@@ -211,6 +214,8 @@ QCoro::Task<> SpaceMemoryList::_load() {
 QCoro::Task<> SpaceMemoryList::_collect() {
     if (d->collecting) co_return;
     QPointer<SpaceMemoryList> self(this);
+    // The lessons are the account's that asked: a sign-out or another sign-in stops the walk and says nothing.
+    const AccountScope account;
     d->collecting = true;
     render();
     QList<QString> ready;
@@ -222,6 +227,7 @@ QCoro::Task<> SpaceMemoryList::_collect() {
     qint64 words = 0;
     QString lastError;
     for (const QString& id : ready) {
+        if (!account.holds()) break;
         try {
             const QJsonObject reply = co_await Api::spacesLearn(id);
             mistakes += learnCount(reply.value(QStringLiteral("mistakes")));
@@ -231,6 +237,11 @@ QCoro::Task<> SpaceMemoryList::_collect() {
             lastError = core::errorText(std::current_exception());
         }
         if (!self) co_return;
+    }
+    if (!account.holds()) {
+        self->d->collecting = false;
+        self->render();
+        co_return;
     }
     co_await self->_load();
     if (!self) co_return;

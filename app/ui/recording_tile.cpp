@@ -2,6 +2,7 @@
 
 #include "app/data/modes/modes.h"
 #include "app/data/repo/repo.h"
+#include "app/data/storage/local_files.h"
 #include "app/theme/theme.h"
 #include "app/ui/folder_sheet.h"
 #include "core/launch.h"
@@ -9,6 +10,7 @@
 #include "kit/card.h"
 #include "kit/icon.h"
 #include "kit/progress.h"
+#include "kit/snack.h"
 #include "kit/text.h"
 
 #include <QContextMenuEvent>
@@ -149,7 +151,18 @@ QString RecordingTile::_uploadText(const std::optional<UploadState>& upload) {
     return QStringLiteral("загрузка %1%").arg(uploadPercent(upload->progress));
 }
 
+bool RecordingTile::_stranded(const Recording& r) {
+    if (r.status != kUploading || (r.audioPath && !r.audioPath->isEmpty())) return false;
+    // A row without a file named is being sent from elsewhere, as far as this device can tell.
+    if (!r.localAudio || r.localAudio->isEmpty()) return false;
+    // Progress published and no failure: an upload is on its way.
+    const std::optional<UploadState> upload = uploadStateOf(r.id);
+    if (upload && !upload->error) return false;
+    return !LocalFiles::exists(r.localAudio) && !Uploader::isRunning(r.id);
+}
+
 QString RecordingTile::_statusText(const Recording& r, const std::optional<UploadState>& upload) {
+    if (_stranded(r)) return QStringLiteral("не загрузилось");
     if (r.status == kUploading) return _uploadText(upload);
     if (r.status == kQueued) return QStringLiteral("В очереди");
     if (r.status == kProcessing) {
@@ -172,6 +185,7 @@ RecordingTile::RecordingTile(Recording recording, Callback onTap, Callback onLon
       meta_(new MetaLine),
       uploadRing_(new kit::ProgressRing(kUploadRing, kUploadStroke)),
       retry_(new kit::IconButton(QStringLiteral("refresh"), QStringLiteral("Повторить загрузку"))),
+      delete_(new kit::IconButton(QStringLiteral("delete_outline"), QStringLiteral("Удалить запись"))),
       spinner_(new kit::ProgressRing(kSpinner, kSpinnerStroke)),
       heart_(new kit::Icon(QStringLiteral("favorite"), kHeart, QColor::fromRgba(kHeartColor))),
       hold_(new QTimer(this)) {
@@ -204,13 +218,16 @@ RecordingTile::RecordingTile(Recording recording, Callback onTap, Callback onLon
     retry_->setInk(kit::Role::Danger);
     retry_->setDiameter(kRetryButton);
     retry_->setObjectName(QStringLiteral("tileRetry"));
+    delete_->setInk(kit::Role::Danger);
+    delete_->setDiameter(kRetryButton);
+    delete_->setObjectName(QStringLiteral("tileDelete"));
     // One slot for whichever element shows, so rings and hearts line up down the list.
     trailingSlot_ = new QWidget;
     trailingSlot_->setFixedWidth(kRetryButton);
     auto* stack = new QGridLayout(trailingSlot_);
     stack->setContentsMargins(0, 0, 0, 0);
-    for (QWidget* w : {static_cast<QWidget*>(uploadRing_), static_cast<QWidget*>(retry_), static_cast<QWidget*>(spinner_),
-                       static_cast<QWidget*>(heart_)}) {
+    for (QWidget* w : {static_cast<QWidget*>(uploadRing_), static_cast<QWidget*>(retry_), static_cast<QWidget*>(delete_),
+                       static_cast<QWidget*>(spinner_), static_cast<QWidget*>(heart_)}) {
         stack->addWidget(w, 0, 0, Qt::AlignCenter);
         w->hide();
     }
@@ -226,6 +243,13 @@ RecordingTile::RecordingTile(Recording recording, Callback onTap, Callback onLon
     connect(retry_, &QAbstractButton::clicked, this, [this] {
         if (!recording_.localAudio) return;
         core::launch(Uploader::start(recording_.id, *recording_.localAudio));
+    });
+    connect(delete_, &QAbstractButton::clicked, this, [this] {
+        // Soft, as every deletion: the live list lets the row go once the server has it.
+        QPointer<RecordingTile> self(this);
+        core::launch(Repo::delete_(recording_.id), [self](const QString& error) {
+            if (self) kit::showSnack(self, QStringLiteral("Не получилось удалить: ") + error);
+        });
     });
     hold_->setSingleShot(true);
     hold_->setInterval(kLongPressMs);
@@ -281,6 +305,7 @@ void RecordingTile::refresh() {
 }
 
 RecordingTile::Trailing RecordingTile::trailingFor(const Recording& r, const std::optional<UploadState>& upload) {
+    if (_stranded(r)) return Trailing::Delete;
     if (r.status == kUploading) return upload && upload->error ? Trailing::Retry : Trailing::UploadRing;
     if (r.inProgress()) return Trailing::Spinner;
     if (r.favorite) return Trailing::Heart;
@@ -298,6 +323,7 @@ void RecordingTile::showTrailing(Trailing t) {
     trailing_ = t;
     uploadRing_->setVisible(t == Trailing::UploadRing);
     retry_->setVisible(t == Trailing::Retry);
+    delete_->setVisible(t == Trailing::Delete);
     spinner_->setVisible(t == Trailing::Spinner);
     heart_->setVisible(t == Trailing::Heart);
     trailingSlot_->setVisible(t != Trailing::None);

@@ -51,9 +51,12 @@ public:
     static QString _statusText(const Recording& r, const std::optional<UploadState>& upload);
     // The status text while the recording is being uploaded.
     static QString _uploadText(const std::optional<UploadState>& upload);
+    // A row still waiting for its audio that nothing here can send any more: its file is gone from this device,
+    // no upload of it runs and none has finished. It reads as failed and offers its deletion, never a spinner.
+    static bool _stranded(const Recording& r);
 
     // What the tile shows (tests).
-    enum class Trailing { None, UploadRing, Retry, Spinner, Heart };
+    enum class Trailing { None, UploadRing, Retry, Delete, Spinner, Heart };
     // The status element a recording shows on the right.
     static Trailing trailingFor(const Recording& r, const std::optional<UploadState>& upload);
     [[nodiscard]] Trailing trailing() const { return trailing_; }
@@ -63,6 +66,7 @@ public:
     [[nodiscard]] kit::TextLabel* metaLabel() const;
     [[nodiscard]] kit::ProgressRing* uploadRing() const { return uploadRing_; }
     [[nodiscard]] kit::IconButton* retryButton() const { return retry_; }
+    [[nodiscard]] kit::IconButton* deleteButton() const { return delete_; }
     // Whether the tile follows the uploader's state now.
     [[nodiscard]] bool watchingUploads() const { return bool(uploadWatch_); }
 
@@ -93,6 +97,7 @@ private:
     QWidget* trailingSlot_ = nullptr;
     kit::ProgressRing* uploadRing_;
     kit::IconButton* retry_;
+    kit::IconButton* delete_;
     kit::ProgressRing* spinner_;
     kit::Icon* heart_;
     QTimer* hold_;

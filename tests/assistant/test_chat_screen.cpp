@@ -287,6 +287,21 @@ private slots:
         QCOMPARE(ChatHistory::of("library")->size(), 0);
     }
 
+    // An answer still on its way at a sign-out belongs to nobody: the next account neither sees nor keeps it.
+    void anAnswerThatArrivesAfterASignOutIsDropped() {
+        showWindow();
+        ChatScreen* chat = open();
+        rig_->api->setDelay("/chat", 300);
+        chat->_send("Вопрос первого пользователя");
+        QTRY_COMPARE(requests("/chat"), 1);
+        testing::run(rig_->client->auth().signOut());
+        rig_->signIn(QStringLiteral("bob@example.com"));
+        QTRY_VERIFY(!chat->busy());
+        QTest::qWait(400);
+        QVERIFY(chat->bubbles().isEmpty());
+        QCOMPARE(ChatHistory::of("library")->size(), 0);
+    }
+
     void blankAndRepeatedSendsSendNothing() {
         showWindow();
         ChatScreen* chat = open();

@@ -24,6 +24,7 @@
 #include "kit/text.h"
 #include "plugins/fake_audio_capture.h"
 #include "plugins/fake_audio_player.h"
+#include "support/backend_rig.h"
 #include "support/coro_test.h"
 
 #include <QFile>
@@ -315,6 +316,23 @@ private slots:
         QVERIFY(!speaker || speaker->source.isEmpty());
         QVERIFY(!rig.mic() || !rig.mic()->active());
         QVERIFY(rig.api.bodies("/voice/end").isEmpty());
+    }
+
+    // A turn still on its way at a sign-out is neither added nor played for the next account.
+    void aTurnAnsweredAfterASignOutIsDropped() {
+        testing::BackendRig account;
+        Rig rig;
+        rig.api.setDelay("/voice/turn", 300);
+        rig.open();
+        QVERIFY(rig.waitPhase(Phase::Listening));
+        rig.say();
+        QVERIFY(rig.waitPhase(Phase::Thinking));
+        testing::run(account.client->auth().signOut());
+        account.signIn(QStringLiteral("bob@example.com"));
+        QTest::qWait(500);
+        QCOMPARE(rig.turns().size(), 1);
+        QCOMPARE(rig.history->size(), 0);
+        QVERIFY(!rig.speaker() || rig.speaker()->source.isEmpty());
     }
 
     void practiceInATutorShelf() {

@@ -28,6 +28,27 @@ void captureLog(QtMsgType, const QMessageLogContext&, const QString& msg) { gLog
 
 QJsonObject bodyOf(const fakes::LoggedRequest& r) { return QJsonDocument::fromJson(r.body).object(); }
 
+// A secret service in memory, in the system keychain's place; it can refuse every write.
+class MemoryKeychain : public Keychain {
+public:
+    QCoro::Task<std::optional<QByteArray>> read(QString service, QString key) override {
+        const auto it = entries.constFind(service + QLatin1Char('/') + key);
+        if (it == entries.cend()) co_return std::nullopt;
+        const QByteArray data = *it;
+        co_return data;
+    }
+    QCoro::Task<bool> write(QString service, QString key, QByteArray data) override {
+        if (refuses) co_return false;
+        entries.insert(service + QLatin1Char('/') + key, data);
+        co_return true;
+    }
+    QCoro::Task<bool> remove(QString service, QString key) override {
+        co_return entries.remove(service + QLatin1Char('/') + key) > 0;
+    }
+    QHash<QString, QByteArray> entries;
+    bool refuses = false;
+};
+
 }  // namespace
 
 class BackendClientTest : public QObject {
@@ -161,6 +182,41 @@ private slots:
         QVERIFY(c->auth().currentSession());
         QCOMPARE(events.size(), 1);
         QCOMPARE(events.first().first().value<AuthEvent>(), AuthEvent::InitialSession);
+    }
+
+    // Stored while no keychain answered, the session sits in the fallback file; at the first start with a keychain
+    // that takes it, it moves in and the file goes. A keychain that refuses leaves the file as it was.
+    void aSessionInTheFallbackFileMovesIntoTheKeychainAtStart() {
+        QString file;
+        QString user;
+        {
+            auto c = makeClient();
+            user = signIn(*c).userId();
+            file = dir_->filePath(c->auth().storageKey() + ".json");
+        }
+        QVERIFY(QFile::exists(file));
+        const QString key = Client::storageKeyFor(fake_->url());
+        auto keychain = std::make_shared<MemoryKeychain>();
+        auto start = [&] {
+            ClientOptions o;
+            o.store = std::make_unique<KeychainSessionStore>(QStringLiteral("kelvora"), key, file, keychain);
+            auto c = std::make_unique<Client>(fake_->url(), QStringLiteral("test-anon-key"), std::move(o));
+            c->auth().setAutoRefresh(false);
+            testing::run(c->auth().initialize());
+            return c;
+        };
+        keychain->refuses = true;
+        QCOMPARE(start()->auth().currentSession()->userId(), user);
+        QVERIFY(QFile::exists(file));
+        QVERIFY(keychain->entries.isEmpty());
+
+        keychain->refuses = false;
+        QCOMPARE(start()->auth().currentSession()->userId(), user);
+        QVERIFY(!QFile::exists(file));
+        QCOMPARE(keychain->entries.keys(), QStringList{QStringLiteral("kelvora/") + key});
+        // The next start finds it in the keychain alone.
+        QCOMPARE(start()->auth().currentSession()->userId(), user);
+        QVERIFY(!QFile::exists(file));
     }
 
     void expiredRestoredSessionIsRefreshedInTheBackground() {

@@ -98,6 +98,19 @@ private slots:
         }
     }
 
+    // A reply still on its way at a sign-out is nobody's: the page does not show it to the next account.
+    void aReplyAfterASignOutIsNotShown() {
+        rig_->api->setDelay("/prepare", 300);
+        auto* page = open({.recordingId = QString("r1"), .recordingTitle = "Лекция"}, QString("quiz"));
+        QTRY_COMPARE(rig_->api->bodies("/prepare").size(), 1);
+        testing::run(rig_->client->auth().signOut());
+        rig_->signIn(QStringLiteral("bob@example.com"));
+        settle(page);
+        QTest::qWait(100);
+        QVERIFY(page->items().isEmpty());
+        QVERIFY(!qobject_cast<app::_Quiz*>(page->body()));
+    }
+
     void theQuizScoresAndNewTestStartsOver() {
         auto* page = open({}, QString("quiz"));
         settle(page);

@@ -199,7 +199,7 @@ private slots:
 
     void aFailureEndsTheImportAtThatFileAndRemovesItsCopy_data() {
         QTest::addColumn<QString>("fault");
-        QTest::newRow("the second row cannot be made") << "insert";
+        QTest::newRow("the second row is refused") << "insert";
         QTest::newRow("the second file cannot be read") << "copy";
     }
     void aFailureEndsTheImportAtThatFileAndRemovesItsCopy() {
@@ -214,7 +214,8 @@ private slots:
             rig_->backend->onClientChange = [this, &armed](const QString& table, const QString& type, const QJsonObject&) {
                 if (armed || table != QLatin1String("recordings") || type != QLatin1String("INSERT")) return;
                 armed = true;
-                rig_->backend->failNext(QStringLiteral("POST /rest/v1/recordings"), 1, 500,
+                // A refusal: no row was made (a server fault or no answer may have left one, see below).
+                rig_->backend->failNext(QStringLiteral("POST /rest/v1/recordings"), 1, 403,
                                         QByteArrayLiteral("{\"message\":\"нет места\"}"));
             };
             import();
@@ -236,6 +237,74 @@ private slots:
         QVERIFY2(told.startsWith(QStringLiteral("Не получилось: ")), qPrintable(told));
         if (fault == QLatin1String("copy")) QVERIFY2(told.contains(QStringLiteral("«2.wav»")), qPrintable(told));
         else QVERIFY2(told.contains(QStringLiteral("нет места")), qPrintable(told));
+    }
+
+    // The server carried out the insert but its answer came too late: the copy is no orphan to delete but a
+    // recording to deliver, once, to that one row.
+    void aRowInsertWithoutAnAnswerHandsTheCopyOnAndEndsInOneRow() {
+        rig_.reset();
+        rig_ = std::make_unique<DeliveryRig>(false, std::chrono::milliseconds(300));
+        const QString source = userFile(QStringLiteral("Лекция.mp3"), "lecture");
+        files_->openAnswer = QStringList{source};
+        rig_->backend->setDelay(QStringLiteral("/rest/v1/recordings"), 900);
+        import();
+        QCOMPARE(rows().size(), 1);
+        const QString copy = rows().first()[QStringLiteral("local_audio")].toString();
+        QCOMPARE(contentOf(copy), QByteArray("lecture"));
+        const QList<QJsonObject> queued = app::Outbox::items().value();
+        QCOMPARE(queued.size(), 1);
+        QCOMPARE(queued.first().value(QStringLiteral("path")).toString(), copy);
+        QCOMPARE(queued.first().value(QStringLiteral("source")).toString(), QStringLiteral("import"));
+        QCOMPARE(queued.first().value(QStringLiteral("uid")).toString(), rig_->uid);
+        QCOMPARE(snacks_->texts, QStringList{QStringLiteral("Нет связи с сервером — запись сохранена и отправится сама")});
+
+        // The backend answers again: the queued copy goes to the row that is there, not to a second one.
+        rig_->backend->clearFaults();
+        QCOMPARE(testing::run(app::Outbox::flush()), 1);
+        QVERIFY(app::Outbox::items().value().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(allUploaded(), 30000);
+        QCOMPARE(rows().size(), 1);
+        QCOMPARE(rows().first()[QStringLiteral("source")].toString(), QStringLiteral("import"));
+        QVERIFY(QFileInfo::exists(source));
+    }
+
+    // A's file never becomes B's recording: a sign-out (and B's sign-in) while the copy runs ends the import
+    // without a row, an upload or a word, and takes its copy away; the user's own file stays.
+    void aSignOutDuringTheCopyFilesNothingForTheNextAccount() {
+        const QString big = picked_->filePath(QStringLiteral("Долгая лекция.mp4"));
+        {
+            QFile f(big);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QVERIFY(f.resize(300LL * 1024 * 1024));
+        }
+        files_->openAnswer = QStringList{big};
+        QString bob;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            if (!bob.isEmpty()) return;
+            for (const QString& t : kit::SnackHost::of(root_.get())->texts()) {
+                if (!t.startsWith(QStringLiteral("Копирую"))) continue;
+                watch.stop();
+                testing::run(rig_->client->auth().signOut());
+                bob = rig_->signIn(QStringLiteral("bob@example.com"));
+                return;
+            }
+        });
+        watch.start(0);
+        bool done = false;
+        auto run = [&]() -> QCoro::Task<> {
+            co_await app::importAudio(root_.get(), std::nullopt);
+            done = true;
+        };
+        core::launch(run());
+        QTRY_VERIFY_WITH_TIMEOUT(done, 60000);
+        QVERIFY(!bob.isEmpty());
+        QCOMPARE(app::Repo::signedInUid(), bob);
+        QVERIFY(rows().isEmpty());
+        QVERIFY(rig_->backend->tusUploads().isEmpty());
+        QVERIFY(copiesOnDisk().isEmpty());
+        QVERIFY(QFileInfo::exists(big));
+        QVERIFY(!snacks_->texts.join(QLatin1Char('|')).contains(QStringLiteral("Добавлено")));
     }
 
     void aLargeCopyRunsOffTheUiThreadAndShowsItsProgress() {

@@ -304,6 +304,37 @@ private slots:
         QVERIFY(banner->isVisible());
     }
 
+    // Another account's queued recordings wait for that account: the banner neither counts nor offers them, and
+    // follows a change of account.
+    void outboxBannerSpeaksOnlyOfTheSignedInAccount() {
+        PageRig rig;
+        auto* page = rig.showPage();
+        app::OutboxBanner* banner = page->banner();
+        const QString dir = QDir::homePath() + QStringLiteral("/Documents/Kelvora/recordings");
+        QDir().mkpath(dir);
+        auto queued = [&](const QString& name, const QString& uid) {
+            QFile f(dir + QLatin1Char('/') + name);
+            if (!f.open(QIODevice::WriteOnly)) qFatal("cannot write");
+            f.write("audio");
+            QJsonObject e{{"source", "desktop"}, {"path", f.fileName()}, {"mode", "meeting"}, {"at", "2025-03-07T09:05:00Z"}};
+            if (!uid.isEmpty()) e.insert(QStringLiteral("uid"), uid);
+            return e;
+        };
+        const QJsonObject others = queued(QStringLiteral("rec_1.m4a"), QStringLiteral("someone-else"));
+        app::Outbox::items().set({others});
+        QVERIFY(!banner->isVisible());
+
+        app::Outbox::items().set({others, queued(QStringLiteral("rec_2.m4a"), rig.uid), queued(QStringLiteral("rec_3.m4a"), {})});
+        QVERIFY(banner->isVisible());
+        QCOMPARE(banner->label()->text(), app::OutboxBanner::text(2));
+
+        // Signed out, then in as a third account: only the entry that names no account is left to offer.
+        testing::run(rig.client->auth().signOut());
+        QVERIFY(!banner->isVisible());
+        rig.signIn(QStringLiteral("bob@example.com"));
+        QCOMPARE(banner->label()->text(), app::OutboxBanner::text(1));
+    }
+
     void shelfDeletionAndCreation() {
         PageRig rig;
         const QString a = rig.addShelf(QStringLiteral("Физика"));

@@ -98,6 +98,7 @@ private slots:
     void collectAllFailingSaysSo();
     void onlyTheLatestLoadApplies();
     void failedLoadThenSuccess();
+    void aSignOutStopsTheCollectingAndItsNotice();
 };
 
 void TestSpace::tables() {
@@ -383,6 +384,26 @@ void TestSpace::onlyTheLatestLoadApplies() {
     QCOMPARE(l->items()->size(), 1);
     QCOMPARE(l->items()->first().id, bWord);
     QVERIFY(l->findChild<QWidget*>(QStringLiteral("spaceItem:") + bWord));
+}
+
+// The lessons are the account's that asked: after a sign-out (and another sign-in) no further lesson is sent, and
+// the next account is told nothing.
+void TestSpace::aSignOutStopsTheCollectingAndItsNotice() {
+    Rig rig;
+    const Folder f = rig.shelf(QStringLiteral("Английский"), {{"space", "tutor"}});
+    auto* l = rig.list(f, QStringLiteral("word"), {Rig::rec("a", "Урок 1"), Rig::rec("b", "Урок 2"), Rig::rec("c", "Урок 3")});
+    QVERIFY(waitUntil([&] { return Rig::loaded(l); }));
+    const int loads = rig.backend->count("GET", kItems);
+    rig.api->setDelay(QStringLiteral("/spaces/learn"), 300);
+    core::launch(l->_collect());
+    QVERIFY(waitUntil([&] { return rig.api->bodies(QStringLiteral("/spaces/learn")).size() == 1; }));
+    testing::run(rig.client->auth().signOut());
+    rig.signIn(QStringLiteral("bob@example.com"));
+    QVERIFY(waitUntil([&] { return !l->collecting(); }));
+    QTest::qWait(400);
+    QCOMPARE(rig.api->bodies(QStringLiteral("/spaces/learn")).size(), 1);
+    QCOMPARE(rig.backend->count("GET", kItems), loads);
+    QVERIFY(rig.snacks->seen.isEmpty());
 }
 
 void TestSpace::failedLoadThenSuccess() {

@@ -310,6 +310,39 @@ private slots:
         QCOMPARE(calls, QStringList{"hold Урок"});
     }
 
+    // Its copy is gone, no upload of it runs and no audio reached the service: nothing will ever move this row on,
+    // so it reads as failed and can be deleted, instead of spinning for ever.
+    void aRowWithNothingLeftToSendIsFailedAndCanBeDeleted() {
+        testing::BackendRig rig;
+        const QString dir = QDir::homePath() + QStringLiteral("/Documents/Kelvora/recordings");
+        const QString gone = dir + QStringLiteral("/imp_1.mp3");
+        const QJsonObject row = rig.backend->insertRow(
+            QStringLiteral("recordings"), {{"user_id", rig.uid}, {"status", "uploading"}, {"local_audio", gone},
+                                           {"recorded_at", "2025-03-07T09:05:00Z"}});
+        const Recording r = Recording::fromMap(row);
+        RecordingTile tile(r);
+        tile.show();
+        QCOMPARE(tile.trailing(), Trailing::Delete);
+        QCOMPARE(statusPart(tile), QStringLiteral("не загрузилось"));
+        QCOMPARE(tile.deleteButton()->toolTip(), QStringLiteral("Удалить запись"));
+        QTest::mouseClick(tile.deleteButton(), Qt::LeftButton);
+        QTRY_VERIFY(!rig.backend->row(QStringLiteral("recordings"), r.id)->value("deleted_at").toString().isEmpty());
+
+        // Audio on the service, or the file back on this device: still on its way.
+        Recording sent = r;
+        sent.audioPath = rig.uid + QStringLiteral("/") + r.id + QStringLiteral(".mp3");
+        tile.setRecording(sent);
+        QCOMPARE(tile.trailing(), Trailing::UploadRing);
+        QDir().mkpath(dir);
+        QFile f(gone);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("audio");
+        f.close();
+        tile.setRecording(r);
+        QCOMPARE(tile.trailing(), Trailing::UploadRing);
+        QFile::remove(gone);
+    }
+
     void retrySendsTheFileThroughTheUploader() {
         testing::BackendRig rig;
         const QString dir = QDir::homePath() + QStringLiteral("/Documents/Kelvora/recordings");

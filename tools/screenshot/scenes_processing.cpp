@@ -10,6 +10,7 @@
 #include "tools/screenshot/scene_registry.h"
 
 #include <QScrollArea>
+#include <QTemporaryFile>
 #include <QVBoxLayout>
 
 namespace {
@@ -112,6 +113,7 @@ QWidget* tiles() {
         {"t3", "Звонок с клиентом о продлении договора поставки", "call", "uploading", nullptr, nullptr, false, true, 600},
         {"t4", "Собеседование на должность ведущего аналитика данных", "interview", "uploading", nullptr, nullptr, false,
          false, 3000},
+        {"t12", "Импорт, копия которого пропала", "lecture", "uploading", nullptr, nullptr, false, true, std::nullopt},
         {"t5", "Урок английского", "lesson", "queued", nullptr, "f2", false, true, 2700},
         {"t6", "Семинар по истории России XIX века", "seminar", "processing", nullptr, nullptr, false, true, 4000},
         {"t7", "Переговоры с поставщиком", "sales", "processing", "diarizing", "f1", false, true, 2400},
@@ -120,6 +122,9 @@ QWidget* tiles() {
         {"t10", "Итоги квартала: выручка, расходы и планы на весну", "meeting", "ready", nullptr, "f1", true, true, 3725},
         {"t11", "Запись без длительности", "auto", "ready", nullptr, "gone", false, false, std::nullopt},
     };
+    // The audio of the uploads on their way is on this device; the last one's copy has gone.
+    static QTemporaryFile here;
+    if (!here.isOpen()) here.open();
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -136,7 +141,7 @@ QWidget* tiles() {
         if (row.stage) r.stage = QString::fromLatin1(row.stage);
         if (row.folder) r.folderId = QString::fromLatin1(row.folder);
         r.favorite = row.favorite;
-        if (row.local) r.localAudio = QStringLiteral("/nonexistent/rec.m4a");
+        if (row.local) r.localAudio = r.id == QLatin1String("t12") ? QStringLiteral("/nonexistent/imp_1.mp3") : here.fileName();
         r.durationSec = row.length;
         r.recordedAt = QDateTime(QDate(2025, 3, 7), QTime(9, 5)).addDays(-int(box->count()));
         box->addWidget(new app::RecordingTile(r));

@@ -193,14 +193,33 @@ QCoro::Task<> rescueOrphans() {
 }
 
 // A refusal of this one entry (4xx) lets the walk go on; no answer, a time-out or a server fault stops it.
-bool stopsTheWalk(std::exception_ptr e) {
+bool stopsTheWalk(std::exception_ptr e) { return !Repo::isRefusal(e); }
+
+// Where the row of an entry that met its own id stands.
+enum class Arrived {
+    Waiting,  // still waiting for its audio: the file goes to it
+    Done,     // its audio was sent (or it was deleted): nothing is left to do
+    Unseen,   // not readable here
+    Unknown,  // no answer
+};
+
+QCoro::Task<Arrived> arrivedRow(QString rowId) {
+    std::optional<QJsonObject> row;
     try {
-        std::rethrow_exception(e);
-    } catch (const backend::HttpError& h) {
-        return h.status() >= 500 || h.status() == 408 || h.status() == 429;
+        row = co_await Repo::sb()
+                  .from(QStringLiteral("recordings"))
+                  .select(QStringLiteral("id, status, audio_path, deleted_at"))
+                  .eq(QStringLiteral("id"), rowId)
+                  .maybeSingle();
     } catch (...) {
-        return true;
+        qCWarning(lcOutbox) << "the row of a queued recording not read:" << core::errorText(std::current_exception());
+        co_return Arrived::Unknown;
     }
+    if (!row) co_return Arrived::Unseen;
+    const bool waiting = row->value(QStringLiteral("status")).toString() == QLatin1String("uploading") &&
+                         row->value(QStringLiteral("audio_path")).toString().isEmpty() &&
+                         row->value(QStringLiteral("deleted_at")).toString().isEmpty();
+    co_return waiting ? Arrived::Waiting : Arrived::Done;
 }
 
 std::optional<QString> optText(const QJsonObject& e, const char* key) {
@@ -211,9 +230,10 @@ std::optional<QString> optText(const QJsonObject& e, const char* key) {
 
 void queue(std::optional<qint64> durationSec, const std::optional<QString>& folderId, const QString& path,
            const QJsonArray& marks, const QString& mode, const std::optional<QJsonObject>& speakerTimeline,
-           const QString& uid) {
+           const QString& uid, const QString& source = QStringLiteral("desktop"), const QString& rowId = {}) {
     QJsonObject entry;
-    entry.insert(QStringLiteral("source"), QStringLiteral("desktop"));
+    entry.insert(QStringLiteral("source"), source);
+    if (!rowId.isEmpty()) entry.insert(QStringLiteral("rowId"), rowId);
     entry.insert(QStringLiteral("path"), path);
     entry.insert(QStringLiteral("mode"), mode);
     entry.insert(QStringLiteral("folderId"), folderId ? QJsonValue(*folderId) : QJsonValue());
@@ -308,6 +328,17 @@ core::Observable<QList<QJsonObject>>& Outbox::items() {
 
 bool Outbox::isFlushing() { return gFlushing; }
 
+QList<QJsonObject> Outbox::ownItems() {
+    const QString uid = Repo::signedInUid();
+    QList<QJsonObject> own;
+    if (uid.isEmpty()) return own;
+    for (const QJsonObject& e : items().value()) {
+        const QString owner = e.value(QStringLiteral("uid")).toString();
+        if (owner.isEmpty() || owner == uid) own << e;
+    }
+    return own;
+}
+
 void Outbox::setFlushInterval(std::chrono::milliseconds interval) {
     gInterval = interval;
     if (gTimer) gTimer->setInterval(interval);
@@ -322,9 +353,18 @@ void Outbox::recordingStarted(const QString& path) {
     saveOwners(o);
 }
 
-void Outbox::recordingEnded(const QString& path) { activePaths().remove(path); }
+void Outbox::recordingEnded(const QString& path) {
+    activePaths().remove(path);
+    // The recorder writes with the process's default mode; the finished file is the user's alone.
+    LocalFiles::makePrivate(path);
+}
 
 bool Outbox::recordingInHand() { return !activePaths().isEmpty(); }
+
+void Outbox::keepCopy(QString path, std::optional<QString> folderId, QString mode, QString source, QString rowId,
+                      QString uid) {
+    queue(std::nullopt, folderId, path, {}, mode, std::nullopt, uid, source, rowId);
+}
 
 void Outbox::keep(std::optional<qint64> durationSec, std::optional<QString> folderId, QString path, QJsonArray marks,
                   QString mode, std::optional<QJsonObject> speakerTimeline, QString uid) {
@@ -333,11 +373,13 @@ void Outbox::keep(std::optional<qint64> durationSec, std::optional<QString> fold
 
 QCoro::Task<QString> Outbox::create(std::optional<qint64> durationSec, std::optional<QString> folderId, QString path,
                                     QJsonArray marks, QString mode, std::optional<QJsonObject> speakerTimeline) {
+    // Chosen here, so that a retry of an insert that timed out but was carried out meets its row.
+    const QString rowId = Repo::newRowId();
     QString id;
     bool created = false;
     try {
         id = co_await Repo::createRecording(folderId, path, mode, QStringLiteral("desktop"), durationSec, marks,
-                                            speakerTimeline);
+                                            speakerTimeline, std::nullopt, rowId);
         created = true;
     } catch (...) {
         qCWarning(lcOutbox) << "no row for" << fileNameOf(path) << "so it waits in the queue:" << core::errorText(std::current_exception());
@@ -346,7 +388,7 @@ QCoro::Task<QString> Outbox::create(std::optional<qint64> durationSec, std::opti
         // The account the file was started in; for a recording begun before the sign-in was known, the one here.
         QString uid = owners().value(path).toString();
         if (uid.isEmpty()) uid = Repo::signedInUid();
-        queue(durationSec, folderId, path, marks, mode, speakerTimeline, uid);
+        queue(durationSec, folderId, path, marks, mode, speakerTimeline, uid, QStringLiteral("desktop"), rowId);
         throw OutboxQueued(path);
     }
     // The row exists: from here the uploader and its retries own the recording, never the queue (a second row
@@ -382,6 +424,7 @@ QCoro::Task<int> Outbox::flush() {
             const std::optional<qint64> fileSeconds = co_await audioWholeSeconds(path);
             const std::optional<qint64> dur = storedDuration(e.value(QStringLiteral("dur")), fileSeconds);
             const QJsonValue timeline = e.value(QStringLiteral("timeline"));
+            const std::optional<QString> rowId = optText(e, "rowId");
             QString id;
             std::exception_ptr refused;
             try {
@@ -390,9 +433,24 @@ QCoro::Task<int> Outbox::flush() {
                     optText(e, "source").value_or(QStringLiteral("desktop")), dur,
                     e.value(QStringLiteral("marks")).toArray(),
                     timeline.isObject() ? std::optional<QJsonObject>(timeline.toObject()) : std::nullopt,
-                    storedCreatedAt(e.value(QStringLiteral("at")), path));
+                    storedCreatedAt(e.value(QStringLiteral("at")), path), rowId);
             } catch (...) {
                 refused = std::current_exception();
+            }
+            if (refused && rowId && Repo::isDuplicateRow(refused)) {
+                // An earlier insert that seemed lost was carried out after all: that row is the recording's.
+                const Arrived arrived = co_await arrivedRow(*rowId);
+                if (arrived == Arrived::Unknown) break;
+                if (arrived == Arrived::Unseen) {
+                    qCWarning(lcOutbox) << "queued" << fileNameOf(path) << "meets a row it cannot read";
+                    continue;
+                }
+                removeByPath(path);
+                if (arrived == Arrived::Waiting) {
+                    core::launch(Uploader::start(*rowId, path));
+                    ++count;
+                }
+                continue;
             }
             if (refused) {
                 qCWarning(lcOutbox) << "queued" << fileNameOf(path) << "not sent:" << core::errorText(refused);

@@ -28,8 +28,9 @@ class Outbox {
 public:
     Outbox() = delete;
 
-    // The queue entries in order: "source", "path", "mode", "folderId", "dur", "marks", "timeline", "at", and
-    // "uid", the account the recording belongs to. Every change is published and saved at once.
+    // The queue entries in order: "source", "path", "mode", "folderId", "dur", "marks", "timeline", "at",
+    // "uid", the account the recording belongs to, and "rowId", the id its row is made with (a retry that meets
+    // that row delivers the file to it). Every change is published and saved at once.
     static core::Observable<QList<QJsonObject>>& items();
 
     // Creates the row and hands the file to the uploader; the new id. When the row cannot be created the
@@ -41,6 +42,12 @@ public:
     // out, and its row is created when that account is signed in here again.
     static void keep(std::optional<qint64> durationSec, std::optional<QString> folderId, QString path, QJsonArray marks,
                      QString mode, std::optional<QJsonObject> speakerTimeline, QString uid);
+    // Queues an imported copy whose row insert got no answer: the row may exist under rowId or not, and the
+    // flush delivers the copy once, to that one row.
+    static void keepCopy(QString path, std::optional<QString> folderId, QString mode, QString source, QString rowId,
+                         QString uid);
+    // The entries of the signed-in account (and those that name none): the only ones a flush sends now.
+    static QList<QJsonObject> ownItems();
     // Loads the queue, rescues orphan files, flushes (not waited for) and starts the periodic flush.
     static QCoro::Task<> start();
     // Sends what it can; the number of rows created. 0 at once while another flush runs.

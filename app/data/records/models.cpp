@@ -87,6 +87,7 @@ Recording Recording::fromMap(const QJsonObject& m) {
     r.stage = optString(m, QStringLiteral("stage"));
     r.error = optString(m, QStringLiteral("error"));
     r.localAudio = optString(m, QStringLiteral("local_audio"));
+    r.audioPath = optString(m, QStringLiteral("audio_path"));
     r.durationSec = optInt(m, QStringLiteral("duration_sec"));
     r.speakerNames = objectOr(m, QStringLiteral("speaker_names"));
     r.folderId = optString(m, QStringLiteral("folder_id"));

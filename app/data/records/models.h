@@ -21,6 +21,8 @@ struct Recording {
     std::optional<QString> stage;
     std::optional<QString> error;
     std::optional<QString> localAudio;
+    // The audio's storage object, once the upload has finished.
+    std::optional<QString> audioPath;
     std::optional<qint64> durationSec;
     // Speaker number in decimal -> the name the user gave.
     QJsonObject speakerNames;

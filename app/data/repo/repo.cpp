@@ -17,6 +17,8 @@ namespace app {
 namespace {
 
 backend::Client* gClient = nullptr;
+// Counts the sign-ins and sign-outs (and client changes): an AccountScope holds while it stands still.
+quint64 gAccountEpoch = 0;
 
 }  // namespace
 
@@ -36,11 +38,17 @@ void Repo::setClient(backend::Client* client) {
     static QMetaObject::Connection hook;
     QObject::disconnect(hook);
     gClient = client;
+    ++gAccountEpoch;
     if (!client) return;
     hook = QObject::connect(&client->auth(), &backend::AuthClient::stateChanged, &account(), [](backend::AuthEvent e) {
+        if (e == backend::AuthEvent::SignedIn || e == backend::AuthEvent::SignedOut) ++gAccountEpoch;
         if (e == backend::AuthEvent::SignedOut) emit account().signedOut();
     });
 }
+
+AccountScope::AccountScope() : uid_(Repo::signedInUid()), epoch_(gAccountEpoch) {}
+
+bool AccountScope::holds() const { return epoch_ == gAccountEpoch && Repo::signedInUid() == uid_; }
 
 QString Repo::uid() {
     if (!gClient) throw core::Error(QStringLiteral("Не выполнен вход"));

@@ -41,6 +41,21 @@ signals:
     void signedOut();
 };
 
+// The account a long operation began in. Work that outlives a sign-out or a sign-in ends without effect: nothing
+// it does afterwards may land in whoever is signed in now, nor be shown to them.
+class AccountScope {
+public:
+    // The sign-in of this moment (or nobody's).
+    AccountScope();
+    // Whether the same sign-in still stands: no sign-out and no other sign-in since.
+    [[nodiscard]] bool holds() const;
+    [[nodiscard]] const QString& uid() const { return uid_; }
+
+private:
+    QString uid_;
+    quint64 epoch_;
+};
+
 // The application's access to the backend: the client `sb` and the repository operations.
 class Repo {
 public:
@@ -79,12 +94,22 @@ public:
 
     // ---- recordings, results, photos and search ----
     // Inserts the row of a new recording (status "uploading") and answers its id. duration_sec is sent as null
-    // when not given; speaker_timeline and created_at are left out then.
+    // when not given; speaker_timeline and created_at are left out then. rowId, when given, is the row's id: an
+    // insert that timed out may still have been carried out, and its retry under the same id then meets that row
+    // instead of making a second one (see isDuplicateRow).
     static QCoro::Task<QString> createRecording(std::optional<QString> folderId, QString localAudio, QString mode,
                                                 QString source, std::optional<qint64> durationSec = std::nullopt,
                                                 QJsonArray marks = {},
                                                 std::optional<QJsonObject> speakerTimeline = std::nullopt,
-                                                std::optional<QString> createdAt = std::nullopt);
+                                                std::optional<QString> createdAt = std::nullopt,
+                                                std::optional<QString> rowId = std::nullopt);
+    // A fresh id for a row made here.
+    static QString newRowId();
+    // Whether the failure says that a row with the given id is there already.
+    static bool isDuplicateRow(std::exception_ptr failure);
+    // Whether the service refused the request outright (a 4xx answer other than a time-out or a throttle), so
+    // nothing of it was stored; no answer, a time-out or a server fault may have left it carried out.
+    static bool isRefusal(std::exception_ptr failure);
     // Uploads the board photos of the recording that are on this device and have no key yet, as
     // "<uid>/<recording>/<n>.jpg" (n counts photo marks from 1; an upload overwrites, so a retry is safe), and
     // writes the marks back with their keys. A failure ends it with that error; the keys set before it are

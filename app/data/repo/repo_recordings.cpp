@@ -4,6 +4,7 @@
 #include "app/data/repo/repo.h"
 #include "app/data/repo/rows.h"
 #include "app/data/storage/local_files.h"
+#include "backend/errors.h"
 #include "backend/query.h"
 
 #include "core/clock.h"
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
+#include <QUuid>
 #include <algorithm>
 
 namespace app {
@@ -46,8 +48,10 @@ QCoro::Task<> writeMarks(QString recordingId, QJsonArray marks) {
 
 QCoro::Task<QString> Repo::createRecording(std::optional<QString> folderId, QString localAudio, QString mode,
                                            QString source, std::optional<qint64> durationSec, QJsonArray marks,
-                                           std::optional<QJsonObject> speakerTimeline, std::optional<QString> createdAt) {
+                                           std::optional<QJsonObject> speakerTimeline, std::optional<QString> createdAt,
+                                           std::optional<QString> rowId) {
     QJsonObject row;
+    if (rowId) row.insert(QStringLiteral("id"), *rowId);
     row.insert(QStringLiteral("source"), source);
     row.insert(QStringLiteral("mode"), mode);
     row.insert(QStringLiteral("folder_id"), orNull(folderId));
@@ -60,6 +64,28 @@ QCoro::Task<QString> Repo::createRecording(std::optional<QString> folderId, QStr
     if (createdAt) row.insert(QStringLiteral("created_at"), *createdAt);
     const QJsonObject stored = co_await sb().from(QStringLiteral("recordings")).insertReturning(row);
     co_return core::json::reqString(stored, QStringLiteral("id"));
+}
+
+QString Repo::newRowId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+
+bool Repo::isDuplicateRow(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const backend::HttpError& e) {
+        return e.status() == 409 && e.code() == QLatin1String("23505");
+    } catch (...) {
+        return false;
+    }
+}
+
+bool Repo::isRefusal(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const backend::HttpError& e) {
+        return e.status() >= 400 && e.status() < 500 && e.status() != 408 && e.status() != 429;
+    } catch (...) {
+        return false;
+    }
 }
 
 QCoro::Task<> Repo::uploadPhotos(QString recordingId) {

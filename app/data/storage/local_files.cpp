@@ -11,6 +11,14 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
 
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace app {
 namespace {
 
@@ -24,6 +32,59 @@ QString extensionOf(const QString& path) {
 }
 
 QString join(const QString& folder, const QString& name) { return folder + QDir::separator() + name; }
+
+// Recordings, copies and photos are the user's alone, as the meeting profile is.
+constexpr QFileDevice::Permissions kPrivateFolder =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+constexpr QFileDevice::Permissions kPrivateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+// Why a pick cannot be imported, or none when it can be read as it is.
+class Refused {
+public:
+    explicit Refused(QString why) : why(std::move(why)) {}
+    QString why;
+};
+
+// The pick opened for reading once it has been resolved to a plain file with something in it. Links are
+// followed to their end; what the end is gets judged on the open file itself, and the open never waits, so a
+// FIFO put in the file's place meanwhile is refused instead of blocking the worker for ever.
+std::optional<QString> openPick(QFile& in, const QString& from) {
+    const QFileInfo pick(from);
+    const QString resolved = pick.canonicalFilePath();
+    if (resolved.isEmpty()) return QStringLiteral("файл не найден");
+    const QFileInfo target(resolved);
+    if (target.isDir()) throw Refused(QStringLiteral("это папка"));
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(resolved).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        if (errno == EACCES || errno == EPERM) throw Refused(QStringLiteral("нет доступа к файлу"));
+        return QString::fromLocal8Bit(::strerror(errno));
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        if (S_ISDIR(st.st_mode)) throw Refused(QStringLiteral("это папка"));
+        throw Refused(QStringLiteral("это не обычный файл"));
+    }
+    if (st.st_size == 0) {
+        ::close(fd);
+        throw Refused(QStringLiteral("файл пустой"));
+    }
+    // A plain file reads the same either way; the flag only kept the open from waiting.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!in.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return in.errorString();
+    }
+#else
+    if (!target.isFile()) throw Refused(QStringLiteral("это не обычный файл"));
+    if (!target.isReadable()) throw Refused(QStringLiteral("нет доступа к файлу"));
+    if (target.size() == 0) throw Refused(QStringLiteral("файл пустой"));
+    in.setFileName(resolved);
+    if (!in.open(QIODevice::ReadOnly)) return in.errorString();
+#endif
+    return std::nullopt;
+}
 
 // Copies on a worker thread: an imported lecture can be gigabytes, and the UI must keep drawing meanwhile.
 QCoro::Task<void> copyFile(QString from, QString to) {
@@ -41,6 +102,8 @@ QCoro::Task<void> copyFile(QString from, QString to) {
 struct Copied {
     QString path;
     std::optional<QString> failure;
+    // The pick is no file that can be imported.
+    std::optional<QString> refused;
 };
 
 // The first free name of base, base_2, base_3… with the extension, created exclusively: two imports in one
@@ -50,7 +113,7 @@ std::optional<QString> createUnique(QFile& file, const QString& folder, const QS
     for (int n = 1; n <= kTries; ++n) {
         const QString name = n == 1 ? base + extension : base + QLatin1Char('_') + QString::number(n) + extension;
         file.setFileName(join(folder, name));
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return std::nullopt;
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly, kPrivateFile)) return std::nullopt;
         if (file.exists()) continue;
         return file.errorString();
     }
@@ -62,8 +125,12 @@ std::optional<QString> createUnique(QFile& file, const QString& folder, const QS
 Copied copyExclusively(const QString& from, const QString& folder, const QString& base, const QString& extension,
                        const std::function<void(int)>& report) {
     constexpr qint64 kPiece = 4 * 1024 * 1024;
-    QFile in(from);
-    if (!in.open(QIODevice::ReadOnly)) return {{}, in.errorString()};
+    QFile in;
+    try {
+        if (auto failure = openPick(in, from)) return {{}, failure};
+    } catch (const Refused& r) {
+        return {{}, std::nullopt, r.why};
+    }
     QFile out;
     if (auto failure = createUnique(out, folder, base, extension)) return {{}, failure};
     const qint64 total = in.size();
@@ -127,7 +194,30 @@ QCoro::Task<QString> LocalFiles::dir() {
     const QString folder = QDir(documents).filePath(QStringLiteral("Kelvora/recordings"));
     if (!QDir().mkpath(folder))
         throw core::Error(QStringLiteral("Не удалось создать папку записей «%1»").arg(QDir::toNativeSeparators(folder)));
+    // The user bits mirror the owner's for the one who runs the program; the rest must be the owner's alone.
+    constexpr QFileDevice::Permissions kUserBits = QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser;
+    if ((QFile::permissions(folder) & ~kUserBits) != kPrivateFolder && !QFile::setPermissions(folder, kPrivateFolder))
+        qCWarning(lcStorage) << "recordings folder not made private:" << folder;
     co_return QDir::toNativeSeparators(folder);
+}
+
+QCoro::Task<> LocalFiles::tighten() {
+    QString folder;
+    try {
+        folder = co_await dir();
+    } catch (...) {
+        qCWarning(lcStorage) << "recordings folder not made private:" << core::errorText(std::current_exception());
+        co_return;
+    }
+    // Links are left alone: what they point at is not the application's to change.
+    const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    for (const QFileInfo& f : files) makePrivate(f.filePath());
+}
+
+void LocalFiles::makePrivate(const QString& path) {
+    const QFileInfo f(path);
+    if (f.isSymLink() || !f.isFile()) return;
+    if (!QFile::setPermissions(path, kPrivateFile)) qCWarning(lcStorage) << "file not made private:" << path;
 }
 
 QCoro::Task<QString> LocalFiles::newRecordingPath() {
@@ -151,6 +241,8 @@ QCoro::Task<QString> LocalFiles::importCopy(QString source, std::function<void(i
         return copyExclusively(source, folder, base, extension, report);
     });
     const Copied copied = co_await copying;
+    if (copied.refused)
+        throw core::Error(QStringLiteral("Нельзя импортировать «%1»: %2").arg(QFileInfo(source).fileName(), *copied.refused));
     if (copied.failure)
         throw core::Error(QStringLiteral("Не удалось скопировать файл «%1»: %2").arg(QFileInfo(source).fileName(), *copied.failure));
     co_return copied.path;
@@ -197,6 +289,7 @@ QCoro::Task<QString> LocalPhotos::savePhoto(QString source) {
     if (extension.isEmpty()) extension = QStringLiteral(".jpg");
     const QString target = join(folder, QStringLiteral("photo_") + stamp() + extension);
     co_await copyFile(source, target);
+    LocalFiles::makePrivate(target);
     // Only the picker's own temporary copy goes; the copy above is already made, and a failure to delete is harmless.
     const QString canonicalSource = QFileInfo(source).canonicalFilePath();
     if (isPickerCopy(canonicalSource)) QFile::remove(canonicalSource);

@@ -13,18 +13,25 @@ class LocalFiles {
 public:
     LocalFiles() = delete;
 
-    // Documents/Kelvora/recordings, created with any missing parent folders. Throws core::Error when the documents
-    // folder is unknown or the folder cannot be created.
+    // Documents/Kelvora/recordings, created with any missing parent folders and open to the user alone (0700).
+    // Throws core::Error when the documents folder is unknown or the folder cannot be created.
     static QCoro::Task<QString> dir();
     // "rec_<ms>.m4a" in the recordings folder; only the name is made, the recorder creates the file. Two calls in
     // one millisecond give the same path: callers create one recording at a time.
     static QCoro::Task<QString> newRecordingPath();
     // Copies the file into the recordings folder as "imp_<ms><extension>" off the UI thread, in pieces, and gives
-    // the copy's path. The copy is created exclusively: when that name is taken (a second import in the same
+    // the copy's path (mode 0600). Links are followed; the end must be a plain file with something in it, else
+    // the pick is refused with "Нельзя импортировать «name»: …" (a folder, a FIFO, a device, an empty file), and
+    // a FIFO is never waited on. The copy is created exclusively: when that name is taken (a second import in the same
     // millisecond), "_2", "_3"… follow the milliseconds, so no copy ever replaces another. onProgress, when given,
     // hears on the UI thread each new whole percentage copied. Throws core::Error when the copy fails, and then
     // leaves no partial copy behind.
     static QCoro::Task<QString> importCopy(QString source, std::function<void(int percent)> onProgress = {});
+    // Makes the recordings folder 0700 and every plain file in it 0600, links left alone: a folder made by an
+    // older version was open to every user of the machine. Never throws.
+    static QCoro::Task<> tighten();
+    // 0600 for a plain file of the application (not a link).
+    static void makePrivate(const QString& path);
     // Whether a file is at the path; no path is false without touching the disk.
     static bool exists(const std::optional<QString>& path);
 

@@ -35,8 +35,8 @@ public:
 
 class DeliveryRig : public BackendRig {
 public:
-    explicit DeliveryRig(bool viaProxy = false)
-        : BackendRig({.viaProxy = viaProxy, .requestDeadline = std::chrono::milliseconds(5000)}) {
+    explicit DeliveryRig(bool viaProxy = false, std::chrono::milliseconds requestDeadline = std::chrono::milliseconds(5000))
+        : BackendRig({.viaProxy = viaProxy, .requestDeadline = requestDeadline}) {
         core::setClock(&clock);
     }
     ~DeliveryRig() override {

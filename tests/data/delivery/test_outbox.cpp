@@ -126,6 +126,36 @@ private slots:
         app::Outbox::setFlushInterval(std::chrono::seconds(120));
     }
 
+    // The service carried out the insert, but its answer came after the deadline: the recording is queued, and
+    // the retry meets that row instead of making a second one.
+    void anInsertThatTimedOutButWasCarriedOutEndsInOneRow() {
+        DeliveryRig rig(false, std::chrono::milliseconds(300));
+        const QByteArray data = DeliveryRig::randomBytes(40000);
+        const QString path = testing::writeFile(docs(), QStringLiteral("rec_120.m4a"), data);
+        rig.backend->setDelay(QStringLiteral("/rest/v1/recordings"), 900);
+        QVERIFY_THROWS_EXCEPTION(app::OutboxQueued, testing::run(app::Outbox::create(7, std::nullopt, path, {}, QStringLiteral("lesson"))));
+        QCOMPARE(rig.backend->rows(QStringLiteral("recordings")).size(), 1);
+        QCOMPARE(app::Outbox::items().value().size(), 1);
+
+        rig.backend->clearFaults();
+        QCOMPARE(testing::run(app::Outbox::flush()), 1);
+        QVERIFY(app::Outbox::items().value().isEmpty());
+        QVERIFY(testing::waitUntil([&] {
+            const auto rows = rig.backend->rows(QStringLiteral("recordings"));
+            return rows.size() == 1 && rows[0].toObject().value("status").toString() == QLatin1String("queued");
+        }, 20000));
+        const auto row = rig.backend->rows(QStringLiteral("recordings"))[0].toObject();
+        QVERIFY(rig.backend->object(QStringLiteral("audio"), row.value("audio_path").toString()) == data);
+        // Once delivered, a stale entry for the same row sends nothing again.
+        QJsonObject stale = entry(path);
+        stale.insert(QStringLiteral("rowId"), row.value("id").toString());
+        app::Outbox::items().set({stale});
+        QCOMPARE(testing::run(app::Outbox::flush()), 0);
+        QVERIFY(app::Outbox::items().value().isEmpty());
+        QCOMPARE(rig.backend->rows(QStringLiteral("recordings")).size(), 1);
+        QCOMPARE(rig.backend->tusUploads().size(), 1);
+    }
+
     void aBrokenStoredEntryKeepsTheOthers() {
         DeliveryRig rig;
         const QString a = testing::writeFile(docs(), QStringLiteral("rec_120.m4a"), "a");

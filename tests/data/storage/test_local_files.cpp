@@ -12,6 +12,7 @@
 #include <QTemporaryFile>
 #include <QThread>
 #include <QtTest>
+#include <sys/stat.h>
 
 using app::LocalFiles;
 using app::LocalPhotos;
@@ -19,6 +20,11 @@ using app::LocalPhotos;
 namespace {
 
 using testing::failureOf;
+
+// Every permission bit Qt reports (the user bits mirror the owner's for the running user, and are left out).
+constexpr QFileDevice::Permissions kAllModeBits(0x7777);
+constexpr QFileDevice::Permissions kOwnerDir(0x7700);
+constexpr QFileDevice::Permissions kOwnerFile(0x6600);
 
 void writeFile(const QString& path, const QByteArray& content) {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -116,6 +122,80 @@ private slots:
         QCOMPARE(testing::run(LocalFiles::importCopy(a)), base + QStringLiteral("_3.mp3"));
         QCOMPARE(readFile(copy), QByteArray("first"));
         QCOMPARE(readFile(base + QStringLiteral("_2.mp3")), QByteArray("second"));
+    }
+
+    // A pick is resolved and taken only when it ends at a plain file with something in it; whatever else it
+    // names is refused at once, a FIFO included, whose open would otherwise wait for a writer for ever.
+    void onlyAPlainFileWithContentIsImported_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("told");  // empty: imported
+        QTest::newRow("a link to a plain file is followed") << "link-to-file" << "";
+        QTest::newRow("a FIFO") << "fifo" << "это не обычный файл";
+        QTest::newRow("a link to a FIFO") << "link-to-fifo" << "это не обычный файл";
+        QTest::newRow("a device") << "device" << "это не обычный файл";
+        QTest::newRow("a folder") << "folder" << "это папка";
+        QTest::newRow("a link to a folder") << "link-to-folder" << "это папка";
+        QTest::newRow("an empty file") << "empty" << "файл пустой";
+    }
+    void onlyAPlainFileWithContentIsImported() {
+        QFETCH(QString, kind);
+        QFETCH(QString, told);
+        const QString music = home_ + QStringLiteral("/Music/") + kind;
+        QDir().mkpath(music);
+        const QString real = music + QStringLiteral("/real.mp3");
+        writeFile(real, "sound");
+        const QString fifo = music + QStringLiteral("/pipe.mp3");
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QString pick = music + QStringLiteral("/pick.mp3");
+        if (kind == QLatin1String("link-to-file")) QVERIFY(QFile::link(real, pick));
+        else if (kind == QLatin1String("fifo")) pick = fifo;
+        else if (kind == QLatin1String("link-to-fifo")) QVERIFY(QFile::link(fifo, pick));
+        else if (kind == QLatin1String("device")) pick = QStringLiteral("/dev/zero");
+        else if (kind == QLatin1String("folder")) QVERIFY(QDir().mkpath(pick));
+        else if (kind == QLatin1String("link-to-folder")) QVERIFY(QFile::link(home_ + QStringLiteral("/Music"), pick));
+        else if (kind == QLatin1String("empty")) writeFile(pick, {});
+
+        const QStringList before = QDir(recordings()).entryList(QDir::Files);
+        if (told.isEmpty()) {
+            const QString copy = testing::run(LocalFiles::importCopy(pick), 5000);
+            QCOMPARE(readFile(copy), QByteArray("sound"));
+            QVERIFY(!QFileInfo(copy).isSymLink());
+            return;
+        }
+        const auto failure = failureOf(LocalFiles::importCopy(pick), 5000);
+        QVERIFY2(failure, "taken");
+        const QString name = QFileInfo(pick).fileName();
+        QCOMPARE(*failure, QStringLiteral("Нельзя импортировать «%1»: %2").arg(name, told));
+        QCOMPARE(QDir(recordings()).entryList(QDir::Files), before);
+    }
+
+    // Recordings, copies and photos are the user's own: nobody else on the machine reads them, also in a folder
+    // an older version left open.
+    void theRecordingsFolderAndItsFilesArePrivate() {
+        const QString folder = testing::run(LocalFiles::dir());
+        const auto dirMode = [](const QString& p) { return QFileInfo(p).permissions() & kAllModeBits; };
+        QCOMPARE(dirMode(folder), kOwnerDir);
+        const QString src = home_ + QStringLiteral("/Music/private.mp3");
+        writeFile(src, "sound");
+        QCOMPARE(dirMode(testing::run(LocalFiles::importCopy(src))), kOwnerFile);
+        QCOMPARE(dirMode(testing::run(LocalPhotos::savePhoto(src))), kOwnerFile);
+
+        // As an older version left it: open to everyone.
+        const auto open = QFileDevice::Permissions(0x7755);
+        QFile::setPermissions(folder, open);
+        const QString old = folder + QStringLiteral("/rec_1.m4a");
+        writeFile(old, "old");
+        QFile::setPermissions(old, QFileDevice::Permissions(0x6644));
+        // A link in the folder is not followed: what it points at is not ours to change.
+        const QString outside = home_ + QStringLiteral("/Music/shared.mp3");
+        writeFile(outside, "shared");
+        QFile::setPermissions(outside, QFileDevice::Permissions(0x6644));
+        QVERIFY(QFile::link(outside, folder + QStringLiteral("/link.mp3")));
+        testing::run(LocalFiles::tighten());
+        QCOMPARE(dirMode(folder), kOwnerDir);
+        QCOMPARE(dirMode(old), kOwnerFile);
+        QCOMPARE(dirMode(outside), QFileDevice::Permissions(0x6644));
+        QFile::remove(folder + QStringLiteral("/link.mp3"));
     }
 
     void importProgressIsHeardOnTheUiThreadInWholePercents() {
