@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QMetaObject>
+#include <algorithm>
 
 namespace app {
 
@@ -53,6 +54,9 @@ QString Repo::signedInUid() {
 }
 
 // ---- the shared live source behind every listener of one key ----
+
+// The longest wait between two attempts of a live list.
+constexpr int kLongestWaitSecs = 8;
 
 class LiveSource : public QObject {
 public:
@@ -150,7 +154,9 @@ private:
         }
         if (!alive()) co_return;
         const int w = wait_;
-        wait_ = w < 16 ? w * 2 : 30;
+        // Capped, so that a list comes back within seconds of the server (a restarted dev stack, a network
+        // that returns) however long it was away.
+        wait_ = std::min(w * 2, kLongestWaitSecs);
         co_await core::delay(std::chrono::seconds(w));
         if (!alive()) co_return;
         attempt();
