@@ -234,7 +234,7 @@ private slots:
         QCOMPARE(told, 1);
 
         // The next user's failed reads leave nothing of the previous user behind.
-        rig_->signIn(QStringLiteral("bob@example.com"));
+        QVERIFY(rig_->backend->deleteRow("profiles", rig_->signIn(QStringLiteral("bob@example.com"))));
         auto tryProfile = []() -> QCoro::Task<> {
             try {
                 co_await Repo::profile();
