@@ -14,6 +14,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <csignal>
+#include <sys/prctl.h>
 
 using namespace std::chrono_literals;
 
@@ -38,6 +40,8 @@ class DevstackTest : public QObject {
         out_.clear();
         auto p = std::make_unique<QProcess>();
         p->setProgram(qEnvironmentVariable("KELVORA_DEVSTACK"));
+        // A test that dies leaves no stack behind.
+        p->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         p->setArguments(QStringList{"--port", port, "--state", dir_.filePath("state"), "--step-ms", "50", "--anon-key", "k"} + extra);
         connect(p.get(), &QProcess::readyReadStandardOutput, this, [this, raw = p.get()] { out_ += QString::fromUtf8(raw->readAllStandardOutput()); });
         p->start();

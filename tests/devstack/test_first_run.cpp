@@ -29,6 +29,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <csignal>
+#include <sys/prctl.h>
 
 namespace {
 
@@ -83,6 +85,8 @@ private slots:
         kit::motion().scale = 0;
         // A fresh state folder, as on the first scripts/run.
         stack_.setProgram(qEnvironmentVariable("KELVORA_DEVSTACK"));
+        // A test that dies leaves no stack behind.
+        stack_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         stack_.setArguments({"--port", "0", "--state", dir_.filePath("state"), "--step-ms", "50", "--anon-key", "first-run-key"});
         connect(&stack_, &QProcess::readyReadStandardOutput, this, [this] { out_ += QString::fromUtf8(stack_.readAllStandardOutput()); });
         stack_.start();
