@@ -1,6 +1,7 @@
 #include "core/signal_bridge.h"
 #include "fakes/fake_server.h"
 #include "processing.h"
+#include "staff.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -24,7 +25,9 @@ int main(int argc, char** argv) {
                               QStringLiteral("devstack-anon-key"));
     QCommandLineOption reviewerOpt(QStringLiteral("reviewer"), QStringLiteral("Reviewer address that signs in with a password"),
                                    QStringLiteral("email"));
-    QCommandLineOption adminOpt(QStringLiteral("admin"), QStringLiteral("Address with the admin right (repeatable)"),
+    QCommandLineOption adminOpt(QStringLiteral("admin"),
+                                QStringLiteral("Gives this address the admin right: its profile flag and the admin API "
+                                               "(repeatable; the account is made when it does not exist yet)"),
                                 QStringLiteral("email"));
     QCommandLineOption stepOpt(QStringLiteral("step-ms"), QStringLiteral("Length of each processing step"), QStringLiteral("ms"),
                                QStringLiteral("3000"));
@@ -87,14 +90,17 @@ int main(int argc, char** argv) {
         if (password.isEmpty()) err << "kelvora-devstack: --reviewer needs KELVORA_DEVSTACK_REVIEWER_PASSWORD" << Qt::endl;
         else backend.addUser(parser.value(reviewerOpt), password);
     }
-    const QStringList admins = parser.values(adminOpt);
-    server.api().adminChecker = [&backend, admins](const QString& uid) {
-        for (const auto& a : admins)
-            if (backend.userId(a) == uid && !uid.isEmpty()) return true;
-        return false;
+    // The right is the profile's flag, which the program reads, and the API server checks the same flag.
+    for (const QString& email : parser.values(adminOpt))
+        backend.updateRow(QStringLiteral("profiles"), backend.addUser(email), QJsonObject{{QStringLiteral("is_admin"), true}});
+    server.api().adminChecker = [&backend](const QString& uid) {
+        const auto profile = backend.row(QStringLiteral("profiles"), uid);
+        return profile && profile->value(QStringLiteral("is_admin")).toBool();
     };
+    mountStaffReplies(server);
 
     Processing processing(&backend, parser.value(stepOpt).toInt());
+    QObject::connect(&server.api(), &fakes::FakeApi::resummarizeRequested, &processing, &Processing::resummarize);
     const quint16 port = server.listen(parser.value(portOpt).toUShort());
     if (!port) {
         err << "kelvora-devstack: cannot listen on port " << parser.value(portOpt) << Qt::endl;
@@ -105,6 +111,7 @@ int main(int argc, char** argv) {
     out << "api      " << server.apiUrl() << Qt::endl;
     out << "site     " << server.siteUrl() << Qt::endl;
     out << "anon key " << backend.anonKey() << Qt::endl;
+    out << "staff    POST " << server.url() << "/dev/support/reply {\"email\", \"text\"} answers as the support team" << Qt::endl;
     if (!statePath.isEmpty()) out << "state    " << statePath << Qt::endl;
     return app.exec();
 }

@@ -33,14 +33,30 @@ void Processing::start(const QString& id) {
     if (id.isEmpty() || running_.contains(id)) return;
     running_.insert(id);
     QTextStream(stdout) << "processing " << id << Qt::endl;
-    QTimer::singleShot(stepMs_, this, [this, id] {
-        QJsonObject patch{{QStringLiteral("status"), QStringLiteral("processing")}, {QStringLiteral("stage"), QStringLiteral("diarizing")}};
-        backend_->updateRow(QStringLiteral("recordings"), id, patch);
-        QTimer::singleShot(stepMs_, this, [this, id] {
-            QJsonObject next{{QStringLiteral("stage"), QStringLiteral("summarizing")}};
-            backend_->updateRow(QStringLiteral("recordings"), id, next);
-            QTimer::singleShot(stepMs_, this, [this, id] { finish(id); });
-        });
+    const auto processing = [](const QJsonValue& stage) {
+        return QJsonObject{{QStringLiteral("status"), QStringLiteral("processing")}, {QStringLiteral("stage"), stage}};
+    };
+    walk(id, {processing(QJsonValue()), processing(QStringLiteral("diarizing")), processing(QStringLiteral("summarizing"))});
+}
+
+void Processing::resummarize(const QString& id) {
+    if (id.isEmpty() || running_.contains(id)) return;
+    running_.insert(id);
+    QTextStream(stdout) << "summarizing " << id << " again" << Qt::endl;
+    // The transcript stays: only the summary is written anew.
+    walk(id, {QJsonObject{{QStringLiteral("status"), QStringLiteral("processing")},
+                          {QStringLiteral("stage"), QStringLiteral("summarizing")}}});
+}
+
+void Processing::walk(const QString& id, QList<QJsonObject> patches) {
+    QTimer::singleShot(stepMs_, this, [this, id, patches = std::move(patches)]() mutable {
+        if (patches.isEmpty()) return finish(id);
+        // A recording deleted on the way is dropped.
+        if (!backend_->updateRow(QStringLiteral("recordings"), id, patches.takeFirst())) {
+            running_.remove(id);
+            return;
+        }
+        walk(id, std::move(patches));
     });
 }
 

@@ -1,4 +1,5 @@
 #include "fakes/fake_api.h"
+#include "fakes/fake_backend.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -55,9 +56,12 @@ void FakeApi::route(Exchange& ex) {
         if (--canned->times <= 0) canned_.erase(canned);
         return ex.reply(c.status, c.body, {{"Content-Type", "application/json"}});
     }
+    const QByteArray auth = ex.header("authorization");
+    const QString bearer = auth.startsWith("Bearer ") ? QString::fromUtf8(auth.mid(7)) : QString();
+    QString uid;
+    if (tokenChecker) uid = tokenChecker(bearer);
+    else if (backend_ && !bearer.isEmpty()) uid = backend_->userForToken(bearer);
     if (tokenChecker) {
-        const QByteArray auth = ex.header("authorization");
-        const QString uid = auth.startsWith("Bearer ") ? tokenChecker(QString::fromUtf8(auth.mid(7))) : QString();
         if (uid.isEmpty()) return ex.json(401, QJsonObject{{QStringLiteral("detail"), QStringLiteral("Нужен вход")}});
         if (path.startsWith(QLatin1String("/admin/")) && !(adminChecker && adminChecker(uid)))
             return ex.json(403, QJsonObject{{QStringLiteral("detail"), QStringLiteral("Нет доступа")}});
@@ -76,7 +80,47 @@ void FakeApi::route(Exchange& ex) {
     const auto doc = QJsonDocument::fromJson(ex.body, &err);
     if (!isGet && (err.error != QJsonParseError::NoError || !doc.isObject()))
         return ex.json(422, QJsonObject{{QStringLiteral("detail"), QStringLiteral("Тело запроса не JSON-объект")}});
+    if (backend_ && path == QLatin1String("/support")) return storeSupport(ex, uid, doc.object());
+    if (backend_ && path == QLatin1String("/resummarize")) return resummarize(ex, uid, doc.object());
     ex.json(200, answer(path, doc.object(), ex));
+}
+
+namespace {
+
+QJsonObject detailBody(const QString& text) { return QJsonObject{{QStringLiteral("detail"), text}}; }
+
+}  // namespace
+
+void FakeApi::storeSupport(Exchange& ex, const QString& uid, const QJsonObject& body) {
+    if (uid.isEmpty()) return ex.json(401, detailBody(QStringLiteral("Нужен вход")));
+    const QJsonValue text = body.value(QStringLiteral("text"));
+    if (!text.isString() || text.toString().trimmed().isEmpty())
+        return ex.json(422, detailBody(QStringLiteral("Пустое сообщение")));
+    const QJsonObject row = backend_->insertRow(QStringLiteral("support_messages"),
+                                                QJsonObject{{QStringLiteral("user_id"), uid},
+                                                            {QStringLiteral("direction"), QStringLiteral("in")},
+                                                            {QStringLiteral("text"), text},
+                                                            {QStringLiteral("app_version"), body.value(QStringLiteral("app_version"))},
+                                                            {QStringLiteral("device"), body.value(QStringLiteral("device"))},
+                                                            {QStringLiteral("read_at"), QJsonValue()}});
+    QJsonObject out = answer(QStringLiteral("/support"), body, ex);
+    out.insert(QStringLiteral("id"), row.value(QStringLiteral("id")));
+    ex.json(200, out);
+}
+
+void FakeApi::resummarize(Exchange& ex, const QString& uid, const QJsonObject& body) {
+    if (uid.isEmpty()) return ex.json(401, detailBody(QStringLiteral("Нужен вход")));
+    const QString id = body.value(QStringLiteral("recording_id")).toString();
+    const auto recording = backend_->row(QStringLiteral("recordings"), id);
+    // Another user's recording is as unknown as a missing one.
+    if (!recording || recording->value(QStringLiteral("user_id")).toString() != uid ||
+        !recording->value(QStringLiteral("deleted_at")).toString().isEmpty())
+        return ex.json(404, detailBody(QStringLiteral("Запись не найдена")));
+    const QString mode = body.value(QStringLiteral("mode")).toString();
+    if (mode.isEmpty()) return ex.json(422, detailBody(QStringLiteral("Не указан тип записи")));
+    backend_->updateRow(QStringLiteral("recordings"), id, QJsonObject{{QStringLiteral("mode"), mode}});
+    emit resummarizeRequested(id);
+    ex.json(200, answer(QStringLiteral("/resummarize"), body, ex));
 }
 
 QByteArray FakeApi::replyMp3() {

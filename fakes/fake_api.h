@@ -12,6 +12,8 @@
 
 namespace fakes {
 
+class FakeBackend;
+
 // A fake of the application API server: every endpoint answers with a reply built from the request (the request
 // itself is echoed under "request"), so a test can see what was sent. Canned replies and delays per path
 // override that.
@@ -25,6 +27,10 @@ public:
     // The API's base address (the front's address plus the mount prefix).
     [[nodiscard]] QString url() const;
     void mount(HttpFront* front, const QString& prefix);
+    // The backend that the API server writes to, as the real one writes to the hosted service: a support message
+    // becomes a `support_messages` row of the caller, a new summary changes the recording's mode and is announced
+    // by resummarizeRequested. Without one both are only answered.
+    void attach(FakeBackend* backend) { backend_ = backend; }
 
     // The next `times` requests to path (without query) get status and the raw body.
     void setReply(const QString& path, int status, const QByteArray& body, int times = 1);
@@ -58,6 +64,11 @@ public:
     [[nodiscard]] QList<QJsonObject> bodies(const QString& path) const;
     [[nodiscard]] const LoggedRequest* last() const { return log_.isEmpty() ? nullptr : &log_.last(); }
 
+signals:
+    // A new summary of the recording was asked for and its mode is stored: whoever plays the server's processing
+    // runs the summary again.
+    void resummarizeRequested(const QString& recordingId);
+
 private:
     struct Canned {
         int status;
@@ -67,9 +78,13 @@ private:
     void route(Exchange& ex);
     QJsonObject answer(const QString& path, const QJsonObject& body, const Exchange& ex);
     QJsonObject voiceTurn(const QJsonObject& body);
+    // The endpoints that write to an attached backend, for the caller uid.
+    void storeSupport(Exchange& ex, const QString& uid, const QJsonObject& body);
+    void resummarize(Exchange& ex, const QString& uid, const QJsonObject& body);
 
     std::unique_ptr<HttpFront> own_;
     HttpFront* front_ = nullptr;
+    FakeBackend* backend_ = nullptr;
     QString prefix_;
     QHash<QString, Canned> canned_;
     QHash<QString, int> delays_;

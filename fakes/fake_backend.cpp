@@ -175,6 +175,9 @@ void FakeBackend::loadState(const QJsonObject& state) {
         objects_.insert(it.key(), {QByteArray::fromBase64(o.value(QStringLiteral("data")).toString().toLatin1()),
                                    o.value(QStringLiteral("type")).toString()});
     }
+    // A state written before accounts got their profile at sign-up: each such account gets it now.
+    for (const auto& u : std::as_const(users_))
+        if (!row(QStringLiteral("profiles"), u.id)) addProfile(u.id);
 }
 
 }  // namespace fakes

@@ -11,6 +11,7 @@
 #include <QWebSocket>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace fakes {
 
@@ -37,7 +38,8 @@ public:
     [[nodiscard]] QString lastCode(const QString& email) const;
     // The authorisation code of the last sign-in link sent to email (for the PKCE exchange).
     [[nodiscard]] QString lastAuthCode(const QString& email) const;
-    // Creates (or finds) a user; with a password it can sign in by password. The user id.
+    // Creates (or finds) a user; with a password it can sign in by password. The user id. A new user gets their
+    // `profiles` row at once, as the service makes it at sign-up.
     QString addUser(const QString& email, const QString& password = {});
     [[nodiscard]] QString userId(const QString& email) const;
     // A session for a user, as the service would hand it out.
@@ -158,6 +160,9 @@ private:
     struct Socket {
         QWebSocket* ws;
         QHash<QString, Channel> channels;
+        // The serializer the client asked for: 2.0.0 frames are arrays [join_ref, ref, topic, event, payload],
+        // 1.0.0 frames are objects.
+        bool arrays = false;
     };
     struct Caller {
         bool keyOk = false;
@@ -175,11 +180,14 @@ private:
     void handleTus(Exchange& ex, const QString& sub, const Caller& who);
     void onSocket(std::unique_ptr<QWebSocket> ws);
     void onSocketText(QWebSocket* ws, const QString& text);
+    // A client's frame in the socket's serializer as {join_ref, ref, topic, event, payload}; none when unreadable.
+    static std::optional<QJsonObject> readFrame(const Socket& sock, const QString& text);
     void sendWs(QWebSocket* ws, const QString& topic, const QString& event, const QJsonObject& payload,
                 const QJsonValue& ref, const QJsonValue& joinRef = {});
     void broadcast(const QString& table, const QString& type, const QJsonObject& record, const QJsonObject& old);
 
     QJsonObject sessionFor(const QString& uid);
+    void addProfile(const QString& uid);
     QJsonObject userJson(const User& u) const;
     const User* userById(const QString& uid) const;
     bool visible(const QString& table, const QJsonObject& row, const QString& uid) const;

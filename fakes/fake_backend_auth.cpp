@@ -24,9 +24,25 @@ QJsonObject msgBody(int code, const QString& errorCode, const QString& msg) {
 QString FakeBackend::addUser(const QString& email, const QString& password) {
     const QString key = email.toLower();
     auto it = users_.find(key);
-    if (it == users_.end()) it = users_.insert(key, User{uuid(), email, password, QDateTime::currentDateTimeUtc()});
-    else if (!password.isEmpty()) it->password = password;
+    if (it == users_.end()) {
+        it = users_.insert(key, User{uuid(), email, password, QDateTime::currentDateTimeUtc()});
+        addProfile(it->id);
+    } else if (!password.isEmpty()) {
+        it->password = password;
+    }
     return it->id;
+}
+
+void FakeBackend::addProfile(const QString& uid) {
+    // As the service's sign-up does: the new account's row, not onboarded, everything else still empty.
+    insertRow(QStringLiteral("profiles"), QJsonObject{{QStringLiteral("id"), uid},
+                                                      {QStringLiteral("display_name"), QJsonValue()},
+                                                      {QStringLiteral("name_aliases"), QJsonValue()},
+                                                      {QStringLiteral("roles"), QJsonValue()},
+                                                      {QStringLiteral("grade"), QJsonValue()},
+                                                      {QStringLiteral("default_mode"), QJsonValue()},
+                                                      {QStringLiteral("onboarded"), false},
+                                                      {QStringLiteral("is_admin"), false}});
 }
 
 QString FakeBackend::userId(const QString& email) const { return users_.value(email.toLower()).id; }

@@ -27,7 +27,15 @@ void FakeBackend::onSocket(std::unique_ptr<QWebSocket> owned) {
         ws->deleteLater();
         return;
     }
-    sockets_.append(Socket{ws, {}});
+    // The service speaks both serializers, the older one when none is named.
+    const QString vsn = q.queryItemValue(QStringLiteral("vsn"));
+    if (!vsn.isEmpty() && vsn != QLatin1String("1.0.0") && vsn != QLatin1String("2.0.0")) {
+        qCDebug(lcFakeBackend) << "live feed: refused serializer" << vsn;
+        ws->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("unsupported serializer"));
+        ws->deleteLater();
+        return;
+    }
+    sockets_.append(Socket{ws, {}, vsn == QLatin1String("2.0.0")});
     connect(ws, &QWebSocket::textMessageReceived, this, [this, ws](const QString& t) { onSocketText(ws, t); });
     connect(ws, &QWebSocket::disconnected, this, [this, ws] {
         sockets_.removeIf([ws](const Socket& s) { return s.ws == ws; });
@@ -37,29 +45,52 @@ void FakeBackend::onSocket(std::unique_ptr<QWebSocket> owned) {
 
 void FakeBackend::sendWs(QWebSocket* ws, const QString& topic, const QString& event, const QJsonObject& payload,
                          const QJsonValue& ref, const QJsonValue& joinRef) {
+    const auto sock = std::find_if(sockets_.cbegin(), sockets_.cend(), [ws](const Socket& s) { return s.ws == ws; });
+    if (sock != sockets_.cend() && sock->arrays) {
+        const QJsonArray frame{joinRef.isUndefined() ? QJsonValue() : joinRef, ref, topic, event, payload};
+        ws->sendTextMessage(QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
+        return;
+    }
     QJsonObject msg{{QStringLiteral("topic"), topic}, {QStringLiteral("event"), event},
                     {QStringLiteral("payload"), payload}, {QStringLiteral("ref"), ref}};
     if (!joinRef.isUndefined()) msg.insert(QStringLiteral("join_ref"), joinRef);
     ws->sendTextMessage(QString::fromUtf8(QJsonDocument(msg).toJson(QJsonDocument::Compact)));
 }
 
-void FakeBackend::onSocketText(QWebSocket* ws, const QString& text) {
+std::optional<QJsonObject> FakeBackend::readFrame(const Socket& sock, const QString& text) {
     QJsonParseError error{};
     const auto doc = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (sock.arrays) {
+        const QJsonArray a = doc.array();
+        if (!doc.isArray() || a.size() != 5 || !a.at(2).isString() || !a.at(3).isString()) {
+            // Only the length: a message may carry an access token.
+            qCDebug(lcFakeBackend) << "live feed: dropped a message that is no 2.0.0 frame," << text.size() << "characters";
+            return std::nullopt;
+        }
+        QJsonObject msg{{QStringLiteral("join_ref"), a.at(0)}, {QStringLiteral("ref"), a.at(1)},
+                        {QStringLiteral("topic"), a.at(2)}, {QStringLiteral("event"), a.at(3)},
+                        {QStringLiteral("payload"), a.at(4)}};
+        return msg;
+    }
     if (!doc.isObject()) {
-        // Only the length: a message may carry an access token.
         qCDebug(lcFakeBackend) << "live feed: dropped a message that is no JSON object," << text.size() << "characters:"
                                << error.errorString();
-        return;
+        return std::nullopt;
     }
-    const QJsonObject msg = doc.object();
+    return doc.object();
+}
+
+void FakeBackend::onSocketText(QWebSocket* ws, const QString& text) {
+    auto sock = std::find_if(sockets_.begin(), sockets_.end(), [ws](const Socket& s) { return s.ws == ws; });
+    if (sock == sockets_.end()) return;
+    const auto frame = readFrame(*sock, text);
+    if (!frame) return;
+    const QJsonObject& msg = *frame;
     const QString topic = msg.value(QStringLiteral("topic")).toString();
     const QString event = msg.value(QStringLiteral("event")).toString();
     const QJsonValue ref = msg.value(QStringLiteral("ref"));
     const QJsonValue joinRef = msg.value(QStringLiteral("join_ref"));
     const QJsonObject payload = msg.value(QStringLiteral("payload")).toObject();
-    auto sock = std::find_if(sockets_.begin(), sockets_.end(), [ws](const Socket& s) { return s.ws == ws; });
-    if (sock == sockets_.end()) return;
     const auto ok = [](QJsonObject response = {}) {
         return QJsonObject{{QStringLiteral("status"), QStringLiteral("ok")}, {QStringLiteral("response"), response}};
     };

@@ -28,6 +28,31 @@ QString foreignKey(const QString& table) {
     return singular + QStringLiteral("_id");
 }
 
+// What the service's grants keep from users: tables whose rows only the service makes, and columns only the
+// service writes.
+bool serviceInsertsOnly(const QString& table) {
+    return table == QLatin1String("profiles") || table == QLatin1String("support_messages");
+}
+
+// The first column of values that a user may not write in table; empty when there is none.
+QString serverOnlyColumn(const QString& table, const QJsonObject& values) {
+    static const QHash<QString, QStringList> columns{
+        {QStringLiteral("profiles"), {QStringLiteral("is_admin")}},
+        {QStringLiteral("support_messages"), {QStringLiteral("direction"), QStringLiteral("text")}},
+    };
+    for (const QString& c : columns.value(table))
+        if (values.contains(c)) return c;
+    return {};
+}
+
+QJsonObject permissionDenied(const QString& table) {
+    return pgError(QStringLiteral("42501"), QStringLiteral("permission denied for table %1").arg(table));
+}
+
+QJsonObject policyViolated(const QString& table) {
+    return pgError(QStringLiteral("42501"), QStringLiteral("new row violates row-level security policy for table \"%1\"").arg(table));
+}
+
 }  // namespace
 
 // ---- tables ----
@@ -208,14 +233,16 @@ void FakeBackend::handleRest(Exchange& ex, const QString& sub, const Caller& who
         else if (doc.isArray())
             for (const auto& v : doc.array()) incoming << v.toObject();
         else return ex.json(400, pgError(QStringLiteral("PGRST102"), QStringLiteral("Empty or invalid json")));
+        if (serviceInsertsOnly(table)) return ex.json(403, permissionDenied(table));
+        for (const auto& in : incoming)
+            if (!serverOnlyColumn(table, in).isEmpty()) return ex.json(403, permissionDenied(table));
         const bool merge = prefer.contains("resolution=merge-duplicates");
         const QStringList conflictCols = query.onConflict.isEmpty() ? QStringList{QStringLiteral("id")} : query.onConflict;
         QList<QJsonObject> written;
         auto& list = tables_[table];
         for (const auto& in : incoming) {
             QJsonObject row = withDefaults(table, in, uid);
-            if (!visible(table, row, uid))
-                return ex.json(403, pgError(QStringLiteral("42501"), QStringLiteral("new row violates row-level security policy for table \"%1\"").arg(table)));
+            if (!visible(table, row, uid)) return ex.json(403, policyViolated(table));
             int existing = -1;
             for (int i = 0; i < list.size(); ++i) {
                 bool same = true;
@@ -226,9 +253,11 @@ void FakeBackend::handleRest(Exchange& ex, const QString& sub, const Caller& who
             if (existing >= 0 && !merge)
                 return ex.json(409, pgError(QStringLiteral("23505"), QStringLiteral("duplicate key value violates unique constraint \"%1_pkey\"").arg(table)));
             if (existing >= 0) {
-                if (!visible(table, list[existing], uid))
-                    return ex.json(403, pgError(QStringLiteral("42501"), QStringLiteral("new row violates row-level security policy")));
-                for (auto it = in.begin(); it != in.end(); ++it) list[existing].insert(it.key(), it.value());
+                QJsonObject merged = list[existing];
+                for (auto it = in.begin(); it != in.end(); ++it) merged.insert(it.key(), it.value());
+                if (!visible(table, list[existing], uid) || !visible(table, merged, uid))
+                    return ex.json(403, policyViolated(table));
+                list[existing] = merged;
                 written << list[existing];
                 emitChange(table, QStringLiteral("UPDATE"), list[existing], QJsonObject{{QStringLiteral("id"), list[existing].value(QStringLiteral("id"))}}, true);
             } else {
@@ -246,10 +275,21 @@ void FakeBackend::handleRest(Exchange& ex, const QString& sub, const Caller& who
 
     if (ex.method == "PATCH") {
         const QJsonObject patch = QJsonDocument::fromJson(ex.body).object();
-        QList<QJsonObject> written;
+        if (!serverOnlyColumn(table, patch).isEmpty()) return ex.json(403, permissionDenied(table));
+        const QList<int> chosen = select(true);
         auto& list = tables_[table];
-        for (int i : select(true)) {
-            for (auto it = patch.begin(); it != patch.end(); ++it) list[i].insert(it.key(), it.value());
+        // The changed rows must stay the caller's (a row handed to another user is refused), all or none.
+        QList<QJsonObject> patched;
+        for (int i : chosen) {
+            QJsonObject r = list[i];
+            for (auto it = patch.begin(); it != patch.end(); ++it) r.insert(it.key(), it.value());
+            if (!visible(table, r, uid)) return ex.json(403, policyViolated(table));
+            patched << r;
+        }
+        QList<QJsonObject> written;
+        for (qsizetype n = 0; n < chosen.size(); ++n) {
+            const int i = chosen[n];
+            list[i] = patched[n];
             written << list[i];
             emitChange(table, QStringLiteral("UPDATE"), list[i], QJsonObject{{QStringLiteral("id"), list[i].value(QStringLiteral("id"))}}, true);
         }

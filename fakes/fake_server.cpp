@@ -5,6 +5,7 @@ namespace fakes {
 FakeServer::FakeServer(QString anonKey, QObject* parent) : QObject(parent), backend_(std::move(anonKey)) {
     backend_.mount(&front_);
     api_.mount(&front_, QStringLiteral("/api"));
+    api_.attach(&backend_);
     // The API server accepts exactly the sessions the backend issued.
     api_.tokenChecker = [this](const QString& token) { return backend_.userForToken(token); };
     front_.addHandler(QStringLiteral("/site"), [](Exchange& ex) {

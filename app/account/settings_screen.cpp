@@ -102,6 +102,11 @@ SettingsScreen::SettingsScreen(QWidget* parent) : QWidget(parent), stack_(new QS
     retry->setObjectName(QStringLiteral("settingsRetry"));
     connect(retry, &QAbstractButton::clicked, this, [this] { _reload(); });
     fbox->addWidget(retry, 0, Qt::AlignHCenter);
+    // Signing out needs no profile: a user whose profile cannot be read is not kept in the account.
+    auto* leave = new kit::Button(QStringLiteral("Выйти"), kit::Button::Kind::Text);
+    leave->setObjectName(QStringLiteral("settingsSignOut"));
+    connect(leave, &QAbstractButton::clicked, this, [this] { _signOut(); });
+    fbox->addWidget(leave, 0, Qt::AlignHCenter);
     fbox->addStretch();
 
     scroll_ = new QScrollArea;

@@ -206,10 +206,11 @@ SignedInStack::SignedInStack(int recordings) {
     }
     testing::run(client.auth().verifyOtp(email, code));
     const QString uid = client.auth().currentSession()->userId();
+    // The profile the stack made at sign-up, filled in as onboarding would.
     testing::run(client.from(QStringLiteral("profiles"))
-                     .upsert(QJsonArray{QJsonObject{{QStringLiteral("id"), uid},
-                                                    {QStringLiteral("onboarded"), true},
-                                                    {QStringLiteral("display_name"), QStringLiteral("Анна")}}}));
+                     .eq(QStringLiteral("id"), uid)
+                     .update(QJsonObject{{QStringLiteral("onboarded"), true},
+                                         {QStringLiteral("display_name"), QStringLiteral("Анна")}}));
     QJsonArray rows;
     const QDateTime first = QDateTime::currentDateTimeUtc().addDays(-400);
     for (int i = 0; i < recordings; ++i) {

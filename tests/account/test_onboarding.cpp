@@ -219,8 +219,9 @@ private slots:
 
     void aNewAccountGoesFromLoginThroughOnboardingToHome() {
         testing::BackendRig rig;
-        // A new account: its profile row exists, not onboarded; the stored grade and roles of an earlier attempt.
-        rig.backend->insertRow("profiles", {{"id", rig.uid}, {"onboarded", false}, {"grade", 7}, {"roles", QJsonArray{"hr"}}});
+        // A new account, its profile as the backend made it at sign-up, with the grade and roles of an earlier
+        // attempt.
+        rig.backend->updateRow("profiles", rig.uid, {{"grade", 7}, {"roles", QJsonArray{"hr"}}});
         rig.backend->insertRow("folders", {{"user_id", rig.uid}, {"name", "проекты"}, {"sort", 0}});
         testing::run(rig.client->auth().signOut());
 
@@ -277,7 +278,7 @@ private slots:
 
     void aFailedSaveKeepsTheStepAndARetrySkipsWhatWasCreated() {
         testing::BackendRig rig;
-        rig.backend->insertRow("profiles", {{"id", rig.uid}, {"onboarded", false}, {"grade", 5}, {"display_name", ""}});
+        rig.backend->updateRow("profiles", rig.uid, {{"grade", 5}, {"display_name", ""}});
         int done = 0;
         auto* frame = new QWidget;
         std::unique_ptr<QWidget> owner(frame);
@@ -319,12 +320,11 @@ private slots:
 
     void theProfileFillsOnlyWhatTheUserHasNotTouched() {
         testing::BackendRig rig;
-        rig.backend->insertRow("profiles", {{"id", rig.uid},
-                                            {"onboarded", true},
-                                            {"display_name", "Вера"},
-                                            {"name_aliases", QJsonArray{"Верочка", "Вера Петровна"}},
-                                            {"roles", QJsonArray{"tutor", "school", "tutor"}},
-                                            {"grade", 6}});
+        rig.backend->updateRow("profiles", rig.uid, {{"onboarded", true},
+                                                     {"display_name", "Вера"},
+                                                     {"name_aliases", QJsonArray{"Верочка", "Вера Петровна"}},
+                                                     {"roles", QJsonArray{"tutor", "school", "tutor"}},
+                                                     {"grade", 6}});
         // Untouched, editing: everything is filled, the roles in their stored order, each once.
         {
             OnboardingScreen s([] {}, true);

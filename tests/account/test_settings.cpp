@@ -152,7 +152,7 @@ private slots:
         fake_ = testing::startFakeBackend(prefs_);
         startClient();
         uid_ = testing::signInWithCode(*client_, kEmail, [&] { return fake_->lastCode(kEmail); });
-        fake_->insertRow("profiles", {{"id", uid_}, {"display_name", "Гриша"}, {"onboarded", true}});
+        fake_->updateRow("profiles", uid_, {{"display_name", "Гриша"}, {"onboarded", true}});
         Repo::me().set(std::nullopt);
         app::ThemeController::mode().set(QStringLiteral("system"));
         app::DeviceStorage::keepDays().set(30);
@@ -245,6 +245,26 @@ private slots:
         page->findChild<QAbstractButton*>("settingsRetry")->click();
         QTRY_VERIFY(page->load() == SettingsScreen::Load::Ready);
         QCOMPARE(page->shownName(), QStringLiteral("Гриша"));
+    }
+
+    // Without a profile the user can still leave the account from this page, through the same confirmation.
+    void aFailedReadStillOffersSignOut() {
+        fake_->failNext("/rest/v1/profiles", 1, 503);
+        root_ = std::make_unique<QWidget>();
+        kit::markOverlayRoot(root_.get());
+        auto* page = new SettingsScreen(root_.get());
+        root_->resize(420, 900);
+        root_->show();
+        QTRY_VERIFY(page->load() == SettingsScreen::Load::Failed);
+        auto* leave = page->findChild<QAbstractButton*>("settingsSignOut");
+        QVERIFY(leave && leave->isVisible());
+        QCOMPARE(leave->text(), QStringLiteral("Выйти"));
+        leave->click();
+        auto* dialog = qobject_cast<kit::Dialog*>(topOverlay());
+        QVERIFY(dialog);
+        QCOMPARE(dialog->objectName(), QStringLiteral("signOutDialog"));
+        QVERIFY(dialog->trigger(QStringLiteral("Выйти")));
+        QTRY_VERIFY(!client_->auth().currentSession());
     }
 
     void theNameDialogSavesOnlyANameThatIsNotBlank() {

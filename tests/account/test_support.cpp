@@ -205,8 +205,12 @@ private slots:
                                          {"device", SupportScreen::deviceText()}}));
         QVERIFY(!SupportScreen::deviceText().isEmpty());
         QCOMPARE(screen_->composer()->text(), QString());
-        QVERIFY(screen_->messages().isEmpty());
         QVERIFY(screen_->sendButton()->isEnabled());
+        // Not added by the screen: it arrives as the row the API server stored, the user's own.
+        QTRY_COMPARE(screen_->messages().size(), 1);
+        QVERIFY(screen_->messages().at(0).mine);
+        QCOMPARE(screen_->messages().at(0).text, QStringLiteral("Не работает импорт звонков"));
+        QCOMPARE(rig_->backend->rows(QStringLiteral("support_messages")).size(), 1);
 
         rig_->api->setDelay(QStringLiteral("/support"), 0);
         rig_->api->setReply(QStringLiteral("/support"), 500, R"({"detail":"сервер занят"})");

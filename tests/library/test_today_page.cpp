@@ -44,8 +44,7 @@ class TodayPageTest : public QObject {
     int imported_ = 0;
 
     void profile(QJsonObject values) {
-        values.insert("id", rig_->uid);
-        rig_->backend->insertRow("profiles", values);
+        rig_->backend->updateRow("profiles", rig_->uid, values);
     }
     void open(int width = 390) {
         app::routes::TodayHooks hooks;

@@ -306,10 +306,11 @@ private slots:
     void theSignedInRootSurvivesRefreshesAndLeavesOnSignOut() {
         testing::run(client_->auth().signInWithOtp("ann@example.com"));
         testing::run(client_->auth().verifyOtp("ann@example.com", fake_->lastCode("ann@example.com")));
+        // No profile can be read: counts as onboarded, so the home screen follows.
+        QVERIFY(fake_->deleteRow("profiles", client_->auth().currentSession()->userId()));
         app::AuthGate gate;
         QPointer<QWidget> root = gate.current();
         QVERIFY(qobject_cast<app::SignedIn*>(root));
-        // No profile can be read in the fake: counts as onboarded, so the home screen follows.
         QTRY_VERIFY(root->findChild<app::HomeScreen*>());
         QPointer<app::HomeScreen> home = root->findChild<app::HomeScreen*>();
         testing::run(client_->auth().refreshSession());
@@ -323,8 +324,6 @@ private slots:
     void aUserNotOnboardedSeesOnboardingFirst() {
         testing::run(client_->auth().signInWithOtp("ann@example.com"));
         testing::run(client_->auth().verifyOtp("ann@example.com", fake_->lastCode("ann@example.com")));
-        QJsonObject profile{{"id", client_->auth().currentSession()->userId()}, {"onboarded", false}};
-        fake_->insertRow("profiles", profile);
         app::AuthGate gate;
         auto* root = gate.current();
         QTRY_VERIFY(root->findChild<app::OnboardingScreen*>());

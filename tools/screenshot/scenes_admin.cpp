@@ -106,7 +106,7 @@ struct World {
 
     World() {
         if (!in.ok || !api.listen()) return;
-        in.backend.insertRow(QStringLiteral("profiles"), {{"id", in.uid}, {"display_name", "Владимир"}, {"onboarded", true}});
+        in.backend.updateRow(QStringLiteral("profiles"), in.uid, {{"display_name", "Владимир"}, {"onboarded", true}});
         api.adminStats = busyMonth();
         api.adminUsers = twentyUsers();
         ok = true;

@@ -39,7 +39,7 @@ struct World {
 
     World() {
         if (!in.ok) return;
-        backend.insertRow(QStringLiteral("profiles"), {{"id", uid}, {"onboarded", true}});
+        backend.updateRow(QStringLiteral("profiles"), uid, {{"onboarded", true}});
     }
     static World& get() {
         static World w;

@@ -91,7 +91,7 @@ struct World {
 
     World(const QString& email, bool full) : in(email) {
         if (!in.ok) return;
-        in.backend.insertRow(QStringLiteral("profiles"), {{"id", in.uid}, {"onboarded", true}});
+        in.backend.updateRow(QStringLiteral("profiles"), in.uid, {{"onboarded", true}});
         if (full) fill();
         ok = true;
     }

@@ -34,9 +34,7 @@ struct World {
         if (!in.ok) return;
         fakes::FakeBackend& b = in.backend;
         const QString& uid = in.uid;
-        QJsonObject p = profile;
-        p.insert("id", uid);
-        b.insertRow(QStringLiteral("profiles"), p);
+        b.updateRow(QStringLiteral("profiles"), uid, profile);
         if (full) {
             QStringList ids;
             const QDate today = QDate::currentDate();

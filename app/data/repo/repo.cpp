@@ -65,6 +65,9 @@ QString Repo::signedInUid() {
 
 // ---- the shared live source behind every listener of one key ----
 
+// The longest wait between two attempts of a live list.
+constexpr int kLongestWaitSecs = 8;
+
 class LiveSource : public QObject {
 public:
     LiveSource(QString key, std::function<backend::FeedSpec()> factory)
@@ -187,7 +190,9 @@ private:
         }
         if (!alive()) co_return;
         const int w = wait_;
-        wait_ = w < 16 ? w * 2 : 30;
+        // Capped, so that a list comes back within seconds of the server (a restarted dev stack, a network
+        // that returns) however long it was away.
+        wait_ = std::min(w * 2, kLongestWaitSecs);
         co_await core::delay(std::chrono::seconds(w));
         if (!alive()) co_return;
         attempt();

@@ -74,7 +74,7 @@ public:
     // ---- live row streams ----
     // A live row stream built by factory, shared by every listener of the same key: the raw rows of each
     // complete list, never a failure. factory runs at each attempt (it may read uid() and throw); a failure of
-    // the feed or of the factory refreshes the session, waits 1, 2, 4, 8, 16, 30, 30 … s and tries again; any
+    // the feed or of the factory refreshes the session, waits 1, 2, 4, 8, 8 … s and tries again; any
     // delivered list resets the wait. A new listener first gets the latest list, when there is one.
     static LiveSubscription* live(const QString& key, std::function<backend::FeedSpec()> factory, QObject* context,
                                   std::function<void(const QJsonArray&)> onRows);

@@ -20,6 +20,7 @@ public:
     RepoRig() {
         api.reset(new fakes::FakeApi);
         if (!api->listen()) qFatal("fake API does not listen");
+        api->attach(backend.get());
         core::mutableConfig().apiUrl = api->url();
     }
 

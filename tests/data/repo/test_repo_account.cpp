@@ -41,6 +41,8 @@ private slots:
 
     void profileIsPublishedAndWritesReloadIt() {
         // No row is a failure, and the value stays as it was.
+        const QJsonObject made = *rig_->backend->row("profiles", rig_->uid);
+        QVERIFY(rig_->backend->deleteRow("profiles", rig_->uid));
         bool failed = false;
         auto read = [&]() -> QCoro::Task<> {
             try {
@@ -53,7 +55,8 @@ private slots:
         QVERIFY(failed);
         QVERIFY(!Repo::me().value());
 
-        rig_->backend->insertRow("profiles", {{"id", rig_->uid}, {"display_name", "Аня"}, {"roles", QJsonArray{"school"}}});
+        rig_->backend->insertRow("profiles", made);
+        rig_->backend->updateRow("profiles", rig_->uid, {{"display_name", "Аня"}, {"roles", QJsonArray{"school"}}});
         testing::run(Repo::saveName(QStringLiteral("  Анна  "), {QStringLiteral("Аня"), QStringLiteral(" Нюра")}));
         QCOMPARE(Repo::me().value()->displayName, std::optional<QString>("Анна"));
         QCOMPARE(Repo::me().value()->nameAliases, (QStringList{"Аня", " Нюра"}));
@@ -212,7 +215,7 @@ private slots:
 
     // The next user must never see the previous one's profile (and admin right), shelves or practice settings.
     void signOutClearsTheValues() {
-        rig_->backend->insertRow("profiles", {{"id", rig_->uid}, {"display_name", "Аня"}, {"is_admin", true}});
+        rig_->backend->updateRow("profiles", rig_->uid, {{"display_name", "Аня"}, {"is_admin", true}});
         folder("Физика", 0);
         app::EnglishProfile settings(QList<int>{2});
         testing::run(Repo::saveEnglishProfile(settings));
@@ -231,7 +234,7 @@ private slots:
         QCOMPARE(told, 1);
 
         // The next user's failed reads leave nothing of the previous user behind.
-        rig_->signIn(QStringLiteral("bob@example.com"));
+        QVERIFY(rig_->backend->deleteRow("profiles", rig_->signIn(QStringLiteral("bob@example.com"))));
         auto tryProfile = []() -> QCoro::Task<> {
             try {
                 co_await Repo::profile();

@@ -67,13 +67,14 @@ private slots:
         QCOMPARE(titles(lists.last()), QStringList{"A"});
     }
 
-    void fromTheSixthFailureEveryWaitIsThirtySeconds() {
+    // However long the server was away, the list is back within seconds of its return.
+    void theWaitStopsGrowingAtEightSeconds() {
         fake_->failNext("realtime:join", 8);
         QObject ctx;
         int lists = 0;
         Repo::tasks(&ctx, [&](const QList<app::TaskItem>&) { ++lists; });
         QTRY_COMPARE(lists, 1);
-        QCOMPARE(clock_->waits, waitsInSeconds({1, 2, 4, 8, 16, 30, 30, 30}));
+        QCOMPARE(clock_->waits, waitsInSeconds({1, 2, 4, 8, 8, 8, 8, 8}));
     }
 
     void recordingsLeaveOutDeletedRowsButOneRecordingKeepsThem() {
@@ -175,7 +176,7 @@ private slots:
         Repo::recordings(&ctx, [&](const QList<app::Recording>& l) { lists << titles(l); });
         QTRY_VERIFY(clock_->waits.size() >= 7);
         QVERIFY(lists.isEmpty());
-        QCOMPARE(clock_->waits.back(), std::chrono::milliseconds(30s));
+        QCOMPARE(clock_->waits.back(), std::chrono::milliseconds(8s));
         rig_->signIn("ann@example.com");
         addRecording("после входа", "2025-01-01T10:00:00Z");
         QTRY_COMPARE(lists.isEmpty() ? QStringList() : lists.last(), QStringList{"после входа"});
