@@ -213,7 +213,7 @@ void UploadChannel::receive() {
             }
         } else if (framing_ == Framing::Length) {
             const qsizetype take = qsizetype(std::min<qint64>(remaining_, in_.size()));
-            reply_.body += in_.left(take);
+            appendBody(in_.left(take));
             in_.remove(0, take);
             remaining_ -= take;
             if (remaining_ > 0) return;
@@ -238,21 +238,28 @@ void UploadChannel::receive() {
             }
             if (in_.size() < remaining_ + 2) {
                 if (in_.size() > remaining_) return;
-                reply_.body += in_;
+                appendBody(in_);
                 remaining_ -= in_.size();
                 in_.clear();
                 return;
             }
-            reply_.body += in_.left(qsizetype(remaining_));
+            appendBody(in_.left(qsizetype(remaining_)));
             in_.remove(0, qsizetype(remaining_) + 2);
             remaining_ = -1;
         } else {
-            reply_.body += in_;
+            appendBody(in_);
             in_.clear();
             return;
         }
     }
     finish();
+}
+
+void UploadChannel::appendBody(const QByteArray& piece) {
+    // Doubling: a body that comes in many small pieces is copied a few times in all, not once per piece.
+    QByteArray& body = reply_.body;
+    if (body.capacity() - body.size() < piece.size()) body.reserve(std::max(body.capacity() * 2, body.size() + piece.size()));
+    body += piece;
 }
 
 void UploadChannel::finish() {

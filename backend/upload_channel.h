@@ -43,6 +43,7 @@ private:
     void pump();
     [[nodiscard]] qint64 queued() const;
     void receive();
+    void appendBody(const QByteArray& piece);
     void fail(const QString& message, bool timedOut);
     void finish();
     void announce();
