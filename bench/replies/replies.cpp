@@ -7,6 +7,7 @@
 // timer). Rounds alternate which side goes first; medians are printed.
 //
 //   bench_replies [ROUNDS]
+//   bench_replies --serve                 only the hostile server, its address printed (to look at a client by hand)
 #include "app/data/api/api.h"
 #include "core/config.h"
 #include "support/endless_reply.h"
