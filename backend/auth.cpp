@@ -138,7 +138,7 @@ QCoro::Task<> AuthClient::dropSession() {
 QCoro::Task<Session> AuthClient::takeSession(QByteArray path, QJsonObject body, AuthEvent event) {
     QPointer<AuthClient> guard(this);
     const Reply r = co_await client_->request("POST", client_->authUrl(QString::fromLatin1(path)), body, {},
-                                              Client::AuthKind::Anon);
+                                              Client::AuthKind::Anon, limits::kSmall);
     const QJsonObject obj = r.json().toObject();
     if (!r.success()) throw AuthError(authMessage(obj, r.status), r.status,
                                       obj.value(QStringLiteral("error_code")).toString(obj.value(QStringLiteral("error")).toString()), obj);
@@ -159,7 +159,7 @@ QCoro::Task<> AuthClient::signInWithOtp(QString email, bool createUser) {
     body.insert(QStringLiteral("code_challenge"), challengeOf(verifier));
     body.insert(QStringLiteral("code_challenge_method"), QStringLiteral("s256"));
     const Reply r = co_await client_->request("POST", client_->authUrl(QStringLiteral("/otp")), body, {},
-                                              Client::AuthKind::Anon);
+                                              Client::AuthKind::Anon, limits::kSmall);
     if (!r.success()) {
         const auto obj = r.json().toObject();
         throw AuthError(authMessage(obj, r.status), r.status, obj.value(QStringLiteral("error_code")).toString(), obj);
@@ -234,7 +234,7 @@ QCoro::Task<Session> AuthClient::runRefresh(QString refreshToken) {
     QJsonObject body;
     body.insert(QStringLiteral("refresh_token"), refreshToken);
     const Reply r = co_await client_->request("POST", client_->authUrl(QStringLiteral("/token?grant_type=refresh_token")),
-                                              body, {}, Client::AuthKind::Anon);
+                                              body, {}, Client::AuthKind::Anon, limits::kSmall);
     const QJsonObject obj = r.json().toObject();
     if (!r.success()) {
         const QString code = obj.value(QStringLiteral("error_code")).toString(obj.value(QStringLiteral("error")).toString());
@@ -262,7 +262,7 @@ QCoro::Task<> AuthClient::signOut() {
     try {
         const QList<QPair<QByteArray, QByteArray>> bearer{{"Authorization", "Bearer " + token.toUtf8()}};
         co_await client->request("POST", client->authUrl(QStringLiteral("/logout?scope=local")), QJsonValue(), bearer,
-                                 Client::AuthKind::User);
+                                 Client::AuthKind::User, limits::kSmall);
     } catch (...) {
         qCDebug(lcBackend) << "sign-out not confirmed by the server:" << core::errorText(std::current_exception());
     }

@@ -68,7 +68,7 @@ QUrl Client::realtimeUrl() const {
 }
 
 QCoro::Task<Reply> Client::request(QByteArray verb, QUrl url, QJsonValue body,
-                                   QList<QPair<QByteArray, QByteArray>> headers, AuthKind auth) {
+                                   QList<QPair<QByteArray, QByteArray>> headers, AuthKind auth, qint64 maxBytes) {
     QByteArray data;
     bool hasType = false;
     for (const auto& h : headers)
@@ -79,18 +79,21 @@ QCoro::Task<Reply> Client::request(QByteArray verb, QUrl url, QJsonValue body,
         if (!hasType) headers.append(QPair<QByteArray, QByteArray>("Content-Type", "application/json"));
     }
     if (auth == AuthKind::Anon) headers.append(QPair<QByteArray, QByteArray>("Authorization", "Bearer " + anonKey_.toUtf8()));
-    co_return co_await requestRaw(verb, url, data, headers, options_.requestDeadline);
+    co_return co_await requestRaw(verb, url, data, headers, options_.requestDeadline, maxBytes);
 }
 
 QCoro::Task<Reply> Client::requestRaw(QByteArray verb, QUrl url, QByteArray body,
-                                      QList<QPair<QByteArray, QByteArray>> headers, std::chrono::milliseconds deadline) {
+                                      QList<QPair<QByteArray, QByteArray>> headers, std::chrono::milliseconds deadline,
+                                      qint64 maxBytes) {
     QNetworkRequest req(url);
     req.setRawHeader("apikey", anonKey_.toUtf8());
     const QString token = accessToken();
     req.setRawHeader("Authorization", "Bearer " + (token.isEmpty() ? anonKey_ : token).toUtf8());
     for (const auto& [k, v] : headers) req.setRawHeader(k, v);
-    Reply r = co_await send(&nam_, verb, req, body, deadline);
+    Reply r = co_await send(&nam_, verb, req, body, deadline, maxBytes);
     if (!r.answered()) {
+        // The server may have done what was asked before its reply ran past the cap: like a cut connection.
+        if (r.tooLarge) throw NetworkError(tooLargeText());
         if (r.timedOut) throw NetworkError(QStringLiteral("Сервер не ответил вовремя"), true);
         throw NetworkError(QStringLiteral("Нет соединения с сервером"));
     }

@@ -52,11 +52,12 @@ public:
 
     enum class AuthKind { User, Anon };
     // One request with the common headers. body: an object or array is sent as JSON, a null value sends nothing.
-    // Throws NetworkError when no answer came; any HTTP status is returned.
+    // Throws NetworkError when no answer came, or one longer than maxBytes (which is not read whole); any HTTP
+    // status is returned.
     QCoro::Task<Reply> request(QByteArray verb, QUrl url, QJsonValue body, QList<QPair<QByteArray, QByteArray>> headers,
-                               AuthKind auth = AuthKind::User);
+                               AuthKind auth = AuthKind::User, qint64 maxBytes = limits::kRows);
     QCoro::Task<Reply> requestRaw(QByteArray verb, QUrl url, QByteArray body, QList<QPair<QByteArray, QByteArray>> headers,
-                                  std::chrono::milliseconds deadline);
+                                  std::chrono::milliseconds deadline, qint64 maxBytes);
 
     [[nodiscard]] QUrl authUrl(const QString& pathAndQuery) const;
     [[nodiscard]] QString restRoot() const { return base_ + QStringLiteral("/rest/v1"); }

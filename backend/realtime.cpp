@@ -132,6 +132,10 @@ void RealtimeClient::push(const QString& topic, const QString& event, const QJso
 void RealtimeClient::ensureSocket() {
     if (socket_) return;
     socket_ = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    // A change event carries one row; a message past what a list of rows may hold closes the feed, which then
+    // starts again like after any failure.
+    socket_->setMaxAllowedIncomingMessageSize(limits::kRows);
+    socket_->setMaxAllowedIncomingFrameSize(limits::kRows);
     open_ = false;
     pendingHeartbeat_.clear();
     connect(socket_, &QWebSocket::connected, this, [this] {

@@ -37,7 +37,8 @@ QCoro::Task<> StorageClient::upload(QString bucket, QString path, QByteArray dat
         {"x-upsert", upsert ? "true" : "false"},
         {"cache-control", "max-age=" + QByteArray::number(cacheSeconds)},
     };
-    const Reply r = co_await client_->requestRaw("POST", url, data, headers, client_->options().uploadDeadline);
+    const Reply r =
+        co_await client_->requestRaw("POST", url, data, headers, client_->options().uploadDeadline, limits::kSmall);
     if (!r.success()) throw storageError(r);
 }
 
@@ -47,7 +48,7 @@ QCoro::Task<QUrl> StorageClient::createSignedUrl(QString bucket, QString path, i
                    QUrl::StrictMode);
     QJsonObject body;
     body.insert(QStringLiteral("expiresIn"), expiresIn);
-    const Reply r = co_await client_->request("POST", url, body, {});
+    const Reply r = co_await client_->request("POST", url, body, {}, Client::AuthKind::User, limits::kSmall);
     if (!r.success()) throw storageError(r);
     const QString signedPath = r.json().toObject().value(QStringLiteral("signedURL")).toString();
     if (signedPath.isEmpty()) throw HttpError(QStringLiteral("Сервер не вернул адрес"), r.status);

@@ -86,10 +86,11 @@ void UploadChannel::connectTo(const QUrl& url) {
 }
 
 QCoro::Task<Reply> UploadChannel::send(QByteArray verb, QUrl url, QList<QPair<QByteArray, QByteArray>> headers,
-                                       QByteArray body) {
+                                       QByteArray body, qint64 maxBytes) {
     if (busy_) throw core::Error(QStringLiteral("a request is already in flight on this connection"));
     busy_ = true;
     head_ = verb == "HEAD";
+    maxBytes_ = maxBytes;
     settled_ = false;
     closeAfter_ = false;
     failure_.reset();
@@ -127,6 +128,10 @@ QCoro::Task<Reply> UploadChannel::send(QByteArray verb, QUrl url, QList<QPair<QB
         drop();
         throw NetworkError(failure_->first, failure_->second);
     }
+    if (reply_.body.size() > maxBytes_) {
+        drop();
+        throw NetworkError(tooLargeText());
+    }
     Reply out = std::move(reply_);
     if (closeAfter_) drop();
     co_return out;
@@ -152,6 +157,12 @@ void UploadChannel::pump() {
 void UploadChannel::receive() {
     if (!socket_) return;
     in_ += socket_->readAll();
+    // Past the cap the answer is not read on, and what comes between requests is dropped at the same size.
+    if (in_.size() + reply_.body.size() > kHeadLimit + maxBytes_) {
+        in_.clear();
+        closeAfter_ = true;
+        return fail(tooLargeText(), false);
+    }
     if (!busy_ || settled_) return;
     idle_.start(inactivity_);
     while (framing_ != Framing::Done) {
@@ -191,6 +202,10 @@ void UploadChannel::receive() {
             } else if (reply_.headers.contains("content-length")) {
                 remaining_ = reply_.header("content-length").toLongLong(&ok);
                 if (!ok || remaining_ < 0) return fail(kNoConnection, false);
+                if (remaining_ > maxBytes_) {
+                    closeAfter_ = true;
+                    return fail(tooLargeText(), false);
+                }
                 framing_ = remaining_ == 0 ? Framing::Done : Framing::Length;
             } else {
                 framing_ = Framing::UntilClose;
@@ -198,7 +213,7 @@ void UploadChannel::receive() {
             }
         } else if (framing_ == Framing::Length) {
             const qsizetype take = qsizetype(std::min<qint64>(remaining_, in_.size()));
-            reply_.body += in_.left(take);
+            appendBody(in_.left(take));
             in_.remove(0, take);
             remaining_ -= take;
             if (remaining_ > 0) return;
@@ -223,21 +238,28 @@ void UploadChannel::receive() {
             }
             if (in_.size() < remaining_ + 2) {
                 if (in_.size() > remaining_) return;
-                reply_.body += in_;
+                appendBody(in_);
                 remaining_ -= in_.size();
                 in_.clear();
                 return;
             }
-            reply_.body += in_.left(qsizetype(remaining_));
+            appendBody(in_.left(qsizetype(remaining_)));
             in_.remove(0, qsizetype(remaining_) + 2);
             remaining_ = -1;
         } else {
-            reply_.body += in_;
+            appendBody(in_);
             in_.clear();
             return;
         }
     }
     finish();
+}
+
+void UploadChannel::appendBody(const QByteArray& piece) {
+    // Doubling: a body that comes in many small pieces is copied a few times in all, not once per piece.
+    QByteArray& body = reply_.body;
+    if (body.capacity() - body.size() < piece.size()) body.reserve(std::max(body.capacity() * 2, body.size() + piece.size()));
+    body += piece;
 }
 
 void UploadChannel::finish() {
@@ -247,6 +269,11 @@ void UploadChannel::finish() {
     // The server answered before taking the whole body: the connection is out of step and cannot be reused.
     if (sent_ < body_.size() || !in_.isEmpty()) closeAfter_ = true;
     announce();
+}
+
+void UploadChannel::abort(const QString& message, bool timedOut) {
+    fail(message, timedOut);
+    drop();
 }
 
 void UploadChannel::fail(const QString& message, bool timedOut) {

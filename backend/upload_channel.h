@@ -27,8 +27,12 @@ public:
     ~UploadChannel() override;
 
     // Sends one request with "Host" and "Content-Length" added to the given headers, one at a time. Any HTTP status
-    // is returned; throws NetworkError when no whole answer came (refused, cut, or silent for the inactivity time).
-    QCoro::Task<Reply> send(QByteArray verb, QUrl url, QList<QPair<QByteArray, QByteArray>> headers, QByteArray body);
+    // is returned; throws NetworkError when no whole answer came (refused, cut, or silent for the inactivity time)
+    // and when the answer's body runs past maxBytes, which is then not read on.
+    QCoro::Task<Reply> send(QByteArray verb, QUrl url, QList<QPair<QByteArray, QByteArray>> headers, QByteArray body,
+                            qint64 maxBytes = limits::kSmall);
+    // Ends the request in flight with this failure.
+    void abort(const QString& message, bool timedOut);
 
 signals:
     // The request in flight has its answer or its failure.
@@ -39,6 +43,7 @@ private:
     void pump();
     [[nodiscard]] qint64 queued() const;
     void receive();
+    void appendBody(const QByteArray& piece);
     void fail(const QString& message, bool timedOut);
     void finish();
     void announce();
@@ -54,6 +59,7 @@ private:
     // The request in flight.
     bool busy_ = false;
     bool head_ = false;
+    qint64 maxBytes_ = limits::kSmall;
     QByteArray body_;
     qint64 sent_ = 0;
     QByteArray in_;

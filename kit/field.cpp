@@ -5,6 +5,9 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMimeData>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
@@ -13,6 +16,71 @@
 #include <QVBoxLayout>
 
 namespace kit {
+
+namespace {
+
+// A multi-line input that refuses what would take it past its cap, as QLineEdit does: typed text, a paste, a drop
+// and a composed input take only the room that is left, and what the field holds is never cut to make room.
+class CappedPlainEdit : public QPlainTextEdit {
+public:
+    explicit CappedPlainEdit(int maxLength) : maxLength_(maxLength) {}
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        const QString text = e->text();
+        const bool inserts = !text.isEmpty() && (text.at(0).isPrint() || text == QLatin1String("\r") ||
+                                                 text == QLatin1String("\n") || text == QLatin1String("\t"));
+        if (maxLength_ > 0 && inserts && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            const qsizetype room = roomLeft();
+            if (text.size() > room) {
+                e->accept();
+                if (room > 0) insertFitting(text);
+                return;
+            }
+        }
+        QPlainTextEdit::keyPressEvent(e);
+    }
+
+    void insertFromMimeData(const QMimeData* source) override {
+        if (maxLength_ <= 0 || !source->hasText()) return QPlainTextEdit::insertFromMimeData(source);
+        insertFitting(source->text());
+    }
+
+    void inputMethodEvent(QInputMethodEvent* e) override {
+        if (maxLength_ > 0 && e->commitString().size() > roomLeft()) {
+            QInputMethodEvent cut(e->preeditString(), e->attributes());
+            cut.setCommitString(fitting(e->commitString()), e->replacementStart(), e->replacementLength());
+            return QPlainTextEdit::inputMethodEvent(&cut);
+        }
+        QPlainTextEdit::inputMethodEvent(e);
+    }
+
+private:
+    // What the text may still take, the selection (which an insert replaces) counted as free.
+    [[nodiscard]] qsizetype roomLeft() const {
+        const QTextCursor c = textCursor();
+        const qsizetype used = document()->characterCount() - 1 - (c.selectionEnd() - c.selectionStart());
+        return std::max<qsizetype>(0, maxLength_ - used);
+    }
+    // The start of the text that fits, never ending inside a pair.
+    [[nodiscard]] QString fitting(QString text) const {
+        const qsizetype room = roomLeft();
+        if (text.size() <= room) return text;
+        text.truncate(room);
+        if (!text.isEmpty() && text.back().isHighSurrogate()) text.chop(1);
+        return text;
+    }
+    void insertFitting(const QString& text) {
+        QString piece = fitting(text);
+        piece.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        if (!piece.isEmpty()) textCursor().insertText(piece);
+        ensureCursorVisible();
+    }
+
+    int maxLength_;
+};
+
+}  // namespace
 
 TextField::TextField(Options o, QWidget* parent) : QWidget(parent), o_(std::move(o)), box_(new QWidget(this)) {
     auto* outer = new QVBoxLayout(this);
@@ -27,7 +95,7 @@ TextField::TextField(Options o, QWidget* parent) : QWidget(parent), o_(std::move
         row->addWidget(icon_, 0, o_.multiLine ? Qt::AlignTop : Qt::AlignVCenter);
     }
     if (o_.multiLine) {
-        plain_ = new QPlainTextEdit;
+        plain_ = new CappedPlainEdit(o_.maxLength);
         plain_->setFrameShape(QFrame::NoFrame);
         plain_->setPlaceholderText(o_.hint);
         plain_->setTabChangesFocus(true);
@@ -38,6 +106,7 @@ TextField::TextField(Options o, QWidget* parent) : QWidget(parent), o_(std::move
         // At the top of a box made taller than its lines, as a page's text starts at its top.
         row->addWidget(plain_, 0, Qt::AlignTop);
         connect(plain_, &QPlainTextEdit::textChanged, this, [this] {
+            // A safety net for a path the input does not cap (every known one is refused before it goes in).
             if (o_.maxLength > 0 && plain_->toPlainText().size() > o_.maxLength) {
                 QTextCursor c = plain_->textCursor();
                 const int pos = c.position();

@@ -6,6 +6,7 @@
 #include "fakes/fault_proxy.h"
 #include "support/backend_client.h"
 #include "support/coro_test.h"
+#include "support/endless_reply.h"
 
 #include <sys/stat.h>
 
@@ -304,6 +305,36 @@ private slots:
         QCOMPARE(testing::run(c.from("recordings").get()).size(), 0);
     }
 
+    // Rows and session answers each have a cap; a reply past it is refused before it is read whole, like an
+    // exchange that was cut: the server may have done what was asked, and the session stays.
+    void oversizedRepliesAreRefused_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("announced");
+        QTest::newRow("rows of 100 MB in chunks") << "rows" << qint64(100) << false;
+        QTest::newRow("rows of 100 MB, announced") << "rows" << qint64(100) << true;
+        QTest::newRow("a session answer of 2 MB") << "session" << qint64(2) << false;
+    }
+    void oversizedRepliesAreRefused() {
+        QFETCH(QString, kind);
+        QFETCH(qint64, size);
+        QFETCH(bool, announced);
+        testing::EndlessReply server;
+        server.size = size * 1024 * 1024;
+        server.announced = announced;
+        server.opening = "[";
+        auto c = makeClient(server.url());
+        try {
+            if (kind == QLatin1String("rows")) testing::run(c->from("recordings").get());
+            else testing::run(c->auth().signInWithPassword(QStringLiteral("ann@example.com"), "secret"));
+            QFAIL("the reply was taken");
+        } catch (const NetworkError& e) {
+            QCOMPARE(e.message(), QStringLiteral("Ответ сервера слишком большой"));
+            QVERIFY(!e.timedOut());
+        }
+        if (size >= 64) QVERIFY2(server.sent < server.size / 4, qPrintable(QString::number(server.sent)));
+    }
+
     void signOutEndsTheSessionHereAndThere() {
         auto c = makeClient();
         const Session s = signIn(*c);
@@ -445,7 +476,7 @@ private slots:
                        QByteArray body) -> QCoro::Task<Reply> { 
             QNetworkRequest req(url);
             for (const auto& [k, v] : headers) req.setRawHeader(k, v);
-            co_return co_await send(nam, verb, req, body, std::chrono::seconds(10));
+            co_return co_await send(nam, verb, req, body, std::chrono::seconds(10), limits::kSmall);
         };
         const QByteArray bearer = "Bearer " + s.accessToken.toUtf8();
         QList<QPair<QByteArray, QByteArray>> common{{"authorization", bearer}, {"apikey", "test-anon-key"}, {"tus-resumable", "1.0.0"}};

@@ -7,8 +7,12 @@
 #include "kit/style.h"
 #include "support/coro_test.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -266,6 +270,60 @@ private slots:
         kit::TextField f(o);
         f.setText(QStringLiteral("1234567"));
         QCOMPARE(f.text(), QStringLiteral("12345"));
+    }
+
+    // A full field takes no more, wherever the cursor is, and never gives up what it holds to make room; a paste
+    // keeps as much of its own start as fits.
+    void fullFieldRefusesInputAndKeepsItsText_data() {
+        QTest::addColumn<bool>("multiLine");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<int>("cursor");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("paste");
+        QTest::addColumn<QString>("expected");
+        for (const bool multi : {true, false}) {
+            const char* kind = multi ? "lines: " : "one line: ";
+            QTest::newRow(QByteArray(kind).append("typed at the start of a full field").constData())
+                << multi << QStringLiteral("abcdefgh") << 0 << QStringLiteral("QQ") << false << QStringLiteral("abcdefgh");
+            QTest::newRow(QByteArray(kind).append("typed in the middle, one place left").constData())
+                << multi << QStringLiteral("abcdefg") << 3 << QStringLiteral("QQ") << false << QStringLiteral("abcQdefg");
+            QTest::newRow(QByteArray(kind).append("pasted at the start, two places left").constData())
+                << multi << QStringLiteral("abcdef") << 0 << QStringLiteral("XYZW") << true << QStringLiteral("XYabcdef");
+        }
+    }
+    void fullFieldRefusesInputAndKeepsItsText() {
+        QFETCH(bool, multiLine);
+        QFETCH(QString, start);
+        QFETCH(int, cursor);
+        QFETCH(QString, typed);
+        QFETCH(bool, paste);
+        QFETCH(QString, expected);
+        kit::TextField::Options o;
+        o.multiLine = multiLine;
+        o.maxLength = 8;
+        kit::TextField f(o);
+        f.setText(start);
+        QWidget* input = f.input();
+        if (multiLine) {
+            QTextCursor c = f.plainEdit()->textCursor();
+            c.setPosition(cursor);
+            f.plainEdit()->setTextCursor(c);
+        } else {
+            f.lineEdit()->setCursorPosition(cursor);
+        }
+        if (paste) {
+            QGuiApplication::clipboard()->setText(typed);
+            if (multiLine) f.plainEdit()->paste();
+            else f.lineEdit()->paste();
+        } else {
+            QTest::keyClicks(input, typed);
+        }
+        QCOMPARE(f.text(), expected);
+        if (multiLine) {
+            // The history holds what was let in, so undoing it all gives back the text as it was.
+            for (int i = 0; i < 10 && f.plainEdit()->document()->isUndoAvailable(); ++i) f.plainEdit()->undo();
+            QCOMPARE(f.text(), start);
+        }
     }
 };
 

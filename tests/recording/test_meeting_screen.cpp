@@ -170,7 +170,7 @@ private slots:
         QVERIFY(testing::waitUntil([&] { return browser.starts().size() == 1; }));
         const QString profile = MeetingLink::profileDir();
         QCOMPARE(browser.starts().first(),
-                 (QStringList{"--remote-debugging-port=9333", "--user-data-dir=" + profile, "--no-first-run",
+                 (QStringList{"--remote-debugging-port=0", "--user-data-dir=" + profile, "--no-first-run",
                               "--no-default-browser-check", "--disable-sync",
                               "--disable-features=msImplicitSignin,msEdgeSyncConsent", "--window-size=1280,800",
                               "--app=" + link}));
@@ -238,7 +238,7 @@ private slots:
                                    {"frames", 0}, {"nodes", QJsonArray()}};
             return QString::fromUtf8(QJsonDocument(shot).toJson(QJsonDocument::Compact));
         };
-        MeetingLink::setTestLaunch(MeetingLink::TestLaunch{debugger.port, {}, {}});
+        MeetingLink::setTestLaunch(debugger.launch());
         MeetingLink::i().setLink(QStringLiteral("https://meet.example.org/snapshots"));
         app::Repo::me().set(profile(true));
         ScreenRig rig(420);

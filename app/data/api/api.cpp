@@ -29,7 +29,7 @@ QString currentToken() {
     return Repo::sb().accessToken();
 }
 
-QCoro::Task<QJsonObject> call(QByteArray verb, QString path, std::optional<QJsonObject> body) {
+QCoro::Task<QJsonObject> call(QByteArray verb, QString path, std::optional<QJsonObject> body, qint64 maxBytes) {
     const QUrl url(core::config().apiUrl + path, QUrl::TolerantMode);
     QNetworkRequest req(url);
     const QString token = currentToken();
@@ -43,20 +43,21 @@ QCoro::Task<QJsonObject> call(QByteArray verb, QString path, std::optional<QJson
         req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
         data = QJsonDocument(*body).toJson(QJsonDocument::Compact);
     }
-    const backend::Reply r = co_await backend::send(network(), verb, req, data, body ? gPostDeadline : gGetDeadline);
+    const backend::Reply r =
+        co_await backend::send(network(), verb, req, data, body ? gPostDeadline : gGetDeadline, maxBytes);
     if (!r.answered()) {
+        if (r.tooLarge) fail(backend::tooLargeText());
         if (r.timedOut) fail(QStringLiteral("Сервер не ответил вовремя"));
         fail(QStringLiteral("Нет соединения с сервером"));
     }
-    QJsonParseError err{};
-    const auto doc = QJsonDocument::fromJson(r.body, &err);
-    const bool isObject = err.error == QJsonParseError::NoError && doc.isObject();
+    const QJsonValue doc = r.json();
+    const bool isObject = doc.isObject();
     if (r.status == 200) {
         if (!isObject) fail(QStringLiteral("Ответ сервера не JSON-объект"));
-        co_return doc.object();
+        co_return doc.toObject();
     }
     if (isObject) {
-        const QJsonValue detail = doc.object().value(QStringLiteral("detail"));
+        const QJsonValue detail = doc.toObject().value(QStringLiteral("detail"));
         if (!detail.isNull() && !detail.isUndefined()) fail(core::json::textForm(detail));
     }
     fail(QStringLiteral("Ошибка сервера %1").arg(r.status));
@@ -90,8 +91,12 @@ void Api::setDeadlines(std::chrono::milliseconds get, std::chrono::milliseconds 
     gPostDeadline = post;
 }
 
-QCoro::Task<QJsonObject> Api::get(QString path) { return call("GET", std::move(path), std::nullopt); }
-QCoro::Task<QJsonObject> Api::post(QString path, QJsonObject body) { return call("POST", std::move(path), std::move(body)); }
+QCoro::Task<QJsonObject> Api::get(QString path, qint64 maxBytes) {
+    return call("GET", std::move(path), std::nullopt, maxBytes);
+}
+QCoro::Task<QJsonObject> Api::post(QString path, QJsonObject body, qint64 maxBytes) {
+    return call("POST", std::move(path), std::move(body), maxBytes);
+}
 
 QCoro::Task<QString> Api::chat(std::optional<QString> recordingId, std::optional<QString> folderId, QString question,
                                QJsonArray history) {
@@ -123,7 +128,7 @@ QCoro::Task<QJsonObject> Api::voiceTurn(VoiceTurn turn) {
     putOptional(body, "recording_id", turn.recordingId);
     putOptional(body, "folder_id", turn.folderId);
     body.insert(QStringLiteral("practice"), turn.practice);
-    co_return co_await post(QStringLiteral("/voice/turn"), body);
+    co_return co_await post(QStringLiteral("/voice/turn"), body, backend::limits::kAudio);
 }
 
 QCoro::Task<QJsonObject> Api::voiceEnd(QString folderId, QJsonArray history) {
@@ -149,7 +154,7 @@ QCoro::Task<QJsonArray> Api::prepare(QString kind, std::optional<QString> record
     putOptional(body, "folder_id", folderId);
     body.insert(QStringLiteral("tickets"), tickets);
     body.insert(QStringLiteral("count"), count);
-    const QJsonObject reply = co_await post(QStringLiteral("/prepare"), body);
+    const QJsonObject reply = co_await post(QStringLiteral("/prepare"), body, backend::limits::kList);
     co_return requiredObjects(reply, "items");
 }
 
@@ -205,7 +210,7 @@ QString Api::encodeQuery(const QString& text) {
 }
 
 QCoro::Task<QJsonArray> Api::adminUsers(QString query) {
-    const QJsonObject reply = co_await get(QStringLiteral("/admin/users?q=") + encodeQuery(query));
+    const QJsonObject reply = co_await get(QStringLiteral("/admin/users?q=") + encodeQuery(query), backend::limits::kList);
     co_return requiredObjects(reply, "users");
 }
 

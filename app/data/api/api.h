@@ -1,4 +1,6 @@
 #pragma once
+#include "backend/transport.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
@@ -16,9 +18,10 @@ QString withoutExceptionPrefix(QString text);
 // reply's "detail" or "Ошибка сервера <status>", or the network failure.
 class Api {
 public:
-    // GET: 30 s in all; POST: 300 s in all. A reply after the deadline is dropped.
-    static QCoro::Task<QJsonObject> get(QString path);
-    static QCoro::Task<QJsonObject> post(QString path, QJsonObject body);
+    // GET: 30 s in all; POST: 300 s in all. A reply after the deadline is dropped. A reply longer than maxBytes
+    // (by default what a text answer needs; a spoken reply and the lists get more) fails without being read whole.
+    static QCoro::Task<QJsonObject> get(QString path, qint64 maxBytes = backend::limits::kText);
+    static QCoro::Task<QJsonObject> post(QString path, QJsonObject body, qint64 maxBytes = backend::limits::kText);
 
     static QCoro::Task<QString> chat(std::optional<QString> recordingId, std::optional<QString> folderId, QString question,
                                      QJsonArray history);

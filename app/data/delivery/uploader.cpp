@@ -102,7 +102,7 @@ void forget(const QString& id) {
 }
 
 QCoro::Task<backend::Reply> head(QUrl address) {
-    co_return co_await Repo::sb().requestRaw("HEAD", address, {}, tusHeaders(), kHeadDeadline);
+    co_return co_await Repo::sb().requestRaw("HEAD", address, {}, tusHeaders(), kHeadDeadline, backend::limits::kSmall);
 }
 
 // One chunk as the body of a PATCH, on the attempt's own connection. The deadline is on inactivity, not on the
@@ -176,7 +176,7 @@ QCoro::Task<> uploadOnce(QString id, QString path, QString owner) {
         h.append(QPair<QByteArray, QByteArray>("upload-length", QByteArray::number(size)));
         h.append(QPair<QByteArray, QByteArray>("x-upsert", "true"));
         h.append(QPair<QByteArray, QByteArray>("upload-metadata", metadata));
-        const backend::Reply r = co_await Repo::sb().requestRaw("POST", QUrl(endpoint), {}, h, kCreateDeadline);
+        const backend::Reply r = co_await Repo::sb().requestRaw("POST", QUrl(endpoint), {}, h, kCreateDeadline, backend::limits::kSmall);
         if (r.status != 201)
             throw UploadFailure(QStringLiteral("создание загрузки: %1 %2").arg(r.status).arg(bodyText(r)), r.status);
         const QString location = QString::fromUtf8(r.header("location"));

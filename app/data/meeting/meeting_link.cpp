@@ -2,6 +2,7 @@
 
 #include "app/data/delivery/rec_session.h"
 #include "app/data/repo/repo.h"
+#include "backend/transport.h"
 #include "core/error.h"
 #include "core/launch.h"
 
@@ -65,17 +66,38 @@ QString sourceOf(const QString& link) {
                                                                                         : QStringLiteral("jitsi");
 }
 
+// A name as the page gives it, made fit to be shown and to be part of a key: every control character (the key's
+// separator among them), tab and line break becomes a space; then trimmed and cut, never inside a pair.
+QString cleanName(QString name) {
+    for (QChar& c : name) {
+        const QChar::Category cat = c.category();
+        if (cat == QChar::Other_Control || cat == QChar::Separator_Line || cat == QChar::Separator_Paragraph)
+            c = QLatin1Char(' ');
+    }
+    name = name.trimmed();
+    if (name.size() > MeetingLink::kMaxNameLength) {
+        name.truncate(MeetingLink::kMaxNameLength);
+        if (name.back().isHighSurrogate()) name.chop(1);
+        name = name.trimmed();
+    }
+    return name;
+}
+
 // A list of the page's names, or none when it is not a list of strings.
 std::optional<QStringList> names(const QJsonValue& v) {
     if (!v.isArray()) return std::nullopt;
     QStringList out;
     for (const QJsonValue& item : v.toArray()) {
         if (!item.isString()) return std::nullopt;
-        const QString name = item.toString().trimmed().left(MeetingLink::kMaxNameLength);
+        const QString name = cleanName(item.toString());
         if (!name.isEmpty() && out.size() < MeetingLink::kMaxPeople) out << name;
     }
     return out;
 }
+
+QJsonArray entry(qint64 ms, const QStringList& speakers) { return QJsonArray{ms, QJsonArray::fromStringList(speakers)}; }
+
+qsizetype compactSize(const QJsonArray& a) { return QJsonDocument(a).toJson(QJsonDocument::Compact).size(); }
 
 // Takes an evaluation out of the waiting list however the wait ends. Its reply object goes later: the wait may
 // end inside that object's own signal.
@@ -90,6 +112,28 @@ struct PendingEntry {
 };
 
 }  // namespace
+
+bool SpeakerTimeline::add(qint64 ms, const QStringList& speakers) {
+    const QString key = speakers.join(QChar(0x0001));
+    if (key == lastKey_) return true;
+    if (full_) return false;
+    const QJsonArray e = entry(ms, speakers);
+    const qsizetype size = compactSize(e) + 1;  // and its comma
+    if (entries_.size() + 1 >= kMaxEntries || bytes_ + size + kClosingBytes > kMaxBytes) {
+        // Once full, always full: a later, smaller entry would leave a gap where speakers went unnoted.
+        full_ = true;
+        qCWarning(lcMeeting) << "speaker timeline full at" << entries_.size() << "entries; later changes are not noted";
+        return false;
+    }
+    lastKey_ = key;
+    bytes_ += size;
+    entries_.append(e);
+    return true;
+}
+
+void SpeakerTimeline::close(qint64 ms) { entries_.append(entry(ms, {})); }
+
+void SpeakerTimeline::clear() { *this = SpeakerTimeline(); }
 
 MeetingLink& MeetingLink::i() {
     static MeetingLink* link = new MeetingLink;
@@ -114,7 +158,23 @@ void MeetingLink::setTestLaunch(std::optional<TestLaunch> launch) {
     i().dropSocket();
 }
 
-quint16 MeetingLink::port() { return testLaunch() ? testLaunch()->port : kPort; }
+QString MeetingLink::launchProfile() {
+    return testLaunch() && !testLaunch()->profileDir.isEmpty() ? testLaunch()->profileDir : profileDir();
+}
+
+std::optional<MeetingLink::Endpoint> MeetingLink::announcedEndpoint() {
+    // Two short lines: the port, and the browser endpoint's path.
+    QFile f(QDir(launchProfile()).filePath(QStringLiteral("DevToolsActivePort")));
+    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QList<QByteArray> lines = f.read(4096).split('\n');
+    bool ok = false;
+    const uint port = lines.value(0).trimmed().toUInt(&ok);
+    const QString path = QString::fromLatin1(lines.value(1).trimmed());
+    if (!ok || port == 0 || port > 65535 || !path.startsWith(QLatin1String("/devtools/browser/")) ||
+        path.contains(QLatin1Char('?')) || path.contains(QLatin1Char('#')))
+        return std::nullopt;
+    return Endpoint{static_cast<quint16>(port), path};
+}
 
 const QString& MeetingLink::speakerProbe() {
     static const QString script = resourceText(QStringLiteral(":/meeting/probe.js"));
@@ -165,7 +225,8 @@ QString MeetingLink::profileDir() {
 
 QStringList MeetingLink::browserArguments(const QString& profile, const QString& link) {
     // No argument admits other web origins to the debugging endpoint: our socket sends no Origin header.
-    return {QStringLiteral("--remote-debugging-port=%1").arg(port()),
+    // Port 0: the browser takes a free port and names it in its profile, which is ours alone.
+    return {QStringLiteral("--remote-debugging-port=0"),
             QStringLiteral("--user-data-dir=") + profile,
             QStringLiteral("--no-first-run"),
             QStringLiteral("--no-default-browser-check"),
@@ -182,7 +243,7 @@ bool MeetingLink::openWindow(const QString& link) {
     }
     const std::optional<QString> program = edge();
     if (!program) return false;
-    const QString profile = testLaunch() && !testLaunch()->profileDir.isEmpty() ? testLaunch()->profileDir : profileDir();
+    const QString profile = launchProfile();
     // The profile keeps the sign-in to the meeting service: the user's alone from its first moment.
     const QFileInfo where(profile);
     const auto own = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
@@ -240,22 +301,37 @@ QCoro::Task<QWebSocket*> MeetingLink::_connect() {
 }
 
 QCoro::Task<QWebSocket*> MeetingLink::openPage() {
-    const quint16 debugPort = port();
+    const std::optional<Endpoint> endpoint = announcedEndpoint();
+    if (!endpoint) {
+        qCDebug(lcMeeting) << "the browser has named no debugging port in its profile";
+        throw core::Error(noWindowText());
+    }
+    const quint16 debugPort = endpoint->port;
     const quint64 connection = connection_;
     QByteArray body;
     {
         QNetworkAccessManager network;
         // A system proxy must never carry loopback traffic.
         network.setProxy(QNetworkProxy::NoProxy);
-        QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/json/list").arg(debugPort)));
-        request.setTransferTimeout(kListMs);
-        std::unique_ptr<QNetworkReply> reply(network.get(request));
-        co_await reply.get();
-        if (reply->error() != QNetworkReply::NoError) {
-            qCDebug(lcMeeting) << "no target list:" << reply->errorString();
+        const QString root = QStringLiteral("http://127.0.0.1:%1").arg(debugPort);
+        // The port file may be left from a browser that has gone, and its port taken by another program since:
+        // only the browser that wrote the file knows the endpoint path written beside the port.
+        const backend::Reply version = co_await backend::send(&network, "GET", QNetworkRequest(QUrl(root + QStringLiteral("/json/version"))), {},
+                                                              std::chrono::milliseconds(kListMs), kMaxListBytes);
+        const QString browserSocket =
+            version.json().toObject().value(QStringLiteral("webSocketDebuggerUrl")).toString();
+        const QUrl browserUrl(browserSocket);
+        if (version.status != 200 || !isOwnDebugger(browserUrl, debugPort) || browserUrl.path() != endpoint->browserPath) {
+            qCDebug(lcMeeting) << "the debugging port is not the started browser's:" << version.errorString;
             throw core::Error(noWindowText());
         }
-        body = reply->readAll();
+        const backend::Reply list = co_await backend::send(&network, "GET", QNetworkRequest(QUrl(root + QStringLiteral("/json/list"))), {},
+                                                           std::chrono::milliseconds(kListMs), kMaxListBytes);
+        if (list.status != 200) {
+            qCDebug(lcMeeting) << "no target list:" << list.errorString;
+            throw core::Error(noWindowText());
+        }
+        body = list.body;
     }
     const QJsonDocument doc = QJsonDocument::fromJson(body);
     QList<QJsonObject> pages;
@@ -286,6 +362,9 @@ QCoro::Task<QWebSocket*> MeetingLink::openPage() {
 
     QPointer<QWebSocket> socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
     socket->setProxy(QNetworkProxy::NoProxy);
+    // A reply past this closes the socket; the next probe connects again.
+    socket->setMaxAllowedIncomingMessageSize(kMaxMessageBytes);
+    socket->setMaxAllowedIncomingFrameSize(kMaxMessageBytes);
     connect(socket, &QWebSocket::textMessageReceived, this, [this, socket](const QString& text) {
         if (socket_ == socket) onMessage(text);
     });
@@ -373,12 +452,14 @@ MeetingLink::Probe MeetingLink::readProbe(const QJsonValue& value) {
     const QJsonValue me = o.value(QStringLiteral("me"));
     if (!speaking || !all || !me.isString()) return {};
     Probe p;
-    p.speaking = *speaking;
+    // Only someone the page shows can be speaking.
+    for (const QString& name : *speaking)
+        if (all->contains(name)) p.speaking << name;
     // Sorted by UTF-16 code units, as the page sorts them, so one set of speakers always gives one key.
     std::sort(p.speaking.begin(), p.speaking.end());
     p.speaking.erase(std::unique(p.speaking.begin(), p.speaking.end()), p.speaking.end());
     p.all = *all;
-    p.me = me.toString().trimmed().left(kMaxNameLength);
+    p.me = cleanName(me.toString());
     return p;
 }
 
@@ -389,11 +470,10 @@ void MeetingLink::startWatching(std::function<std::chrono::microseconds()> elaps
     elapsed_ = std::move(elapsed);
     paused_ = std::move(paused);
     watched_ = *link_;
-    timeline_ = QJsonArray();
+    timeline_.clear();
     people_.clear();
     peopleSeen_.clear();
     me_.reset();
-    lastKey_.clear();
     ticks_ = 0;
     busy_ = false;
     timer_ = std::make_unique<QTimer>();
@@ -409,15 +489,12 @@ std::optional<QJsonObject> MeetingLink::stopWatching() {
     busy_ = false;
     std::optional<QJsonObject> result;
     if (wasWatching && ticks_ > 0 && !people_.isEmpty()) {
-        if (elapsed_) {
-            const QJsonArray closing{static_cast<qint64>(elapsed_().count() / 1000), QJsonArray()};
-            timeline_.append(closing);
-        }
+        if (elapsed_) timeline_.close(static_cast<qint64>(elapsed_().count() / 1000));
         QJsonObject t;
         t.insert(QStringLiteral("source"), sourceOf(watched_));
         t.insert(QStringLiteral("me"), me_ ? QJsonValue(*me_) : QJsonValue());
         t.insert(QStringLiteral("people"), QJsonArray::fromStringList(people_));
-        t.insert(QStringLiteral("tl"), timeline_);
+        t.insert(QStringLiteral("tl"), timeline_.entries());
         result = t;
     }
     elapsed_ = {};
@@ -450,13 +527,12 @@ QCoro::Task<> MeetingLink::_tick() {
         }
     }
     if (!probe.me.isEmpty()) me_ = probe.me;
-    const QString key = probe.speaking.join(QChar(0x0001));
-    if (key != lastKey_) {
-        lastKey_ = key;
-        const qint64 ms = elapsed_ ? static_cast<qint64>(elapsed_().count() / 1000) : 0;
-        const QJsonArray entry{ms, QJsonArray::fromStringList(probe.speaking)};
-        timeline_.append(entry);
-    }
+    // Names past the cap of people are in no list of the recording, so no entry names them either.
+    QStringList speaking;
+    for (const QString& name : probe.speaking)
+        if (peopleSeen_.contains(name)) speaking << name;
+    const qint64 ms = elapsed_ ? static_cast<qint64>(elapsed_().count() / 1000) : 0;
+    timeline_.add(ms, speaking);
 }
 
 }  // namespace app

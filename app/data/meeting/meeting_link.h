@@ -7,7 +7,9 @@
 //
 // The speaker timeline is {"source": "telemost" | "jitsi", "me": own name or null, "people": every name seen in
 // first-seen order, "tl": [[t, speakers], …]}: t in whole milliseconds of recorded time (pauses excluded),
-// speakers sorted, one entry each time the set changes and a closing [t, []] at the stop.
+// speakers sorted, one entry each time the set changes and a closing [t, []] at the stop. The page is the page's
+// word, not ours: names are cleaned and cut, an entry names only people the page showed, and a recording's
+// timeline has a bounded number of entries and size.
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -28,6 +30,33 @@ class QWebSocket;
 
 namespace app {
 
+// The "tl" list of one recording: an entry each time the set of speakers changes, until the list is full; the
+// closing entry always has its room.
+class SpeakerTimeline {
+public:
+    // A meeting whose speakers change every two seconds fills it in about three hours.
+    static constexpr int kMaxEntries = 5000;
+    // Compact JSON bytes of the whole list.
+    static constexpr qsizetype kMaxBytes = 256 * 1024;
+
+    // Notes the speakers from ms on when they differ from the last entry's; false when there is no room left.
+    bool add(qint64 ms, const QStringList& speakers);
+    // The closing [ms, []].
+    void close(qint64 ms);
+    void clear();
+    [[nodiscard]] const QJsonArray& entries() const { return entries_; }
+
+private:
+    // Room kept for the closing entry: its time and an empty list.
+    static constexpr qsizetype kClosingBytes = 32;
+
+    QJsonArray entries_;
+    qsizetype bytes_ = 2;  // "[]"
+    // The speakers of the last entry joined by U+0001, which no cleaned name holds.
+    QString lastKey_;
+    bool full_ = false;
+};
+
 // One evaluation waiting for its reply: settled once, with the whole reply or with the failure's text.
 class MeetingReply : public QObject {
     Q_OBJECT
@@ -41,13 +70,15 @@ public:
     // The single instance, created at first use; from then on every desktop recording asks it to watch.
     static MeetingLink& i();
 
-    static constexpr quint16 kPort = 9333;
     static constexpr int kProbeMs = 400;
     static constexpr int kEvalMs = 3000;
     static constexpr int kListMs = 2000;
     // What the page hands back is the page's word, not ours: names beyond these are cut.
     static constexpr int kMaxNameLength = 200;
     static constexpr int kMaxPeople = 100;
+    // What the debugging endpoint may answer: the target list, and one reply (a page snapshot is the largest).
+    static constexpr qint64 kMaxListBytes = 1024 * 1024;
+    static constexpr qint64 kMaxMessageBytes = 8 * 1024 * 1024;
     static QString noWindowText() { return QStringLiteral("окно встречи не найдено"); }
 
     // The normalised meeting link: none until a meeting was opened in this run. A new link leaves the page of the
@@ -62,6 +93,14 @@ public:
     [[nodiscard]] static std::optional<QString> edge();
     // The browser's own profile (it keeps the sign-in to the meeting service between meetings).
     [[nodiscard]] static QString profileDir();
+    // The browser chooses its debugging port and writes it, with the path of its browser endpoint, into the
+    // profile once it listens. Only what that file names is spoken to: anything else on loopback, whatever port
+    // it holds, is not the browser this program started.
+    struct Endpoint {
+        quint16 port = 0;
+        QString browserPath;
+    };
+    [[nodiscard]] static std::optional<Endpoint> announcedEndpoint();
     // Starts the browser detached on an http(s) link, the profile created private to the user first. False when
     // there is no browser, the profile cannot be made or the program does not start.
     bool openWindow(const QString& link);
@@ -80,8 +119,9 @@ public:
     static const QString& speakerProbe();
     static const QString& pageDumpScript();
 
-    // A probe's answer as far as it can be trusted: "sp" and "all" lists of strings and "me" a string; names cut
-    // to kMaxNameLength, lists to kMaxPeople, speakers sorted and without repeats. Anything else: nobody speaks.
+    // A probe's answer as far as it can be trusted: "sp" and "all" lists of strings and "me" a string; names
+    // cleaned (control characters, tabs and line breaks become spaces, ends trimmed) and cut to kMaxNameLength,
+    // lists to kMaxPeople, speakers sorted, without repeats and only among "all". Anything else: nobody speaks.
     struct Probe {
         QStringList speaking;
         QStringList all;
@@ -92,13 +132,11 @@ public:
     // The state of the watch (tests, the meeting screen).
     [[nodiscard]] bool watching() const { return timer_ != nullptr; }
     [[nodiscard]] int ticks() const { return ticks_; }
-    [[nodiscard]] const QJsonArray& timeline() const { return timeline_; }
+    [[nodiscard]] const QJsonArray& timeline() const { return timeline_.entries(); }
     [[nodiscard]] QString me() const { return me_.value_or(QString()); }
 
-    // Tests: another debugging port, a profile of their own and extra browser arguments (--headless=new); none
-    // puts the real values back.
+    // Tests: a profile of their own and extra browser arguments (--headless=new); none puts the real values back.
     struct TestLaunch {
-        quint16 port = kPort;
         QString profileDir;
         QStringList extraArgs;
     };
@@ -123,7 +161,7 @@ private:
     void onMessage(const QString& text);
     void dropSocket();
     void failPending(const QString& error);
-    static quint16 port();
+    static QString launchProfile();
 
     std::optional<QString> link_;
     QPointer<QWebSocket> socket_;
@@ -141,11 +179,10 @@ private:
     std::function<bool()> paused_;
     // The link being watched: its host names the source, whatever is opened meanwhile.
     QString watched_;
-    QJsonArray timeline_;
+    SpeakerTimeline timeline_;
     QStringList people_;
     QSet<QString> peopleSeen_;
     std::optional<QString> me_;
-    QString lastKey_;
     int ticks_ = 0;
     qint64 browserPid_ = 0;
 };

@@ -41,15 +41,6 @@ DbusNotifications::DbusNotifications(QDBusConnection bus, QObject* parent) : QOb
     connect(&timer_, &QTimer::timeout, this, &DbusNotifications::fireDue);
 }
 
-DbusNotifications::~DbusNotifications() {
-    if (!bus_.isConnected()) return;
-    for (auto it = payloads_.constBegin(); it != payloads_.constEnd(); ++it) {
-        QDBusMessage msg = method(QStringLiteral("CloseNotification"));
-        msg << it.key();
-        bus_.send(msg);
-    }
-}
-
 QCoro::Task<> DbusNotifications::initialize(TapHandler onTap) {
     if (!bus_.isConnected()) throw core::Error(QStringLiteral("Служба уведомлений недоступна: нет сеанса D-Bus"));
     QPointer<DbusNotifications> self(this);

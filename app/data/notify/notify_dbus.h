@@ -1,7 +1,8 @@
 #pragma once
 // Linux notices: the desktop's notification service (org.freedesktop.Notifications) on the session bus. The
 // service shows notices only at once, so scheduled notices wait here, in this process, and are shown when their
-// moment comes: reminders fire while the program runs, and each start plans them afresh.
+// moment comes: reminders fire while the program runs, and each start plans them afresh. Notices already shown stay
+// on the desktop when the program ends, until the user dismisses them.
 #include "app/data/notify/notify_backend.h"
 
 #include <QDBusConnection>
@@ -15,8 +16,6 @@ class DbusNotifications : public QObject, public NotificationBackend {
     Q_OBJECT
 public:
     explicit DbusNotifications(QDBusConnection bus = QDBusConnection::sessionBus(), QObject* parent = nullptr);
-    // Withdraws the notices still on screen: without this program running a click on them could open nothing.
-    ~DbusNotifications() override;
 
     QCoro::Task<> initialize(TapHandler onTap) override;
     // The notification service cannot start a program, so no run begins from a tap.

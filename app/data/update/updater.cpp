@@ -37,6 +37,8 @@ namespace {
 constexpr std::chrono::seconds kFeedTimeout{10};
 constexpr std::chrono::seconds kDownloadTimeout{300};
 constexpr std::chrono::milliseconds kRecordingPoll{500};
+// The installer is held in memory to be checked against its digest: well above its size, far below the memory.
+constexpr qint64 kInstallerMaxBytes = 256 * 1024 * 1024;
 
 #ifdef Q_OS_WIN
 const QString kInstallerName = QStringLiteral("Kelvora-Update.exe");
@@ -51,9 +53,9 @@ QString siteBase() {
 }
 
 // GET with a deadline for the whole exchange; the body of a 200 reply, else core::Error with the reason.
-QCoro::Task<QByteArray> fetch(QUrl url, std::chrono::milliseconds deadline) {
+QCoro::Task<QByteArray> fetch(QUrl url, std::chrono::milliseconds deadline, qint64 maxBytes) {
     QNetworkAccessManager nam;
-    const backend::Reply reply = co_await backend::send(&nam, "GET", QNetworkRequest(url), {}, deadline);
+    const backend::Reply reply = co_await backend::send(&nam, "GET", QNetworkRequest(url), {}, deadline, maxBytes);
     if (reply.timedOut) throw core::Error(QStringLiteral("сайт не ответил вовремя"));
     if (!reply.answered()) throw core::Error(reply.errorString);
     if (reply.status != 200) throw core::Error(QStringLiteral("сайт ответил ") + QString::number(reply.status));
@@ -103,7 +105,8 @@ QCoro::Task<std::optional<UpdateOffer>> Updater::check() {
 
     QJsonObject feed;
     try {
-        const QByteArray body = co_await fetch(QUrl(siteBase() + QStringLiteral("/download/latest.json")), kFeedTimeout);
+        const QByteArray body = co_await fetch(QUrl(siteBase() + QStringLiteral("/download/latest.json")), kFeedTimeout,
+                                               backend::limits::kSmall);
         const QJsonDocument doc = QJsonDocument::fromJson(body);
         if (!doc.isObject()) co_return std::nullopt;
         feed = doc.object();
@@ -125,7 +128,7 @@ QCoro::Task<std::optional<UpdateOffer>> Updater::check() {
 
 QCoro::Task<> Updater::install(UpdateOffer offer) {
     QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/kelvora-update-XXXXXX"));
-    const QByteArray body = co_await fetch(QUrl(offer.url), kDownloadTimeout);
+    const QByteArray body = co_await fetch(QUrl(offer.url), kDownloadTimeout, kInstallerMaxBytes);
     const QString digest = offer.sha256.toLower();
     if (sha256Hex(body) != digest) throw core::Error(QStringLiteral("файл повреждён при скачивании"));
     // Ending the program now would cut a recording's file short: the installer waits for it to stop.

@@ -4,6 +4,7 @@
 #include "fakes/fake_api.h"
 #include "support/backend_rig.h"
 #include "support/coro_test.h"
+#include "support/endless_reply.h"
 
 #include <QJsonDocument>
 #include <QtTest>
@@ -115,6 +116,54 @@ private slots:
         QCOMPARE(users.size(), 1);
         QCOMPARE(users.first().toObject().value("display_name").toString(), QStringLiteral("Иван Петров"));
         QCOMPARE(Api::encodeQuery("a&b=c+d"), QStringLiteral("a%26b%3Dc%2Bd"));
+    }
+
+    // Every reply has a cap that fits what its endpoint sends; past it the reply fails with a clear text before it
+    // is read whole, whether its length was announced or not and whatever its status. A spoken reply of a few
+    // megabytes still comes through.
+    void oversizedRepliesAreRefused_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("announced");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("refused");
+        constexpr qint64 MB = 1024 * 1024;
+        QTest::newRow("a 64 MB chat answer, announced") << "/chat" << 64 * MB << true << 200 << true;
+        QTest::newRow("a 64 MB chat answer, in chunks") << "/chat" << 64 * MB << false << 200 << true;
+        QTest::newRow("a 2 MB chat answer") << "/chat" << 2 * MB << false << 200 << true;
+        QTest::newRow("a 200 MB voice turn, announced") << "/voice/turn" << 200 * MB << true << 200 << true;
+        QTest::newRow("a 200 MB voice turn, in chunks") << "/voice/turn" << 200 * MB << false << 200 << true;
+        QTest::newRow("a 64 MB error page") << "/voice/turn" << 64 * MB << false << 502 << true;
+        QTest::newRow("a 3 MB voice turn") << "/voice/turn" << 3 * MB << false << 200 << false;
+    }
+    void oversizedRepliesAreRefused() {
+        QFETCH(QString, path);
+        QFETCH(qint64, size);
+        QFETCH(bool, announced);
+        QFETCH(int, status);
+        QFETCH(bool, refused);
+        testing::EndlessReply server;
+        server.size = size;
+        server.announced = announced;
+        server.status = status;
+        const QString apiUrl = core::config().apiUrl;
+        core::mutableConfig().apiUrl = server.url();
+        std::optional<QString> failure;
+        if (path == QLatin1String("/chat")) {
+            server.opening = "{\"answer\":\"";
+            failure = testing::failureOf(Api::chat(std::nullopt, std::nullopt, "q", {}));
+        } else {
+            failure = testing::failureOf(Api::voiceTurn({}));
+        }
+        core::mutableConfig().apiUrl = apiUrl;
+        QCOMPARE(server.requests, 1);
+        if (!refused) {
+            QVERIFY2(!failure, qPrintable(*failure));
+            return;
+        }
+        QCOMPARE(failure, std::optional<QString>(QStringLiteral("Exception: Ответ сервера слишком большой")));
+        // Refused early, not after reading it all.
+        if (size > 32 * 1024 * 1024) QVERIFY2(server.sent < size / 4, qPrintable(QString::number(server.sent)));
     }
 
     void aLateReplyIsATimeOut() {

@@ -1,13 +1,18 @@
 #pragma once
 // A stand-in for the meeting browser's debugging endpoint on loopback, for what a real browser will not do on
 // demand: a target list that names any address, page sockets that answer Runtime.evaluate with what the test
-// says, hold a reply back, or close as soon as a request arrives.
+// says, hold a reply back, or close as soon as a request arrives. Like the browser it announces its port and its
+// browser endpoint in the profile folder of the launch it gives.
+#include "app/data/meeting/meeting_link.h"
 #include "fakes/http_front.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QDir>
+#include <QFile>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QWebSocket>
 #include <functional>
 #include <memory>
@@ -28,6 +33,12 @@ public:
             ++listRequests;
             x.json(200, targets);
         });
+        front.addHandler(QStringLiteral("/json/version"), [this](fakes::Exchange& x) {
+            ++versionRequests;
+            x.json(200, QJsonObject{{"Browser", "Chrome/156.0"}, {"webSocketDebuggerUrl", browserSocket}});
+        });
+        browserSocket = QStringLiteral("ws://127.0.0.1:%1%2").arg(port).arg(browserPath);
+        announce(QStringLiteral("%1\n%2\n").arg(port).arg(browserPath));
         front.addWebSocket(QStringLiteral("/devtools/page/1"), [this](std::unique_ptr<QWebSocket> ws) {
             QWebSocket* socket = ws.release();
             socket->setParent(&front);
@@ -50,6 +61,14 @@ public:
                     held.push_back({socket, id});
             });
         });
+    }
+
+    // The launch whose profile folder names this endpoint, as the browser started on it would.
+    [[nodiscard]] app::MeetingLink::TestLaunch launch() const { return {profile.path(), {}}; }
+    // Writes what the browser writes into its profile once it listens: its port and its browser endpoint.
+    void announce(const QString& text) const {
+        QFile f(QDir(profile.path()).filePath(QStringLiteral("DevToolsActivePort")));
+        if (!f.open(QIODevice::WriteOnly) || f.write(text.toUtf8()) < 0) qFatal("the port file cannot be written");
     }
 
     // The address of the page socket this endpoint serves.
@@ -80,6 +99,11 @@ public:
 
     fakes::HttpFront front;
     quint16 port = 0;
+    QTemporaryDir profile;
+    QString browserPath = QStringLiteral("/devtools/browser/6d3f0c1e-2b7a-4e4e-9a51-0d8c1f2e7b40");
+    // What /json/version names as the browser's endpoint.
+    QString browserSocket;
+    int versionRequests = 0;
     QJsonArray targets;
     Answer answer;
     bool closeOnRequest = false;

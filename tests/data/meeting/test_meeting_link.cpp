@@ -92,12 +92,6 @@ QStringList peopleOf(const QJsonObject& timeline) {
     return out;
 }
 
-quint16 freePort() {
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0)) qFatal("no free port");
-    return probe.serverPort();
-}
-
 bool answers(quint16 port) {
     QTcpSocket s;
     s.setProxy(QNetworkProxy::NoProxy);
@@ -124,19 +118,19 @@ public:
             if (!f.open(QIODevice::ReadOnly)) return x.reply(404);
             x.reply(200, f.readAll(), {{"Content-Type", "text/html; charset=utf-8"}});
         });
-        port = freePort();
         QStringList extra{QStringLiteral("--headless=new"), QStringLiteral("--disable-gpu"),
                           QStringLiteral("--disable-background-networking"), QStringLiteral("--disable-component-update")};
         // Chromium refuses to run as root with its sandbox.
         if (::geteuid() == 0) extra << QStringLiteral("--no-sandbox");
         profile = QDir(home.path()).filePath(QStringLiteral("meeting-browser"));
-        MeetingLink::setTestLaunch(MeetingLink::TestLaunch{port, profile, extra});
+        MeetingLink::setTestLaunch(MeetingLink::TestLaunch{profile, extra});
     }
     ~BrowserRig() {
         MeetingLink::i().stopWatching();
         if (pid > 0) {
             ::kill(static_cast<pid_t>(pid), SIGTERM);
-            if (!testing::waitUntil([this] { return ended(pid) && !answers(port); }, 10000)) qWarning("the browser did not end");
+            if (!testing::waitUntil([this] { return ended(pid) && (port == 0 || !answers(port)); }, 10000))
+                qWarning("the browser did not end");
             // Its helpers may still be finishing their last writes into the profile.
             if (!testing::waitUntil([this] { return QDir(profile).removeRecursively(); }, 5000))
                 qWarning("the browser's profile could not be removed");
@@ -153,6 +147,9 @@ public:
         MeetingLink::i().setLink(link);
         if (!MeetingLink::i().openWindow(link)) return false;
         pid = MeetingLink::i().browserPid();
+        // The browser chose its port and wrote it into its profile.
+        if (!testing::waitUntil([this] { return MeetingLink::announcedEndpoint().has_value(); }, 20000)) return false;
+        port = MeetingLink::announcedEndpoint()->port;
         return testing::waitUntil(
             [] {
                 return evalText(QStringLiteral("String(typeof meetSetSpeaking === 'function' && "
@@ -350,7 +347,7 @@ private slots:
         other.answer = debugger.answer;
         debugger.listPage(address.replace(QLatin1String("%1"), QString::number(debugger.port))
                               .replace(QLatin1String("%2"), QString::number(other.port)));
-        MeetingLink::setTestLaunch(MeetingLink::TestLaunch{debugger.port, {}, {}});
+        MeetingLink::setTestLaunch(debugger.launch());
         link.setLink(QStringLiteral("https://meet.example.org/r"));
         const auto failure = testing::failureOf(link.eval(QStringLiteral("document.title")));
         if (taken) {
@@ -362,11 +359,59 @@ private slots:
         }
     }
 
+    // Only the browser that was started on the profile is spoken to: the port comes from what it wrote there, and
+    // what answers on that port must name the browser endpoint written beside it. Anything else listening on
+    // loopback, on the port of old or on another, is not taken for it.
+    void onlyTheBrowserStartedOnTheProfileIsTaken_data() {
+        QTest::addColumn<QString>("file");  // %1: the endpoint's port, %2: a stand-in's port, %3: the browser path
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("as the browser writes it") << "%1\n%3\n" << true;
+        QTest::newRow("no file: the browser is not listening") << "" << false;
+        QTest::newRow("the port of old, where a stand-in answers now") << "%2\n%3\n" << false;
+        QTest::newRow("another browser endpoint") << "%1\n/devtools/browser/someone-else\n" << false;
+        QTest::newRow("no browser endpoint") << "%1\n" << false;
+        QTest::newRow("not a port") << "http://127.0.0.1:%1\n%3\n" << false;
+        QTest::newRow("port zero") << "0\n%3\n" << false;
+    }
+    void onlyTheBrowserStartedOnTheProfileIsTaken() {
+        QFETCH(QString, file);
+        QFETCH(bool, taken);
+        FakeDevtools debugger, standIn;
+        debugger.answer = [](const QString&) { return QJsonValue(QStringLiteral("page")); };
+        standIn.answer = debugger.answer;
+        debugger.listPage(debugger.pageSocket());
+        standIn.listPage(standIn.pageSocket());
+        // A program that took the port of a browser gone since: it cannot know the endpoint written in the profile.
+        standIn.browserSocket = QStringLiteral("ws://127.0.0.1:%1/devtools/browser/stand-in").arg(standIn.port);
+        QFile::remove(QDir(debugger.profile.path()).filePath(QStringLiteral("DevToolsActivePort")));
+        if (!file.isEmpty())
+            debugger.announce(QString(file).replace(QLatin1String("%1"), QString::number(debugger.port))
+                                  .replace(QLatin1String("%2"), QString::number(standIn.port))
+                                  .replace(QLatin1String("%3"), debugger.browserPath));
+        MeetingLink::setTestLaunch(debugger.launch());
+        link.setLink(QStringLiteral("https://meet.example.org/r"));
+        const auto failure = testing::failureOf(link.eval(QStringLiteral("document.title")));
+        if (taken) {
+            QVERIFY2(!failure, qPrintable(failure.value_or(QString())));
+            QCOMPARE(debugger.sockets, 1);
+        } else {
+            QCOMPARE(failure, std::optional<QString>(MeetingLink::noWindowText()));
+            QCOMPARE(debugger.sockets + standIn.sockets, 0);
+            QCOMPARE(standIn.listRequests, 0);
+        }
+    }
+
+    void browserChoosesItsOwnPort() {
+        const QStringList args = MeetingLink::browserArguments(QStringLiteral("/home/u/profile"), QStringLiteral("https://meet.example.org/r"));
+        QCOMPARE(args.first(), QStringLiteral("--remote-debugging-port=0"));
+        QVERIFY(args.filter(QStringLiteral("--remote-allow-origins")).isEmpty());
+    }
+
     void probeAndSnapshotShareOneConnection() {
         FakeDevtools debugger;
         debugger.answer = [](const QString& e) { return QJsonValue(e); };
         debugger.listPage(debugger.pageSocket());
-        MeetingLink::setTestLaunch(MeetingLink::TestLaunch{debugger.port, {}, {}});
+        MeetingLink::setTestLaunch(debugger.launch());
         link.setLink(QStringLiteral("https://meet.example.org/shared"));
         QCoro::Task<QJsonValue> probe = link.eval(QStringLiteral("probe"));
         QCoro::Task<QJsonValue> snapshot = link.eval(QStringLiteral("snapshot"));
@@ -380,7 +425,7 @@ private slots:
         FakeDevtools debugger;
         debugger.answer = [](const QString&) { return QJsonValue(QStringLiteral("page")); };
         debugger.listPage(debugger.pageSocket());
-        MeetingLink::setTestLaunch(MeetingLink::TestLaunch{debugger.port, {}, {}});
+        MeetingLink::setTestLaunch(debugger.launch());
         link.setLink(QStringLiteral("https://meet.example.org/first"));
         QCoro::Task<QJsonValue> early = link.eval(QStringLiteral("1"));
         // Another meeting is opened while the first one's page is being connected to.
@@ -394,7 +439,7 @@ private slots:
         FakeDevtools debugger;
         debugger.listPage(debugger.pageSocket());
         debugger.closeOnRequest = true;
-        MeetingLink::setTestLaunch(MeetingLink::TestLaunch{debugger.port, {}, {}});
+        MeetingLink::setTestLaunch(debugger.launch());
         link.setLink(QStringLiteral("https://meet.example.org/closing"));
         // Not the three-second silence: the closed socket is the answer.
         QCOMPARE(testing::failureOf(link.eval(QStringLiteral("1"))), std::optional<QString>(QStringLiteral("окно встречи закрылось")));
@@ -412,7 +457,7 @@ private slots:
             if (std::exchange(holdNext, false)) return std::nullopt;
             return FakeDevtools::probeText({}, {QStringLiteral("Anna")}, {});
         };
-        MeetingLink::setTestLaunch(MeetingLink::TestLaunch{debugger.port, {}, {}});
+        MeetingLink::setTestLaunch(debugger.launch());
         link.setLink(QStringLiteral("https://meet.example.org/generations"));
         FakeRecording rec;
         rec.watch();
@@ -435,7 +480,7 @@ private slots:
         debugger.listPage(debugger.pageSocket());
         // A page of neither layout: the probe answers, naming nobody.
         debugger.answer = [](const QString&) { return FakeDevtools::probeText({}, {}, {}); };
-        MeetingLink::setTestLaunch(MeetingLink::TestLaunch{debugger.port, {}, {}});
+        MeetingLink::setTestLaunch(debugger.launch());
         link.setLink(QStringLiteral("https://meet.example.org/empty"));
         FakeRecording rec;
         rec.watch();
@@ -464,6 +509,11 @@ private slots:
         QTest::newRow("a name cut to 200")
             << QStringLiteral(R"({"sp":["%1"],"all":["%1"],"me":"%1"})").arg(longName)
             << QStringList{longName.left(200)} << QStringList{longName.left(200)} << longName.left(200);
+        QTest::newRow("control characters, tabs and newlines become spaces")
+            << QStringLiteral("{\"sp\":[\"An\\u0001na\"],\"all\":[\"An\\u0001na\",\"Bo\\nris\\tX\\u007f\\u0085\"],\"me\":\" Me\\u0007Me\\r\\n\"}")
+            << QStringList{"An na"} << QStringList{"An na", "Bo ris X"} << "Me Me";
+        QTest::newRow("a speaker the page does not show") << R"({"sp":["Ghost","Anna"],"all":["Anna"],"me":""})"
+                                                          << QStringList{"Anna"} << QStringList{"Anna"} << "";
         QTest::newRow("speakers not a list") << R"({"sp":"Anna","all":["Anna"],"me":""})" << QStringList()
                                              << QStringList() << "";
         QTest::newRow("a number among the names") << R"({"sp":["Anna",7],"all":["Anna"],"me":""})" << QStringList()
@@ -484,13 +534,77 @@ private slots:
         QCOMPARE(p.me, me);
     }
 
+    // What a hostile page can make of a recording's timeline: names with control characters that would forge the
+    // key of another set of speakers, speakers it does not show, and a new crowd of long names on every probe.
+    void hostilePageLeavesABoundedTimelineOfShownPeople() {
+        FakeDevtools debugger;
+        debugger.listPage(debugger.pageSocket());
+        int probe = 0;
+        const QString longName(200, QChar(u'ж'));
+        debugger.answer = [&](const QString&) -> QJsonValue {
+            switch (probe++) {
+            case 0: return FakeDevtools::probeText({"Anna", "Boris"}, {"Anna", "Boris", "Anna\u0001Boris"}, {});
+            // Joined with the key's separator this would be the same key as the two of them.
+            case 1: return FakeDevtools::probeText({"Anna\u0001Boris"}, {"Anna", "Boris", "Anna\u0001Boris"}, {});
+            case 2: return FakeDevtools::probeText({"Ghost", "Anna"}, {"Anna"}, QStringLiteral("Я\tСам\n"));
+            default: {
+                // A hundred long names, a new set of them speaking each time.
+                QStringList crowd, speaking;
+                for (int n = 0; n < 100; ++n) crowd << QStringLiteral("%1 %2").arg(n).arg(longName);
+                for (int n = 0; n < 100; ++n)
+                    if (n != probe % 100) speaking << crowd[n];
+                return FakeDevtools::probeText(speaking, crowd, {});
+            }
+            }
+        };
+        MeetingLink::setTestLaunch(debugger.launch());
+        link.setLink(QStringLiteral("https://meet.example.org/hostile"));
+        FakeRecording rec;
+        rec.watch();
+        QVERIFY(testing::waitUntil([&] { return link.ticks() >= 14; }, 20000));
+        const std::optional<QJsonObject> timeline = link.stopWatching();
+        QVERIFY(timeline);
+        const QList<QStringList> entries = speakersOf(*timeline);
+        QCOMPARE(entries.mid(0, 3), (QList<QStringList>{{"Anna", "Boris"}, {"Anna Boris"}, {"Anna"}}));
+        QCOMPARE(timeline->value(QStringLiteral("me")).toString(), QStringLiteral("Я Сам"));
+        QCOMPARE(peopleOf(*timeline).mid(0, 3), (QStringList{"Anna", "Boris", "Anna Boris"}));
+        // Nobody speaks in an entry who was not among the people the page showed.
+        const QStringList people = peopleOf(*timeline);
+        for (const QStringList& e : entries)
+            for (const QString& name : e) QVERIFY2(people.contains(name), qPrintable(name));
+        // The crowds stop being noted once the timeline is full; the closing entry still comes.
+        const QByteArray tl = QJsonDocument(timeline->value(QStringLiteral("tl")).toArray()).toJson(QJsonDocument::Compact);
+        QVERIFY2(tl.size() <= app::SpeakerTimeline::kMaxBytes, qPrintable(QString::number(tl.size())));
+        QVERIFY(entries.size() < 13);
+        QCOMPARE(entries.last(), QStringList());
+    }
+
+    void timelineKeepsWithinItsBounds() {
+        app::SpeakerTimeline t;
+        // Speakers changing faster than any meeting: the entries stop at the bound, the closing one still comes.
+        for (int n = 0; n < 3 * app::SpeakerTimeline::kMaxEntries; ++n)
+            t.add(n, n % 2 ? QStringList{QStringLiteral("A")} : QStringList{QStringLiteral("B")});
+        QCOMPARE(t.entries().size(), app::SpeakerTimeline::kMaxEntries - 1);
+        t.close(1'000'000'000);
+        QCOMPARE(t.entries().size(), app::SpeakerTimeline::kMaxEntries);
+        QCOMPARE(t.entries().last().toArray(), (QJsonArray{qint64(1'000'000'000), QJsonArray()}));
+        QVERIFY(QJsonDocument(t.entries()).toJson(QJsonDocument::Compact).size() <= app::SpeakerTimeline::kMaxBytes);
+        // Repeats of the same set add nothing, as before the bound.
+        app::SpeakerTimeline quiet;
+        quiet.add(1, {});
+        quiet.add(2, {QStringLiteral("A")});
+        quiet.add(3, {QStringLiteral("A")});
+        quiet.close(4);
+        QCOMPARE(quiet.entries(), (QJsonArray{QJsonArray{qint64(2), QJsonArray{"A"}}, QJsonArray{qint64(4), QJsonArray()}}));
+    }
+
     void watchKeepsAtMostAHundredPeople() {
         FakeDevtools debugger;
         debugger.listPage(debugger.pageSocket());
         QStringList crowd;
         for (int n = 0; n < 150; ++n) crowd << QStringLiteral("Гость %1").arg(n);
         debugger.answer = [&](const QString&) { return FakeDevtools::probeText(crowd, crowd, {}); };
-        MeetingLink::setTestLaunch(MeetingLink::TestLaunch{debugger.port, {}, {}});
+        MeetingLink::setTestLaunch(debugger.launch());
         link.setLink(QStringLiteral("https://meet.example.org/crowd"));
         FakeRecording rec;
         rec.watch();
@@ -514,7 +628,7 @@ private slots:
             return FakeDevtools::probeText({QStringLiteral("Anna")}, {QStringLiteral("Я Сам"), QStringLiteral("Anna")},
                                            QStringLiteral("Я Сам"));
         };
-        MeetingLink::setTestLaunch(MeetingLink::TestLaunch{debugger.port, {}, {}});
+        MeetingLink::setTestLaunch(debugger.launch());
         link.setLink(QStringLiteral("https://telemost.yandex.ru/j/42?skip_app=1"));
 
         QVERIFY(testing::run(session.start(QStringLiteral("auto"))));

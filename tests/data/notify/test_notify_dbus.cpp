@@ -184,17 +184,27 @@ private slots:
     }
 
     // Where the service reads markup in the body, the text is escaped so it shows as written. When the program
-    // goes, its notices go too: nothing would answer a click on them.
-    void markupIsEscapedAndNoticesCloseWithTheProgram() {
+    // goes, what it has shown stays on the desktop until the user dismisses it: an unread reminder is not withdrawn.
+    void markupIsEscapedAndShownNoticesOutliveTheProgram() {
         service_.caps << QStringLiteral("body-markup");
         auto facility = std::make_unique<DbusNotifications>(QDBusConnection::sessionBus());
         testing::run(facility->initialize({}));
         testing::run(facility->show({5, "Итог готов", "<b>Бюджет</b> & план", "rec-3"}));
         QCOMPARE(service_.shown.last().body, QStringLiteral("&lt;b&gt;Бюджет&lt;/b&gt; &amp; план"));
         service_.caps.removeAll(QStringLiteral("body-markup"));
-        const uint id = service_.shown.last().id;
+        testing::run(facility->show({6, "Завтра: Экзамен", "Повторим? Откройте конспект и пройдите тест", {}}));
+        const uint a = service_.shown[service_.shown.size() - 2].id;
+        const uint b = service_.shown.last().id;
         facility.reset();
-        QVERIFY(testing::waitUntil([&] { return service_.closed.contains(id); }));
+        // A round trip on the bus: whatever the facility sent on its way out has reached the service by now.
+        QDBusMessage ping = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.Notifications"),
+                                                           QStringLiteral("/org/freedesktop/Notifications"),
+                                                           QStringLiteral("org.freedesktop.Notifications"),
+                                                           QStringLiteral("GetCapabilities"));
+        QCOMPARE(QDBusConnection::sessionBus().call(ping, QDBus::BlockWithGui, 5000).type(), QDBusMessage::ReplyMessage);
+        QTest::qWait(100);
+        QVERIFY(!service_.closed.contains(a));
+        QVERIFY(!service_.closed.contains(b));
     }
 
     void noBusLeavesTheServiceInert() {
