@@ -64,7 +64,10 @@ void captureThreadMain(DesktopAudioRecorder& rec, std::string path, bool loopbac
             // (a sound server that has just started or resumed a device) loses nothing at the end either. Paused,
             // it would be dropped anyway.
             if (rec.paused.load()) break;
-            due = framesSince(started);
+            const int64_t at = rec.stoppedAt.load();
+            const auto stopped = at ? Clock::time_point(Clock::duration(at)) : Clock::now();
+            due = std::max<int64_t>(0, std::chrono::duration_cast<std::chrono::microseconds>(stopped - started).count() *
+                                           kFileRate / 1000000);
             const auto owed = std::chrono::microseconds(std::max<int64_t>(0, *due - taken) * 1000000 / kFileRate);
             giveUp = Clock::now() + std::min<Clock::duration>(owed + kOwedGrace, kOwedWaitLimit);
         }

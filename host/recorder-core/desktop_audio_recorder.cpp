@@ -34,6 +34,7 @@ DesktopAudioRecorder::~DesktopAudioRecorder() {
 }
 
 void DesktopAudioRecorder::stop() {
+    stoppedAt.store(std::chrono::steady_clock::now().time_since_epoch().count());
     stopRequested.store(true);
     if (thread.joinable()) thread.join();
     thread = std::thread();
@@ -56,6 +57,7 @@ const char* DesktopAudioRecorder::endedBy() const {
 bool DesktopAudioRecorder::launch(const std::string& path, bool loopback, std::string* reason) {
     stop();
     stopRequested.store(false);
+    stoppedAt.store(0);
     paused.store(false);
     state.store(CaptureState::starting);
     ended.store(CaptureEnd::none);

@@ -5,6 +5,7 @@
 #include "host/recorder-core/capture_device.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -51,6 +52,9 @@ public:
 
     std::thread thread;
     std::atomic<bool> stopRequested{false};
+    // When stop() asked for the end (steady clock ticks): the file's time line ends there, however late the
+    // capture thread sees it.
+    std::atomic<int64_t> stoppedAt{0};
     std::atomic<bool> paused{false};
     std::atomic<double> levelDb{-160.0};
     std::atomic<int32_t> state{CaptureState::starting};
