@@ -44,9 +44,12 @@ TileColumn::TileColumn(QScrollArea* scroll, Make make, int bottom)
     connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { place(); });
     // A new style may change the fonts, and with them the heights.
     kit::styleRevision().subscribe(this, [this](int) {
-        heights_.reset();
-        known_.clear();
-        knownWidth_ = width_ = -1;
+        for (Sized& s : sized_) {
+            s.heights.reset();
+            s.known.clear();
+            s.width = -1;
+        }
+        width_ = -1;
         updateGeometry();
         place();
     });
@@ -77,23 +80,31 @@ void TileColumn::setRows(QList<Recording> rows) {
     rows_ = std::move(rows);
     width_ = -1;  // the rows changed: their places are found again, from the heights known
     // Heights of rows out of the list stay a while (a search shows a few rows, then the whole list again).
-    if (known_.size() > rows_.size() + kKeptHeights) known_.clear();
+    for (Sized& s : sized_)
+        if (s.known.size() > rows_.size() + kKeptHeights) s.known.clear();
     updateGeometry();
     place();
 }
 
 void TileColumn::measure(int width) const {
     if (width == width_) return;
-    if (width != knownWidth_) known_.clear();  // heights of another width
-    knownWidth_ = width;
+    if (sized_[0].width != width) {
+        std::swap(sized_[0], sized_[1]);
+        if (sized_[0].width != width) {
+            sized_[0].known.clear();  // heights of another width
+            sized_[0].width = width;
+        }
+    }
+    TileHeights& heights = sized_[0].heights;
+    QHash<QString, Known>& known = sized_[0].known;
     width_ = width;
     tops_.assign(std::size_t(rows_.size()) + 1, 0);
     for (qsizetype i = 0; i < rows_.size(); ++i) {
         const Recording& r = rows_.at(i);
         const bool trailing = hasTrailing(r);
-        auto it = known_.find(r.id);
-        if (it == known_.end() || it->title != r.title || it->trailing != trailing)
-            it = known_.insert(r.id, {r.title, trailing, heights_.height(r, width)});
+        auto it = known.find(r.id);
+        if (it == known.end() || it->title != r.title || it->trailing != trailing)
+            it = known.insert(r.id, {r.title, trailing, heights.height(r, width)});
         tops_[std::size_t(i) + 1] = tops_[std::size_t(i)] + it->height;
     }
 }

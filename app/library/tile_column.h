@@ -50,7 +50,6 @@ private:
     Make make_;
     int bottom_;
     QList<Recording> rows_;
-    mutable TileHeights heights_;
     mutable int width_ = -1;
     mutable std::vector<int> tops_{0};  // one more than the rows: the last is the end of the last tile
     struct Known {
@@ -58,8 +57,15 @@ private:
         bool trailing = false;
         int height = 0;
     };
-    mutable QHash<QString, Known> known_;  // by recording id, at knownWidth_
-    mutable int knownWidth_ = -1;
+    // The heights at one width, by recording id.
+    struct Sized {
+        int width = -1;
+        TileHeights heights;
+        QHash<QString, Known> known;
+    };
+    // The scroll area asks at two widths, with its bar and without, each time it lays out: both are kept, the one
+    // in use first, so that neither undoes the other.
+    mutable Sized sized_[2];
     QHash<QString, RecordingTile*> tiles_;  // by recording id, for the rows placed
     QList<RecordingTile*> spare_;
     QTimer fill_;
