@@ -169,6 +169,7 @@ void FakeBackend::loadState(const QJsonObject& state) {
         for (const auto& v : it.value().toArray()) list << v.toObject();
         tables_.insert(it.key(), list);
     }
+    segmentsByRecording_.reset();
     const auto objects = state.value(QStringLiteral("objects")).toObject();
     for (auto it = objects.begin(); it != objects.end(); ++it) {
         const auto o = it.value().toObject();

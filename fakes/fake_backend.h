@@ -102,6 +102,9 @@ public:
     // Requests of method (any when empty) whose path is exactly path (one signed address, one object).
     [[nodiscard]] int countPath(const QByteArray& method, const QString& path) const;
     void clearLog() { log_.clear(); }
+    // Stored rows that reads have looked at to answer (filtering, sorting, building an index, paging): how the
+    // cost of a read grows, free of the machine's speed.
+    [[nodiscard]] qint64 rowsExamined() const { return rowsExamined_; }
 
     // ---- state that survives restarts (the dev stack) ----
     [[nodiscard]] QJsonObject saveState() const;
@@ -195,6 +198,11 @@ private:
     void emitChange(const QString& table, const QString& type, const QJsonObject& record, const QJsonObject& old,
                     bool fromClient);
     QJsonArray searchRecordings(const QString& q, const QString& uid) const;
+    // The recording whose segments a read asks for in reading order and nothing else; none for any other read.
+    static std::optional<QString> segmentsReadOf(const QString& table, const rest::Query& query);
+    bool recordingVisible(const QString& id, const QString& uid) const;
+    // A recording's segments by idx, from the index (built when missing).
+    QList<QJsonObject> segmentsOf(const QString& recordingId);
 
     QString anonKey_;
     std::unique_ptr<HttpFront> own_;
@@ -204,6 +212,10 @@ private:
     QHash<QString, Access> access_;
     QHash<QString, Refresh> refresh_;
     QHash<QString, QList<QJsonObject>> tables_;
+    // Each recording's segments in reading order, so that a page costs its own rows and not the whole table's;
+    // built by the first read after the table changes.
+    std::optional<QHash<QString, QList<QJsonObject>>> segmentsByRecording_;
+    qint64 rowsExamined_ = 0;
     QHash<QString, QPair<QByteArray, QString>> objects_;  // bucket/path -> data, content type
     QHash<QString, QPair<QString, qint64>> signed_;       // token -> bucket/path, expiry
     QHash<QString, Upload> uploads_;

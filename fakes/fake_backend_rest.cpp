@@ -87,6 +87,7 @@ QJsonObject FakeBackend::withDefaults(const QString& table, QJsonObject row, con
 
 void FakeBackend::emitChange(const QString& table, const QString& type, const QJsonObject& record,
                              const QJsonObject& old, bool fromClient) {
+    if (table == QLatin1String("segments")) segmentsByRecording_.reset();
     broadcast(table, type, record, old);
     emit changed();
     if (fromClient && onClientChange) onClientChange(table, type, type == QLatin1String("DELETE") ? old : record);
@@ -131,6 +132,41 @@ std::optional<QJsonObject> FakeBackend::row(const QString& table, const QString&
     for (const auto& r : tables_.value(table))
         if (r.value(QStringLiteral("id")).toString() == id) return r;
     return std::nullopt;
+}
+
+std::optional<QString> FakeBackend::segmentsReadOf(const QString& table, const rest::Query& query) {
+    if (table != QLatin1String("segments") || !query.select.embeds.isEmpty() || query.filters.size() != 1 ||
+        query.order.size() != 1)
+        return std::nullopt;
+    const rest::Filter& f = query.filters.first();
+    const rest::OrderKey& o = query.order.first();
+    if (f.column != QLatin1String("recording_id") || f.op != QLatin1String("eq") || f.negated) return std::nullopt;
+    if (o.column != QLatin1String("idx") || o.descending || o.nullsFirst) return std::nullopt;
+    return f.argument;
+}
+
+bool FakeBackend::recordingVisible(const QString& id, const QString& uid) const {
+    if (uid.isEmpty()) return false;
+    for (const auto& r : tables_.value(QStringLiteral("recordings")))
+        if (r.value(QStringLiteral("id")).toString() == id) return r.value(QStringLiteral("user_id")).toString() == uid;
+    return false;
+}
+
+QList<QJsonObject> FakeBackend::segmentsOf(const QString& recordingId) {
+    if (!segmentsByRecording_) {
+        QHash<QString, QList<QJsonObject>> index;
+        const QList<QJsonObject> rows = tables_.value(QStringLiteral("segments"));
+        rowsExamined_ += rows.size();
+        for (const QJsonObject& r : rows) {
+            const QJsonValue rec = r.value(QStringLiteral("recording_id"));
+            if (!rec.isNull() && !rec.isUndefined()) index[textOf(rec)] << r;
+        }
+        rest::Query byIdx;
+        byIdx.order << rest::OrderKey{QStringLiteral("idx")};
+        for (auto& list : index) byIdx.sort(list);
+        segmentsByRecording_ = std::move(index);
+    }
+    return segmentsByRecording_->value(recordingId);
 }
 
 QJsonArray FakeBackend::searchRecordings(const QString& q, const QString& uid) const {
@@ -207,14 +243,25 @@ void FakeBackend::handleRest(Exchange& ex, const QString& sub, const Caller& who
     };
 
     if (ex.method == "GET" || ex.method == "HEAD") {
-        QList<QJsonObject> list;
-        // Read through a const list: indexing a copy that shares the table would copy every row for each one.
-        const QList<QJsonObject> rows = tables_.value(table);
-        for (int i : select(false)) list << rows.at(i);
-        query.sort(list);
-        const int total = int(list.size());
+        QList<QJsonObject> paged;
+        int total = 0;
+        if (const std::optional<QString> rec = segmentsReadOf(table, query)) {
+            const QList<QJsonObject> ordered = recordingVisible(*rec, uid) ? segmentsOf(*rec) : QList<QJsonObject>();
+            total = int(ordered.size());
+            paged = query.page(ordered);
+            rowsExamined_ += paged.size();
+        } else {
+            QList<QJsonObject> list;
+            // Read through a const list: indexing a copy that shares the table would copy every row for each one.
+            const QList<QJsonObject> rows = tables_.value(table);
+            rowsExamined_ += rows.size();
+            for (int i : select(false)) list << rows.at(i);
+            query.sort(list);
+            total = int(list.size());
+            paged = query.page(list);
+        }
         QList<QJsonObject> shaped;
-        for (const auto& r : query.page(list)) shaped << query.shape(r, child);
+        for (const auto& r : paged) shaped << query.shape(r, child);
         const QByteArray contentRange = shaped.isEmpty() ? "*/" + QByteArray::number(total)
                                                          : QByteArray::number(query.offset) + '-' + QByteArray::number(query.offset + shaped.size() - 1) + '/' + QByteArray::number(total);
         if (wantObject) return answerRows(200, shaped);

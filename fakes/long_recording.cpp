@@ -64,12 +64,13 @@ struct Lcg {
     int below(int n) { return int(next() % quint32(n)); }
 };
 
-QJsonArray segmentsFor(const QString& id) {
+QJsonArray segmentsFor(const QString& id, int hours) {
     QJsonArray out;
     Lcg rng{20261112u};
+    const int count = LongRecording::kSegments / 3 * hours;
     const qint64 step = qint64(LongRecording::kDurationSec) * 1000 / LongRecording::kSegments;
     int speaker = 1;
-    for (int i = 0; i < LongRecording::kSegments; ++i) {
+    for (int i = 0; i < count; ++i) {
         // The lecturer speaks most; a student now and then, who is answered.
         speaker = speaker != 1 ? 1 : (rng.below(5) == 0 ? 2 + rng.below(LongRecording::kSpeakers - 1) : 1);
         QStringList parts;
@@ -190,7 +191,7 @@ QJsonArray texts(std::initializer_list<const char*> list) {
 
 }  // namespace
 
-LongRecording longRecording(const QString& userId, const QString& id) {
+LongRecording longRecording(const QString& userId, const QString& id, int hours) {
     LongRecording r;
     r.recording = QJsonObject{
         {QStringLiteral("id"), id},
@@ -199,7 +200,7 @@ LongRecording longRecording(const QString& userId, const QString& id) {
         {QStringLiteral("mode"), QStringLiteral("lecture")},
         {QStringLiteral("source"), QStringLiteral("mic")},
         {QStringLiteral("status"), QStringLiteral("ready")},
-        {QStringLiteral("duration_sec"), LongRecording::kDurationSec},
+        {QStringLiteral("duration_sec"), LongRecording::kDurationSec / 3 * hours},
         {QStringLiteral("recorded_at"), QStringLiteral("2026-11-12T07:00:00Z")},
         {QStringLiteral("processed_at"), QStringLiteral("2026-11-12T10:14:00Z")},
         {QStringLiteral("speaker_names"), QJsonObject{{QStringLiteral("1"), QStringLiteral("Ирина Павловна")}}},
@@ -228,7 +229,7 @@ LongRecording longRecording(const QString& userId, const QString& id) {
         {QStringLiteral("events"), events()},
         {QStringLiteral("figures"), figures(userId, id)},
     };
-    r.segments = segmentsFor(id);
+    r.segments = segmentsFor(id, hours);
     const std::array<const char*, 4> tasks = {
         "Решить задачи 5–12 из листка к лекции", "Повторить построение жорданова базиса",
         "Прочитать параграф об экспоненте матрицы", "Подготовить вопросы к консультации"};
@@ -243,8 +244,8 @@ LongRecording longRecording(const QString& userId, const QString& id) {
     return r;
 }
 
-QString seedLongRecording(FakeBackend& backend, const QString& userId, const QString& id) {
-    const LongRecording r = longRecording(userId, id);
+QString seedLongRecording(FakeBackend& backend, const QString& userId, const QString& id, int hours) {
+    const LongRecording r = longRecording(userId, id, hours);
     backend.insertRow(QStringLiteral("recordings"), r.recording);
     backend.insertRow(QStringLiteral("summaries"), r.summary);
     for (const auto& v : r.segments) backend.insertRow(QStringLiteral("segments"), v.toObject());

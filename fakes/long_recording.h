@@ -28,11 +28,12 @@ struct LongRecording {
     QJsonArray tasks;
 };
 
-// The rows for the user's recording with the given id.
-LongRecording longRecording(const QString& userId, const QString& id = QStringLiteral("rec-three-hours"));
+// The rows for the user's recording with the given id. Other lengths than three hours (for benchmarks that follow
+// the growth) keep the summary and speak at the same pace: a thousand segments an hour.
+LongRecording longRecording(const QString& userId, const QString& id = QStringLiteral("rec-three-hours"), int hours = 3);
 
 // Puts the rows into the backend (as the service role); the recording's id.
 QString seedLongRecording(FakeBackend& backend, const QString& userId,
-                          const QString& id = QStringLiteral("rec-three-hours"));
+                          const QString& id = QStringLiteral("rec-three-hours"), int hours = 3);
 
 }  // namespace fakes

@@ -1,9 +1,10 @@
-// Opening a three-hour recording and reading its transcript, against the fake backend on loopback (served from a
-// thread of its own, so its work is not counted as ours). Offscreen, at phone size.
+// Opening recordings of one, three and ten hours and reading the three-hour transcript, against the fake backend on
+// loopback (served from a thread of its own, so its work is not counted as ours). Offscreen, at phone size.
 //
 //   1. From routes::openRecording on a navigator that stands for the home screen to the first painted frame of the
 //      transcript tab (the view is switched to "Текст" as soon as it has loaded), beside a bare QTextEdit given the
-//      same transcript text from memory until its first painted frame. Rounds alternate the two; medians.
+//      same transcript text from memory until its first painted frame. Rounds alternate the two; medians, and the
+//      ratio as the median of each round's ours ÷ peer.
 //   2. Each frame while the transcript is scrolled from top to bottom one viewport at a time: median and max, beside
 //      the QTextEdit scrolled the same way.
 //   3. Resident memory with the transcript shown, above the home screen's, beside the QTextEdit's above its start.
@@ -215,9 +216,19 @@ private:
     FrameWatch watch_;
 };
 
-void row(const char* measure, double ours, double peer, const char* unit) {
-    std::printf("%-52s %10.2f %-3s %10.2f %-3s %7.2f×\n", measure, ours, unit, peer, unit, peer > 0 ? ours / peer : 0.0);
+void row(const QString& measure, double ours, double peer, const char* unit, double ratio) {
+    std::printf("%-56s %10.2f %-3s %10.2f %-3s %7.2f×\n", qPrintable(measure), ours, unit, peer, unit, ratio);
 }
+
+// Each round's ours ÷ peer, then the median.
+double pairwise(const QList<double>& ours, const QList<double>& peer) {
+    QList<double> ratios;
+    for (qsizetype i = 0; i < std::min(ours.size(), peer.size()); ++i)
+        if (peer[i] > 0) ratios.append(ours[i] / peer[i]);
+    return median(ratios);
+}
+
+double maxOf(const QList<double>& v) { return v.isEmpty() ? 0 : *std::max_element(v.begin(), v.end()); }
 
 }  // namespace
 
@@ -240,10 +251,6 @@ int main(int argc, char** argv) {
     const QString code = server.call([&] { return server.fake->lastCode(kEmail); });
     QCoro::waitFor(client.auth().verifyOtp(kEmail, code));
     const QString uid = client.auth().currentSession()->userId();
-    const fakes::LongRecording rows = fakes::longRecording(uid);
-    const QString id = server.call([&] { return fakes::seedLongRecording(*server.fake, uid); });
-    const QString text = transcriptText(rows);
-
     // The home screen's stand-in: a navigator with a first page, shown and painted.
     kit::Navigator nav(new kit::Page);
     nav.resize(kWindow);
@@ -251,41 +258,51 @@ int main(int argc, char** argv) {
     spinUntil([] { return false; }, 500);
     const double homeMb = residentMb();
 
-    Ours ours(&nav, id);
-    Peer peer(text);
-    QList<double> oursFrame, oursLoaded, peerFrame;
-    Round firstOurs, firstPeer;
-    for (int i = 0; i < rounds; ++i) {
-        const Round a = ours.open();
-        if (i == 0) firstOurs = a;
-        oursFrame.append(a.firstFrameMs);
-        oursLoaded.append(a.loadedMs);
-        ours.close();
-        const Round b = peer.open();
-        if (i == 0) firstPeer = b;
-        peerFrame.append(b.firstFrameMs);
+    std::printf("%d rounds, offscreen %d×%d; ratios are each round's project ÷ QTextEdit, then the median\n", rounds,
+                kWindow.width(), kWindow.height());
+    std::printf("%-56s %14s %14s %8s\n", "measure", "project", "QTextEdit", "ratio");
+    for (const int hours : {1, 3, 10}) {
+        const QString id = QStringLiteral("rec-%1-hours").arg(hours);
+        const fakes::LongRecording rows = fakes::longRecording(uid, id, hours);
+        server.call([&] { return fakes::seedLongRecording(*server.fake, uid, id, hours); });
+        const QString text = transcriptText(rows);
+        Ours ours(&nav, id);
+        Peer peer(text);
+        QList<double> oursFrame, oursLoaded, peerFrame;
+        for (int i = 0; i < rounds; ++i) {
+            const Round a = ours.open();
+            oursFrame.append(a.firstFrameMs);
+            oursLoaded.append(a.loadedMs);
+            ours.close();
+            const Round b = peer.open();
+            peerFrame.append(b.firstFrameMs);
+            peer.close();
+        }
+        const QString length = QStringLiteral("%1 h (%2 segments, %3 k characters)")
+                                   .arg(hours)
+                                   .arg(rows.segments.size())
+                                   .arg(text.size() / 1000);
+        row(QStringLiteral("%1: open → first frame (median)").arg(hours), median(oursFrame), median(peerFrame), "ms",
+            pairwise(oursFrame, peerFrame));
+        std::printf("  %s; of the open, until the view had its rows: %.2f ms (median)\n", qPrintable(length),
+                    median(oursLoaded));
+        if (hours != 3) continue;
+        // Scrolling and memory at three hours: one run each, so the ratio is that run's.
+        ours.open();
+        const QList<double> oursScroll = ours.scroll();
+        const double oursMb = residentMb() - homeMb;
+        const Round shown = peer.open();
+        const QList<double> peerScroll = peer.scroll();
+        row(QStringLiteral("3: scroll one viewport → its frame (median)"), median(oursScroll), median(peerScroll), "ms",
+            median(peerScroll) > 0 ? median(oursScroll) / median(peerScroll) : 0);
+        row(QStringLiteral("3: scroll one viewport → its frame (max)"), maxOf(oursScroll), maxOf(peerScroll), "ms",
+            maxOf(peerScroll) > 0 ? maxOf(oursScroll) / maxOf(peerScroll) : 0);
+        row(QStringLiteral("3: memory with the transcript shown, above home (RSS)"), oursMb, shown.residentMb, "MB",
+            shown.residentMb > 0 ? oursMb / shown.residentMb : 0);
         peer.close();
+        ours.close();
     }
-    ours.open();
-    const QList<double> oursScroll = ours.scroll();
-    const double oursMb = residentMb() - homeMb;
-    peer.open();
-    const QList<double> peerScroll = peer.scroll();
-
-    std::printf("three-hour recording: %d segments, %lld characters of transcript; %d rounds, offscreen %d×%d\n",
-                fakes::LongRecording::kSegments, qlonglong(text.size()), rounds, kWindow.width(), kWindow.height());
-    std::printf("%-52s %14s %14s %8s\n", "measure", "project", "QTextEdit", "ratio");
-    row("open → first frame of the transcript (median)", median(oursFrame), median(peerFrame), "ms");
-    row("scroll one viewport → its frame (median)", median(oursScroll), median(peerScroll), "ms");
-    row("scroll one viewport → its frame (max)", oursScroll.isEmpty() ? 0 : *std::max_element(oursScroll.begin(), oursScroll.end()),
-        peerScroll.isEmpty() ? 0 : *std::max_element(peerScroll.begin(), peerScroll.end()), "ms");
-    row("memory with the transcript shown, above home (RSS)", oursMb, firstPeer.residentMb, "MB");
-    std::printf("of the open, until the view had its rows: %.2f ms (median)\n", median(oursLoaded));
-    std::printf("first round alone: open %.2f ms (peer %.2f ms); %lld scrolled frames (peer %lld)\n",
-                firstOurs.firstFrameMs, firstPeer.firstFrameMs, qlonglong(oursScroll.size()), qlonglong(peerScroll.size()));
     std::fflush(stdout);
-    peer.close();
-    ours.close();
     app::Repo::setClient(nullptr);
     return 0;
 }

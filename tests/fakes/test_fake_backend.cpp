@@ -128,6 +128,43 @@ private slots:
         }
     }
 
+    // A recording's segments are read page by page in idx order; each page looks at its own rows once the table
+    // has not changed since the last read, however many segments the table holds, and a change is seen at once.
+    void segmentPagesCostTheirOwnRows() {
+        const QString mine = backend().insertRow("recordings", {{"user_id", uid_}}).value("id").toString();
+        const QString other = backend().insertRow("recordings", {{"user_id", uid_}}).value("id").toString();
+        const QString theirs = backend().insertRow("recordings", {{"user_id", "someone-else"}}).value("id").toString();
+        constexpr int kMine = 1000, kPage = 100;
+        // Stored out of order and interleaved with other recordings' segments.
+        for (int i = kMine - 1; i >= 0; --i) {
+            backend().insertRow("segments", {{"recording_id", mine}, {"idx", i}, {"text", QString::number(i)}});
+            backend().insertRow("segments", {{"recording_id", other}, {"idx", i}});
+            backend().insertRow("segments", {{"recording_id", theirs}, {"idx", i}});
+        }
+        const auto page = [&](const QString& rec, int offset) {
+            return testing::run(client_->from("segments").eq("recording_id", rec).order("idx", true).limit(kPage).offset(offset).get());
+        };
+        QCOMPARE(page(mine, 0).size(), kPage);
+        int next = 0;
+        for (int offset = 0; offset <= kMine; offset += kPage) {
+            const qint64 before = backend().rowsExamined();
+            const QJsonArray rows = page(mine, offset);
+            QVERIFY2(backend().rowsExamined() - before <= kPage, qPrintable(QString::number(offset)));
+            for (const auto& r : rows) {
+                QCOMPARE(r.toObject().value("idx").toInt(), next);
+                QCOMPARE(r.toObject().value("text").toString(), QString::number(next));
+                ++next;
+            }
+        }
+        QCOMPARE(next, kMine);
+        QCOMPARE(page(theirs, 0).size(), 0);
+
+        backend().insertRow("segments", {{"recording_id", mine}, {"idx", kMine}});
+        QCOMPARE(page(mine, kMine).size(), 1);
+        backend().updateRow("recordings", mine, {{"user_id", "someone-else"}});
+        QCOMPARE(page(mine, 0).size(), 0);
+    }
+
     // The hosted service's own client speaks the serializer 2.0.0 (frames as arrays); the older one (objects)
     // still works, and one it does not know is turned away.
     void theLiveFeedSpeaksBothSerializers_data() {
