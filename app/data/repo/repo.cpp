@@ -269,14 +269,13 @@ namespace {
 // Every listener of one stream shares it: they are handed the same lists, and a listener that comes later (a page
 // opened again) gets the list already read instead of reading every row once more.
 template <typename T>
-std::function<void(const QJsonArray&)> typedList(const char* table, bool skipDeleted,
+std::function<void(const QJsonArray&)> typedList(const QString& stream, const char* table, bool skipDeleted,
                                                  std::function<void(const QList<T>&)> onList) {
     static QHash<QString, std::weak_ptr<rows::LiveList<T>>> shared;
-    const QString key = QString::fromLatin1(table) + (skipDeleted ? QStringLiteral("/live") : QString());
-    std::shared_ptr<rows::LiveList<T>> list = shared.value(key).lock();
+    std::shared_ptr<rows::LiveList<T>> list = shared.value(stream).lock();
     if (!list) {
         list = std::make_shared<rows::LiveList<T>>(table, skipDeleted);
-        shared.insert(key, list);
+        shared.insert(stream, list);
     }
     return [onList = std::move(onList), list = std::move(list)](const QJsonArray& rows) { onList(list->update(rows)); };
 }
@@ -293,8 +292,9 @@ backend::FeedSpec mine(const char* table, const char* orderColumn, bool ascendin
 }  // namespace
 
 LiveSubscription* Repo::recordings(QObject* context, std::function<void(const QList<Recording>&)> onList) {
-    return live(QStringLiteral("recordings?user_id=uid"), [] { return mine("recordings", "recorded_at", false); },
-                context, typedList<Recording>("recordings", true, std::move(onList)));
+    const QString key = QStringLiteral("recordings?user_id=uid");
+    return live(key, [] { return mine("recordings", "recorded_at", false); }, context,
+                typedList<Recording>(key, "recordings", true, std::move(onList)));
 }
 
 LiveSubscription* Repo::recording(const QString& id, QObject* context,
@@ -316,13 +316,15 @@ LiveSubscription* Repo::recording(const QString& id, QObject* context,
 }
 
 LiveSubscription* Repo::tasks(QObject* context, std::function<void(const QList<TaskItem>&)> onList) {
-    return live(QStringLiteral("tasks?user_id=uid"), [] { return mine("tasks", "created_at", false); }, context,
-                typedList<TaskItem>("tasks", false, std::move(onList)));
+    const QString key = QStringLiteral("tasks?user_id=uid");
+    return live(key, [] { return mine("tasks", "created_at", false); }, context,
+                typedList<TaskItem>(key, "tasks", false, std::move(onList)));
 }
 
 LiveSubscription* Repo::support(QObject* context, std::function<void(const QList<SupportMsg>&)> onList) {
-    return live(QStringLiteral("support_messages?user_id=uid"), [] { return mine("support_messages", "created_at", true); },
-                context, typedList<SupportMsg>("support_messages", false, std::move(onList)));
+    const QString key = QStringLiteral("support_messages?user_id=uid");
+    return live(key, [] { return mine("support_messages", "created_at", true); }, context,
+                typedList<SupportMsg>(key, "support_messages", false, std::move(onList)));
 }
 
 }  // namespace app
