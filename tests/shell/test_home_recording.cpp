@@ -272,7 +272,7 @@ private slots:
         auto* home = rig.show(1280);
         QTRY_VERIFY(home->wide());
         testing::run(home->_record());
-        QVERIFY(rig.snacks()->texts().contains(QStringLiteral("Нет доступа к микрофону или звуку компьютера")));
+        QTRY_VERIFY(rig.snacks()->texts().contains(QStringLiteral("Нет доступа к микрофону или звуку компьютера")));
         QVERIFY(!s.recorder());
         QVERIFY(!home->recBar()->isVisible());
     }
