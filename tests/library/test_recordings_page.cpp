@@ -541,9 +541,13 @@ private slots:
             bar->setValue(y);
             QVERIFY(tilesAboutTheView());
         }
-        bar->setValue(bar->maximum());
+        // The end as it stands once the rows just measured have settled the column's height.
+        const auto lastAtTheEnd = [&] {
+            bar->setValue(bar->maximum());
+            return page->tiles().last()->recording().title;
+        };
+        QTRY_COMPARE(lastAtTheEnd(), QStringLiteral("Старая запись 399"));
         QVERIFY(tilesAboutTheView());
-        QCOMPARE(page->tiles().last()->recording().title, QStringLiteral("Старая запись 399"));
         QVERIFY2(made.size() < 60, qPrintable(QString::number(made.size())));
         // The end of the list leaves its room below the last tile.
         QCOMPARE(page->column()->height() - page->tiles().last()->geometry().bottom() - 1,
