@@ -14,11 +14,12 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QPromise>
+#include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <memory>
 #include <qcoro/qcorofuture.h>
-#include <qcoro/qcoronetworkreply.h>
 
 namespace app::pdf {
 namespace {
@@ -36,47 +37,118 @@ QThreadPool& photoPool() {
     return pool;
 }
 
-// Owned by the application object, so it goes before the network stack does.
-QNetworkAccessManager& network() {
-    static QPointer<QNetworkAccessManager> nam;
-    if (!nam) nam = new QNetworkAccessManager(QCoreApplication::instance());
-    return *nam;
-}
+// Photo bodies are taken in on a thread of their own: the first touch of a few megabytes of fresh memory costs
+// the thread that makes it tens of milliseconds on some machines, and ten photos side by side would make the
+// window stutter while "Готовлю PDF…" shows.
+class FetchThread {
+public:
+    static FetchThread& instance() {
+        static FetchThread* fetch = [] {
+            auto* f = new FetchThread;
+            // Before the application object goes: a running thread may not outlive it.
+            qAddPostRoutine([] { delete fetch; });
+            return f;
+        }();
+        return *fetch;
+    }
 
-// Gives the reply up once its time is over, whether bytes still trickle in or not (a transfer time-out fires only
-// when nothing arrives).
-QCoro::Task<> giveUpAfter(QPointer<QNetworkReply> reply, std::chrono::milliseconds limit) {
-    co_await core::delay(limit);
-    if (reply && reply->isRunning()) reply->abort();
-}
+    // Runs fn on the fetch thread, with its network manager.
+    template <typename Fn>
+    void post(Fn fn) {
+        QMetaObject::invokeMethod(
+            context_,
+            [this, fn = std::move(fn)]() mutable {
+                if (!network_) network_ = new QNetworkAccessManager(context_);
+                fn(*network_);
+            },
+            Qt::QueuedConnection);
+    }
 
-}  // namespace
+    ~FetchThread() {
+        QMetaObject::invokeMethod(context_, [this] { delete context_; }, Qt::BlockingQueuedConnection);
+        thread_.quit();
+        thread_.wait();
+    }
 
-QCoro::Task<std::optional<QByteArray>> download(QUrl url, std::chrono::milliseconds limit) {
+private:
+    FetchThread() {
+        thread_.setObjectName(QStringLiteral("photo fetch"));
+        context_->moveToThread(&thread_);
+        thread_.start();
+    }
+
+    QThread thread_;
+    QObject* context_ = new QObject;
+    QNetworkAccessManager* network_ = nullptr;  // lives on the fetch thread, a child of the context
+};
+
+// One download, shared by the coroutine that waits for it and the fetch thread that runs it.
+struct Transfer {
+    QPromise<std::optional<QByteArray>> promise;
+    QPointer<QNetworkReply> reply;  // touched on the fetch thread only
+    bool givenUp = false;           // likewise
+};
+
+void start(const std::shared_ptr<Transfer>& transfer, QUrl url, QNetworkAccessManager& network) {
+    transfer->promise.start();
+    if (transfer->givenUp) {
+        transfer->promise.addResult(std::nullopt);
+        transfer->promise.finish();
+        return;
+    }
     QNetworkRequest request{url};
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    QPointer<QNetworkReply> reply = network().get(request);
-    // The body is taken a slice at a time as it comes: copied out whole at the end, ten photos of a few megabytes
-    // would hold the event loop for a noticeable while.
+    QNetworkReply* reply = network.get(request);
+    transfer->reply = reply;
+    // The body is taken a slice at a time as it comes, straight into its place.
     reply->setReadBufferSize(kReadSlice);
     auto body = std::make_shared<QByteArray>();
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, body] {
         const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
         if (announced > 0 && announced <= ImageLoader::kMaxBytes) body->reserve(announced);
     });
-    QObject::connect(reply, &QIODevice::readyRead, reply, [reply, body] { body->append(reply->readAll()); });
+    QObject::connect(reply, &QIODevice::readyRead, reply, [reply, body] {
+        const qint64 available = reply->bytesAvailable();
+        if (available <= 0) return;
+        const qsizetype at = body->size();
+        body->resize(at + available);
+        body->resize(at + std::max<qint64>(reply->read(body->data() + at, available), 0));
+    });
     // A body past the viewer's cap is cut off as soon as it is known, announced or not.
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
-        if (reply && (received > ImageLoader::kMaxBytes || total > ImageLoader::kMaxBytes)) reply->abort();
+        if (received > ImageLoader::kMaxBytes || total > ImageLoader::kMaxBytes) reply->abort();
     });
-    core::launch(giveUpAfter(reply, std::max(limit, std::chrono::milliseconds(0))));
-    co_await reply.data();
-    if (!reply) co_return std::nullopt;
-    reply->deleteLater();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() != QNetworkReply::NoError || status != 200) co_return std::nullopt;
-    body->append(reply->readAll());
-    co_return std::move(*body);
+    QObject::connect(reply, &QNetworkReply::finished, reply, [transfer, reply, body] {
+        reply->deleteLater();
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const bool ok = reply->error() == QNetworkReply::NoError && status == 200;
+        if (ok) body->append(reply->readAll());
+        transfer->promise.addResult(ok ? std::optional<QByteArray>(std::move(*body)) : std::nullopt);
+        transfer->promise.finish();
+    });
+}
+
+// Gives the transfer up once its time is over, whether bytes still trickle in or not (a transfer time-out fires
+// only when nothing arrives). It does not keep an ended transfer, whose result holds the whole body.
+QCoro::Task<> giveUpAfter(std::weak_ptr<Transfer> weak, std::chrono::milliseconds limit) {
+    co_await core::delay(limit);
+    const std::shared_ptr<Transfer> transfer = weak.lock();
+    if (!transfer) co_return;
+    FetchThread::instance().post([transfer](QNetworkAccessManager&) {
+        transfer->givenUp = true;
+        if (transfer->reply && transfer->reply->isRunning()) transfer->reply->abort();
+    });
+}
+
+}  // namespace
+
+QCoro::Task<std::optional<QByteArray>> download(QUrl url, std::chrono::milliseconds limit) {
+    auto transfer = std::make_shared<Transfer>();
+    QFuture<std::optional<QByteArray>> done = transfer->promise.future();
+    FetchThread::instance().post([transfer, url](QNetworkAccessManager& network) { start(transfer, url, network); });
+    core::launch(giveUpAfter(transfer, std::max(limit, std::chrono::milliseconds(0))));
+    co_await done;
+    co_return done.result();
 }
 
 namespace {
