@@ -148,12 +148,16 @@ int main(int argc, char** argv) {
         if (n != kRows) fail("a row was not read");
     }
 
+    // Pairwise: each round's ours ÷ the peer's of the same round, then the median.
+    std::vector<double> ratios;
+    for (size_t i = 0; i < ours.size(); ++i)
+        if (peer[i] > 0) ratios.push_back(ours[i] / peer[i]);
     const double a = median(ours), b = median(peer);
     std::printf("live event on a %d-row list, until the repository publishes it (median of %d rounds)\n", kRows,
                 rounds);
     std::printf("project: change -> Repo::recordings list   %8.3f ms   (goal: at most 10 ms)\n", a);
     std::printf("peer:    QJsonDocument::fromJson, %d rows %8.3f ms\n", kRows, b);
-    std::printf("ratio:   %.3f\n", b > 0 ? a / b : 0.0);
+    std::printf("ratio:   %.3f (median of the rounds' ratios)\n", ratios.empty() ? 0.0 : median(ratios));
     std::printf("for comparison, a full re-read: Recording::fromMap of all %d rows %.1f ms\n", kRows, median(reads));
 
     app::Repo::setClient(nullptr);

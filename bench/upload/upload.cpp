@@ -3,9 +3,10 @@
 // upload, in alternating rounds (ours first in odd rounds, curl first in even ones). Every measurement gets a fresh
 // dev stack, so neither side meets a server already holding the other's data. curl's figure is the wall time of its
 // process, reading the file included, with "Expect: 100-continue" off (the fake never answers it, and curl would
-// wait a second for it). Prints the medians, the ratio (curl's time ÷ ours; goal: at least 0.85) and, beside them,
-// this process's peak resident memory above its idle figure (goal: within 32 MB). The dev stack's CPU time is
-// printed beside each figure: near the wall time it shows a busy server, well below it a server waiting for us.
+// wait a second for it). Prints the medians, the ratio (curl's time ÷ ours, each round's, then their median; goal:
+// at least 0.85) and, beside them, this process's peak resident memory above its idle figure (goal: within 32 MB).
+// The dev stack's CPU time is printed beside each figure: near the wall time it shows a busy server, well below it
+// a server waiting for us.
 //
 //   bench_upload [MEBIBYTES [ROUNDS]]
 #include "app/data/delivery/uploader.h"
@@ -271,7 +272,14 @@ QCoro::Task<int> runBench(qint64 mebibytes, int rounds) {
     };
     const double p = summary("uploader (tus, 6 MiB chunks)", project, projectServer);
     const double c = summary("curl (one streamed request)", curl, curlServer);
-    out << QStringLiteral("ratio (curl's time / ours)    %1 (goal: at least 0.85)").arg(c / p, 0, 'f', 2) << Qt::endl;
+    // Pairwise: each round's curl time ÷ ours of the same round, then the median.
+    std::vector<double> ratios;
+    for (size_t i = 0; i < project.size() && i < curl.size(); ++i)
+        if (project[i] > 0) ratios.push_back(curl[i] / project[i]);
+    out << QStringLiteral("ratio (curl's time / ours)    %1 (median of the rounds' ratios; of the medians %2; goal: at least 0.85)")
+               .arg(median(ratios), 0, 'f', 2)
+               .arg(c / p, 0, 'f', 2)
+        << Qt::endl;
     out << QStringLiteral("peak memory above idle        %1 MB (goal: within 32 MB; idle %2 MB, peak %3 MB)")
                .arg((memory.peakKb - memory.idleKb) / 1024.0, 0, 'f', 1)
                .arg(memory.idleKb / 1024.0, 0, 'f', 1)
