@@ -31,10 +31,18 @@ private:
 class TranscriptTab : public QWidget {
     Q_OBJECT
 public:
-    TranscriptTab(Recording recording, QList<Segment> segments, SeekFn onSeek, QWidget* parent = nullptr);
+    // complete: whether segments is the whole transcript; if not, the later pages come through append() and the
+    // end through finish(), and until its first turn the tab shows that it is waiting (not "no speech").
+    TranscriptTab(Recording recording, QList<Segment> segments, SeekFn onSeek, QWidget* parent = nullptr,
+                  bool complete = true);
     ~TranscriptTab() override;
     // The row changed with the same processing time (speaker names, title): shown in place, scroll kept.
     void setRecording(const Recording& recording);
+    // The next page of the transcript, in order: what is shown stays where it is and the new turns go below.
+    void append(const QList<Segment>& page);
+    // No page follows.
+    void finish();
+    [[nodiscard]] bool complete() const;
 
 private:
     struct Impl;
