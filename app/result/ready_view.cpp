@@ -138,7 +138,7 @@ struct ReadyView::Impl {
         tabs->setHeader(header);
         transcript = nullptr;
         // Each tab is made when it is first opened, from what the view holds then: the open pays for one tab.
-        tabs->addTab(QStringLiteral("Итог"), [this] { return new SummaryTab(summary, recording.title, seek); });
+        tabs->addTab(QStringLiteral("Итог"), [this] { return new SummaryTab(summary, recording.title, seek, nullptr, true); });
         tabs->addTab(QStringLiteral("Текст"), [this] {
             transcript = new TranscriptTab(recording, segments, seek, nullptr, transcriptComplete);
             return transcript;
@@ -219,9 +219,10 @@ struct ReadyView::Impl {
         showFailure(error);
     }
 
-    // The summary and the transcript are asked for at once. The tabs show as soon as the summary is in (the
-    // header comes from the row, which the view has from the start); the transcript follows page by page. A
-    // failure of either is the load's.
+    // The tabs show as soon as the summary is in (the header comes from the row, which the view has from the
+    // start), and the transcript is asked for then and follows page by page. Asked together, the server would
+    // answer a page of a thousand segments beside the summary and the summary would come later, holding the
+    // first frame. A failure of either is the load's.
     static QCoro::Task<> load(QPointer<ReadyView> self) {
         if (!self) co_return;
         Impl* d = self->d;
@@ -234,9 +235,6 @@ struct ReadyView::Impl {
         d->transcript = nullptr;
         const auto current = [self, seq] { return self && self->d->loadSeq == seq; };
         QCoro::Task<std::optional<Summary>> summaryTask = Repo::summary(id);
-        QCoro::Task<> pagesTask = Repo::segmentPages(id, [self, seq](QList<Segment> page) {
-            if (self && self->d->loadSeq == seq) self->d->addPage(std::move(page));
-        });
         std::optional<Summary> summary;
         try {
             summary = co_await std::move(summaryTask);
@@ -252,6 +250,9 @@ struct ReadyView::Impl {
         d->buildContent();
         emit self->loaded();
 
+        QCoro::Task<> pagesTask = Repo::segmentPages(id, [self, seq](QList<Segment> page) {
+            if (self && self->d->loadSeq == seq) self->d->addPage(std::move(page));
+        });
         try {
             co_await std::move(pagesTask);
         } catch (...) {

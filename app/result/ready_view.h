@@ -40,9 +40,9 @@ public:
     // load (the failure and its retry on screen) nothing is kept.
     void afterTranscript(const QString& name, std::function<void()> then);
 
-    // Loads the transcript and the summary again (both at once); the waiting text shows until the summary is in
-    // and the tabs show then, the transcript arriving page by page into its tab; the failure of either shows the
-    // failure with a retry. A result that arrives after the view has gone is dropped. Ends with the transcript.
+    // Loads the summary and the transcript again; the waiting text shows until the summary is in and the tabs
+    // show then, the transcript arriving page by page into its tab; the failure of either shows the failure with
+    // a retry. A result that arrives after the view has gone is dropped. Ends with the transcript.
     QCoro::Task<> reload();
     // Waiting for a load or for an action that ends in one; the text shown then (empty: "Открываю…").
     [[nodiscard]] bool loading() const;

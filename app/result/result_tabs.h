@@ -19,9 +19,14 @@ using SeekFn = std::function<void(qint64 ms)>;
 class SummaryTab : public QWidget {
     Q_OBJECT
 public:
-    // summary: none when the recording has no summary row (the tab shows its empty text).
-    SummaryTab(std::optional<Summary> summary, QString title, SeekFn onSeek, QWidget* parent = nullptr);
+    // summary: none when the recording has no summary row (the tab shows its empty text). A staged tab builds its
+    // first screenful at once and the pieces below it in the following turns of the event loop, so a long
+    // summary costs the first frame only what that frame shows.
+    SummaryTab(std::optional<Summary> summary, QString title, SeekFn onSeek, QWidget* parent = nullptr,
+               bool staged = false);
     ~SummaryTab() override;
+    // Every piece is built.
+    [[nodiscard]] bool complete() const;
 
 private:
     struct Impl;

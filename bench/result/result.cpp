@@ -43,10 +43,12 @@
 #include <QTextEdit>
 #include <QThread>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -69,38 +71,74 @@ bool spinUntil(Pred done, int timeoutMs = kTimeoutMs) {
     std::exit(1);
 }
 
-// Notes the end of the first frame in which the watched widget paints after arm(): its paint event, then the
-// rest of that frame (the flush to the window), which is over when the event loop next turns.
+// Notes the end of the first frame in which the watched widget paints after arm(): the end of the window's update
+// request that paints it and flushes the picture (see FrameHost), or, for a paint outside one, the next turn of
+// the event loop.
 class FrameWatch : public QObject {
 public:
+    FrameWatch() { all().push_back(this); }
+    ~FrameWatch() override { std::erase(all(), this); }
     void watch(QWidget* w) {
         if (watched_) watched_->removeEventFilter(this);
         watched_ = w;
         if (w) w->installEventFilter(this);
     }
-    void arm() { done_ = false; }
+    void arm() {
+        done_ = false;
+        painted_ = false;
+    }
     [[nodiscard]] bool done() const { return done_; }
     // When that frame was over.
     [[nodiscard]] qint64 doneNs() const { return doneNs_; }
+    // A window has painted and flushed a frame.
+    static void frameEnded() {
+        const qint64 now = nowNs();
+        for (FrameWatch* w : all())
+            if (w->painted_ && !w->done_) {
+                w->painted_ = false;
+                w->doneNs_ = now;
+                w->done_ = true;
+            }
+    }
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override {
-        if (o == watched_ && e->type() == QEvent::Paint && !armedPaint_ && !done_) {
-            armedPaint_ = true;
-            QTimer::singleShot(0, this, [this] {
-                armedPaint_ = false;
-                doneNs_ = nowNs();
-                done_ = true;
-            });
+        if (o == watched_ && e->type() == QEvent::Paint && !done_ && !painted_) {
+            painted_ = true;
+            // A window's first frame is painted when it is exposed, outside an update request: that frame is over
+            // when the event loop next turns.
+            QTimer::singleShot(0, this, [] { frameEnded(); });
         }
         return false;
     }
 
 private:
+    static std::vector<FrameWatch*>& all() {
+        static std::vector<FrameWatch*> v;
+        return v;
+    }
     QPointer<QWidget> watched_;
-    bool armedPaint_ = false;
+    bool painted_ = false;
     bool done_ = true;
     qint64 doneNs_ = 0;
+};
+
+// A window whose frames the watches see end: Qt paints and flushes a window's frame inside its update request.
+class FrameHost : public QWidget {
+public:
+    explicit FrameHost(QWidget* child) {
+        auto* box = new QVBoxLayout(this);
+        box->setContentsMargins(0, 0, 0, 0);
+        box->addWidget(child);
+        resize(kWindow);
+    }
+
+protected:
+    bool event(QEvent* e) override {
+        const bool handled = QWidget::event(e);
+        if (e->type() == QEvent::UpdateRequest) FrameWatch::frameEnded();
+        return handled;
+    }
 };
 
 double msSince(qint64 startNs, const FrameWatch& watch) { return double(watch.doneNs() - startNs) / 1e6; }
@@ -244,10 +282,10 @@ public:
         stalls.start();
         edit_ = new QTextEdit;
         edit_->setReadOnly(true);
-        edit_->resize(kWindow);
+        host_ = new FrameHost(edit_);
         watch_.watch(edit_->viewport());
         edit_->setPlainText(text_);
-        edit_->show();
+        host_->show();
         if (!spinUntil([&] { return watch_.done(); })) fail(QStringLiteral("the text edit painted nothing"));
         const double first = msSince(start, watch_);
         // Its first frame holds the whole text.
@@ -257,7 +295,8 @@ public:
     QList<double> scroll() { return scrollFrames(watch_, edit_->verticalScrollBar(), 0, edit_->viewport()->height()); }
 
     void close() {
-        delete edit_;
+        delete host_;
+        host_ = nullptr;
         edit_ = nullptr;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         spinUntil([] { return false; }, 50);
@@ -266,6 +305,7 @@ public:
 private:
     QString text_;
     QTextEdit* edit_ = nullptr;
+    FrameHost* host_ = nullptr;
     FrameWatch watch_;
 };
 
@@ -306,9 +346,10 @@ int main(int argc, char** argv) {
     const QString uid = client.auth().currentSession()->userId();
     // The home screen's stand-in: a navigator with a first page, shown and painted, and the user's recordings list
     // live, as the home screen holds it.
-    kit::Navigator nav(new kit::Page);
-    nav.resize(kWindow);
-    nav.show();
+    auto* navigator = new kit::Navigator(new kit::Page);
+    kit::Navigator& nav = *navigator;
+    FrameHost window(navigator);
+    window.show();
     int lists = 0;
     app::Repo::recordings(&nav, [&lists](const QList<app::Recording>&) { ++lists; });
     spinUntil([] { return false; }, 500);

@@ -148,8 +148,8 @@ private slots:
     void theTabsShowWithTheSummaryAndTheTranscriptFollowsPageByPage() {
         showWindow(800);
         const Recording r = seedLong();
-        // Every page of the transcript is slow: both halves are asked for at once, the tabs show as soon as the
-        // summary is in, and the transcript's three pages follow one by one.
+        // Every page of the transcript is slow: the tabs show as soon as the summary is in, and the transcript's
+        // three pages follow one by one.
         rig_->backend->setDelay("/rest/v1/segments", 300);
         ReadyView* view = open(r);
         QSignalSpy loaded(view, &ReadyView::loaded);
@@ -163,7 +163,6 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(view->tabs(), 10000);
         QCOMPARE(loaded.count(), 1);
         QCOMPARE(rig_->backend->count("GET", "/rest/v1/summaries"), 1);
-        QVERIFY(rig_->backend->count("GET", "/rest/v1/segments") >= 1);
         QVERIFY(!view->transcriptComplete());
         QVERIFY(!view->loading());
         QVERIFY(view->summary());
