@@ -28,6 +28,9 @@ public:
     // Every piece is built.
     [[nodiscard]] bool complete() const;
 
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
 private:
     struct Impl;
     Impl* d;

@@ -55,6 +55,7 @@ constexpr int kRowGap = 10;
 // points), and the rest in turns of the event loop of at most kStagedStepNs each.
 constexpr std::size_t kFirstPieces = 8;
 constexpr qint64 kStagedStepNs = 3'000'000;
+constexpr int kStagedWaitMs = 100;
 
 // ---- pieces ----
 
@@ -443,9 +444,9 @@ void SummaryTab::Impl::build(bool staged) {
     rest = std::move(steps);
     later = new QTimer(tab);
     later->setSingleShot(true);
-    later->setInterval(0);
     QObject::connect(later, &QTimer::timeout, tab, [this] { buildLater(); });
-    later->start();
+    // The rest waits for the first frame (see paintEvent), or a moment when the tab is not painted.
+    later->start(kStagedWaitMs);
 }
 
 // Pieces below the first screenful, added under what is shown, so nothing on screen moves.
@@ -457,7 +458,7 @@ void SummaryTab::Impl::buildLater() {
         rest.pop_front();
         step();
     }
-    if (!rest.empty()) later->start();
+    if (!rest.empty()) later->start(0);
 }
 
 SummaryTab::SummaryTab(std::optional<Summary> summary, QString title, SeekFn onSeek, QWidget* parent, bool staged)
@@ -468,6 +469,12 @@ SummaryTab::SummaryTab(std::optional<Summary> summary, QString title, SeekFn onS
 }
 
 bool SummaryTab::complete() const { return d->rest.empty(); }
+
+void SummaryTab::paintEvent(QPaintEvent* e) {
+    QWidget::paintEvent(e);
+    // The first frame is on its way to the screen: the pieces below it follow from the next turn on.
+    if (!d->rest.empty() && d->later && d->later->interval() != 0) d->later->start(0);
+}
 
 SummaryTab::~SummaryTab() { delete d; }
 
