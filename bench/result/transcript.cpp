@@ -200,13 +200,14 @@ int main(int argc, char** argv) {
             QScrollBar* bar = nullptr;
             open(tab, &w, &bar);
             const std::vector<double> a = scrollFrames(w.get(), bar);
-            open(editor, &w, &bar);
-            const std::vector<double> b = scrollFrames(w.get(), bar);
-            w.reset();
-            if (a.empty() || b.empty()) fail("nothing was scrolled");
+            if (a.empty()) fail("nothing was scrolled");
             frames = a.size();
             tabMedian.push_back(median(a));
             tabMax.push_back(maxOf(a));
+            open(editor, &w, &bar);
+            const std::vector<double> b = scrollFrames(w.get(), bar);
+            w.reset();
+            if (b.empty()) fail("nothing was scrolled");
             editorMedian.push_back(median(b));
             editorMax.push_back(maxOf(b));
             tabJump.push_back(jump(tab));
