@@ -366,8 +366,11 @@ void ReadyView::afterTranscript(const QString& name, std::function<void()> then)
     }
     // A failed load has nothing coming: its failure is on screen, and a retry starts afresh.
     if (!d->transcriptPending) return;
-    for (const auto& waiting : std::as_const(d->afterTranscript))
-        if (waiting.first == name) return;
+    for (auto& waiting : d->afterTranscript)
+        if (waiting.first == name) {
+            waiting.second = std::move(then);
+            return;
+        }
     d->afterTranscript.append({name, std::move(then)});
 }
 const std::optional<Summary>& ReadyView::summary() const { return d->summary; }

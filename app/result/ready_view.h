@@ -36,8 +36,9 @@ public:
     [[nodiscard]] const std::optional<Summary>& summary() const;
     // Runs then once the whole transcript is in: at once when it is, else when its last page has arrived. An
     // action that reads the transcript waits so, and never sees a part of it. A second ask with the same name
-    // while waiting is the same ask; a failed load or the view's going drops what waits, and after a failed
-    // load (the failure and its retry on screen) nothing is kept.
+    // while waiting takes the first one's place (one share, one dialog, the PDF last chosen); a failed load or
+    // the view's going drops what waits, and after a failed load (the failure and its retry on screen) nothing
+    // is kept.
     void afterTranscript(const QString& name, std::function<void()> then);
 
     // Loads the summary and the transcript again; the waiting text shows until the summary is in and the tabs
