@@ -66,7 +66,12 @@ struct ReadyView::Impl {
     ReadyView* q;
     Recording recording;
     QList<Segment> segments;
+    bool transcriptComplete = false;
+    // A load is running whose transcript has not ended yet.
+    bool transcriptPending = false;
     std::optional<Summary> summary;
+    // What waits for the whole transcript, by name, in the order asked.
+    QList<std::pair<QString, std::function<void()>>> afterTranscript;
     bool loading = true;
     QString busyText;
     quint64 loadSeq = 0;
@@ -133,9 +138,9 @@ struct ReadyView::Impl {
         tabs->setHeader(header);
         transcript = nullptr;
         // Each tab is made when it is first opened, from what the view holds then: the open pays for one tab.
-        tabs->addTab(QStringLiteral("Итог"), [this] { return new SummaryTab(summary, recording.title, seek); });
+        tabs->addTab(QStringLiteral("Итог"), [this] { return new SummaryTab(summary, recording.title, seek, nullptr, true); });
         tabs->addTab(QStringLiteral("Текст"), [this] {
-            transcript = new TranscriptTab(recording, segments, seek);
+            transcript = new TranscriptTab(recording, segments, seek, nullptr, transcriptComplete);
             return transcript;
         });
         tabs->addTab(QStringLiteral("Задачи"), [this] { return new TasksTab(recording.id); });
@@ -152,7 +157,10 @@ struct ReadyView::Impl {
             if (self) routes::openPrepare(self, self->d->recording.id);
         };
         h.speakers = [self] {
-            if (self) core::launch(self, editSpeakers(self.data(), self->d->recording, self->d->segments), {});
+            if (!self) return;
+            self->afterTranscript(QStringLiteral("speakers"), [self] {
+                if (self) core::launch(self, editSpeakers(self.data(), self->d->recording, self->d->segments), {});
+            });
         };
         h.moveToShelf = [self] {
             if (self) core::launch(self, showMoveSheet(self.data(), self->d->recording), {});
@@ -193,41 +201,73 @@ struct ReadyView::Impl {
         heart->setIconName(recording.favorite ? QStringLiteral("favorite") : QStringLiteral("favorite_border"));
     }
 
+    // A page of this load's transcript: kept, and handed to the tab when it is made (else the tab takes all
+    // that has come when it is first opened).
+    void addPage(QList<Segment> page) {
+        if (transcript) transcript->append(page);
+        segments.append(std::move(page));
+    }
+
+    void fail(std::exception_ptr failed) {
+        ++loadSeq;  // what is still on its way belongs to no load now
+        transcriptPending = false;
+        loading = false;
+        busyText.clear();
+        afterTranscript.clear();
+        const QString error = core::errorText(failed);
+        qCWarning(lcReady) << "the result could not be loaded:" << error;
+        showFailure(error);
+    }
+
+    // The tabs show as soon as the summary is in (the header comes from the row, which the view has from the
+    // start), and the transcript is asked for then and follows page by page. Asked together, the server would
+    // answer a page of a thousand segments beside the summary and the summary would come later, holding the
+    // first frame. A failure of either is the load's.
     static QCoro::Task<> load(QPointer<ReadyView> self) {
         if (!self) co_return;
         Impl* d = self->d;
         const quint64 seq = ++d->loadSeq;
         const QString id = d->recording.id;
-        // Both at once; a failure of either is the load's.
-        QCoro::Task<QList<Segment>> segmentsTask = Repo::segments(id);
+        d->segments.clear();
+        d->transcriptComplete = false;
+        d->transcriptPending = true;
+        // The tabs are made again from this load; the old transcript tab takes none of its pages.
+        d->transcript = nullptr;
+        const auto current = [self, seq] { return self && self->d->loadSeq == seq; };
         QCoro::Task<std::optional<Summary>> summaryTask = Repo::summary(id);
-        std::exception_ptr failed;
-        QList<Segment> segments;
         std::optional<Summary> summary;
-        try {
-            segments = co_await std::move(segmentsTask);
-        } catch (...) {
-            failed = std::current_exception();
-        }
         try {
             summary = co_await std::move(summaryTask);
         } catch (...) {
-            if (!failed) failed = std::current_exception();
-        }
-        if (!self || self->d->loadSeq != seq) co_return;
-        d = self->d;
-        d->loading = false;
-        d->busyText.clear();
-        if (failed) {
-            const QString error = core::errorText(failed);
-            qCWarning(lcReady) << "the result could not be loaded:" << error;
-            d->showFailure(error);
+            if (current()) self->d->fail(std::current_exception());
             co_return;
         }
-        d->segments = std::move(segments);
+        if (!current()) co_return;
+        d = self->d;
         d->summary = std::move(summary);
+        d->loading = false;
+        d->busyText.clear();
         d->buildContent();
         emit self->loaded();
+
+        QCoro::Task<> pagesTask = Repo::segmentPages(id, [self, seq](QList<Segment> page) {
+            if (self && self->d->loadSeq == seq) self->d->addPage(std::move(page));
+        });
+        try {
+            co_await std::move(pagesTask);
+        } catch (...) {
+            if (current()) self->d->fail(std::current_exception());
+            co_return;
+        }
+        if (!current()) co_return;
+        d = self->d;
+        d->transcriptComplete = true;
+        d->transcriptPending = false;
+        if (d->transcript) d->transcript->finish();
+        emit self->transcriptLoaded();
+        if (!current()) co_return;
+        const auto waiting = std::exchange(self->d->afterTranscript, {});
+        for (const auto& [name, then] : waiting) then();
     }
 
     static QCoro::Task<> acceptSuggestion(QPointer<ReadyView> self, QString id, Folder folder) {
@@ -317,6 +357,22 @@ QList<QWidget*> ReadyView::appBarActions() const {
 
 kit::MenuButton* ReadyView::menu() const { return d->menu; }
 const QList<Segment>& ReadyView::segments() const { return d->segments; }
+bool ReadyView::transcriptComplete() const { return d->transcriptComplete; }
+
+void ReadyView::afterTranscript(const QString& name, std::function<void()> then) {
+    if (d->transcriptComplete) {
+        then();
+        return;
+    }
+    // A failed load has nothing coming: its failure is on screen, and a retry starts afresh.
+    if (!d->transcriptPending) return;
+    for (auto& waiting : d->afterTranscript)
+        if (waiting.first == name) {
+            waiting.second = std::move(then);
+            return;
+        }
+    d->afterTranscript.append({name, std::move(then)});
+}
 const std::optional<Summary>& ReadyView::summary() const { return d->summary; }
 
 QCoro::Task<> ReadyView::reload() {

@@ -5,6 +5,7 @@
 #include "app/data/records/models.h"
 
 #include <QWidget>
+#include <functional>
 #include <qcoro/qcorotask.h>
 
 namespace kit {
@@ -28,13 +29,21 @@ public:
     // The app bar actions of the view (the heart, the menu); owned by the view, placed by the screen.
     [[nodiscard]] QList<QWidget*> appBarActions() const;
     [[nodiscard]] kit::MenuButton* menu() const;
-    // What the last load brought: the transcript, and the summary (none before the first load, and for a
-    // recording without one).
+    // What the load has brought: the transcript so far (whole once transcriptComplete()), and the summary (none
+    // before the first load, and for a recording without one).
     [[nodiscard]] const QList<Segment>& segments() const;
+    [[nodiscard]] bool transcriptComplete() const;
     [[nodiscard]] const std::optional<Summary>& summary() const;
+    // Runs then once the whole transcript is in: at once when it is, else when its last page has arrived. An
+    // action that reads the transcript waits so, and never sees a part of it. A second ask with the same name
+    // while waiting takes the first one's place (one share, one dialog, the PDF last chosen); a failed load or
+    // the view's going drops what waits, and after a failed load (the failure and its retry on screen) nothing
+    // is kept.
+    void afterTranscript(const QString& name, std::function<void()> then);
 
-    // Loads the transcript and the summary again (both at once); the waiting text shows until both are in, or
-    // the failure with a retry when either fails. A result that arrives after the view has gone is dropped.
+    // Loads the summary and the transcript again; the waiting text shows until the summary is in and the tabs
+    // show then, the transcript arriving page by page into its tab; the failure of either shows the failure with
+    // a retry. A result that arrives after the view has gone is dropped. Ends with the transcript.
     QCoro::Task<> reload();
     // Waiting for a load or for an action that ends in one; the text shown then (empty: "Открываю…").
     [[nodiscard]] bool loading() const;
@@ -57,8 +66,10 @@ public:
     void _pdf();
 
 signals:
-    // A load has ended with content shown.
+    // A load has its content shown: the header, the tabs and the summary (the transcript may still be arriving).
     void loaded();
+    // The whole transcript of the load is in, and in its tab when that tab is made.
+    void transcriptLoaded();
 
 protected:
     void showEvent(QShowEvent* e) override;

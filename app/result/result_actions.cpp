@@ -264,7 +264,10 @@ kit::MenuButton* resultMenu(ReadyView* view) {
         if (choice == QLatin1String("share_sum"))
             core::launch(v, result_actions::shareText(v, v->_summaryText(), v->recording().title), {});
         else if (choice == QLatin1String("share_tr"))
-            core::launch(v, result_actions::shareText(v, v->_transcriptText(), v->recording().title), {});
+            v->afterTranscript(choice, [guard] {
+                if (ReadyView* w = guard.data())
+                    core::launch(w, result_actions::shareText(w, w->_transcriptText(), w->recording().title), {});
+            });
         else if (choice == QLatin1String("move"))
             core::launch(v, showMoveSheet(v, v->recording()), {});
         else if (choice == QLatin1String("mode"))
@@ -368,7 +371,10 @@ QCoro::Task<> pdf(QPointer<ReadyView> view) {
     if (!view || !view->summary()) co_return;
     const std::optional<PdfChoice> choice = co_await askPdfChoice(view);
     if (!choice || !view) co_return;
-    co_await runPdf(view, *choice);
+    // The document holds the whole transcript: one still arriving is waited for.
+    view->afterTranscript(QStringLiteral("pdf"), [view, choice = *choice] {
+        if (view) core::launch(view, runPdf(view, choice), {});
+    });
 }
 
 QCoro::Task<> runPdf(QPointer<ReadyView> view, PdfChoice choice) {

@@ -19,9 +19,17 @@ using SeekFn = std::function<void(qint64 ms)>;
 class SummaryTab : public QWidget {
     Q_OBJECT
 public:
-    // summary: none when the recording has no summary row (the tab shows its empty text).
-    SummaryTab(std::optional<Summary> summary, QString title, SeekFn onSeek, QWidget* parent = nullptr);
+    // summary: none when the recording has no summary row (the tab shows its empty text). A staged tab builds its
+    // first screenful at once and the pieces below it in the following turns of the event loop, so a long
+    // summary costs the first frame only what that frame shows.
+    SummaryTab(std::optional<Summary> summary, QString title, SeekFn onSeek, QWidget* parent = nullptr,
+               bool staged = false);
     ~SummaryTab() override;
+    // Every piece is built.
+    [[nodiscard]] bool complete() const;
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
 
 private:
     struct Impl;
@@ -31,10 +39,18 @@ private:
 class TranscriptTab : public QWidget {
     Q_OBJECT
 public:
-    TranscriptTab(Recording recording, QList<Segment> segments, SeekFn onSeek, QWidget* parent = nullptr);
+    // complete: whether segments is the whole transcript; if not, the later pages come through append() and the
+    // end through finish(), and until its first turn the tab shows that it is waiting (not "no speech").
+    TranscriptTab(Recording recording, QList<Segment> segments, SeekFn onSeek, QWidget* parent = nullptr,
+                  bool complete = true);
     ~TranscriptTab() override;
     // The row changed with the same processing time (speaker names, title): shown in place, scroll kept.
     void setRecording(const Recording& recording);
+    // The next page of the transcript, in order: what is shown stays where it is and the new turns go below.
+    void append(const QList<Segment>& page);
+    // No page follows.
+    void finish();
+    [[nodiscard]] bool complete() const;
 
 private:
     struct Impl;

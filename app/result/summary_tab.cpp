@@ -10,14 +10,20 @@
 #include "kit/icon.h"
 #include "kit/text.h"
 
+#include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QSet>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
+#include <deque>
+#include <functional>
+#include <memory>
 
 namespace app {
 namespace {
@@ -45,6 +51,11 @@ constexpr int kStarPx = 18;
 constexpr int kBoxPadding = 12;
 constexpr int kBlockGap = 24;
 constexpr int kRowGap = 10;
+// A staged tab builds this many pieces at once (more than a screenful: the summary, the first events and key
+// points), and the rest in turns of the event loop of at most kStagedStepNs each.
+constexpr std::size_t kFirstPieces = 8;
+constexpr qint64 kStagedStepNs = 3'000'000;
+constexpr int kStagedWaitMs = 100;
 
 // ---- pieces ----
 
@@ -215,8 +226,12 @@ struct SummaryTab::Impl {
     QString title;
     SeekFn onSeek;
     QVBoxLayout* col = nullptr;
+    // The pieces still to be built, in order (a staged tab), and the turn of the event loop that builds them.
+    std::deque<std::function<void()>> rest;
+    QTimer* later = nullptr;
 
-    void build();
+    void build(bool staged);
+    void buildLater();
     QWidget* event(const EventItem& e);
     QWidget* point(const KeyPoint& k);
     QWidget* explanations(const QJsonArray& items);
@@ -345,7 +360,7 @@ QWidget* SummaryTab::Impl::section(const QString& heading_, const QStringList& i
     return w;
 }
 
-void SummaryTab::Impl::build() {
+void SummaryTab::Impl::build(bool staged) {
     col = new QVBoxLayout(tab);
     col->setContentsMargins(kit::metrics::pagePadding, kit::metrics::pagePadding, kit::metrics::pagePadding,
                             kit::metrics::pagePadding);
@@ -359,24 +374,41 @@ void SummaryTab::Impl::build() {
         col->addSpacing(kBlockGap * 2);
         return;
     }
+    // The pieces in their order, each a step; a row of a list is a step of its own, so a staged tab can stop
+    // after the first rows of a long list.
     const Summary& s = *summary;
+    std::deque<std::function<void()>> steps;
     if (!s.summary.isEmpty()) {
-        auto* text = selectable(s.summary, kit::text(kSummaryPx, 400, kit::Role::Text, kSummaryLineHeight), tab);
-        text->setObjectName(QStringLiteral("summaryText"));
-        add(text);
+        steps.push_back([this] {
+            auto* text = selectable(summary->summary, kit::text(kSummaryPx, 400, kit::Role::Text, kSummaryLineHeight), tab);
+            text->setObjectName(QStringLiteral("summaryText"));
+            add(text);
+        });
     }
     if (!s.events.isEmpty()) {
-        auto* events = block();
-        for (const EventItem& e : s.events) events->layout()->addWidget(event(e));
-        add(events);
+        auto events = std::make_shared<QPointer<QWidget>>();
+        steps.push_back([this, events] {
+            *events = block();
+            add(*events);
+        });
+        for (qsizetype i = 0; i < s.events.size(); ++i)
+            steps.push_back([this, events, i] {
+                if (*events) (*events)->layout()->addWidget(event(summary->events[i]));
+            });
     }
     if (!s.keyPoints.isEmpty()) {
-        auto* points = block();
-        points->layout()->addWidget(heading(QStringLiteral("Главное"), points));
-        for (const KeyPoint& k : s.keyPoints) points->layout()->addWidget(point(k));
-        add(points);
+        auto points = std::make_shared<QPointer<QWidget>>();
+        steps.push_back([this, points] {
+            *points = block();
+            (*points)->layout()->addWidget(heading(QStringLiteral("Главное"), *points));
+            add(*points);
+        });
+        for (qsizetype i = 0; i < s.keyPoints.size(); ++i)
+            steps.push_back([this, points, i] {
+                if (*points) (*points)->layout()->addWidget(point(summary->keyPoints[i]));
+            });
     }
-    if (!s.explanations.isEmpty()) add(explanations(s.explanations));
+    if (!s.explanations.isEmpty()) steps.push_back([this] { add(explanations(summary->explanations)); });
 
     // Each photo goes under the section it names; the others, those of no section included, under "С доски".
     QSet<QString> titles;
@@ -385,14 +417,14 @@ void SummaryTab::Impl::build() {
         QList<Figure> own;
         for (const Figure& f : s.figures)
             if (f.section && *f.section == sec.title) own.append(f);
-        add(section(sec.title, sec.items, own));
+        steps.push_back([this, sec, own] { add(section(sec.title, sec.items, own)); });
     }
     QList<Figure> loose;
     for (const Figure& f : s.figures)
         if (!f.section || !titles.contains(*f.section)) loose.append(f);
-    if (!loose.isEmpty()) add(section(QStringLiteral("С доски"), {}, loose));
+    if (!loose.isEmpty()) steps.push_back([this, loose] { add(section(QStringLiteral("С доски"), {}, loose)); });
 
-    if (!s.decisions.isEmpty()) add(section(QStringLiteral("Решения"), s.decisions, {}));
+    if (!s.decisions.isEmpty()) steps.push_back([this] { add(section(QStringLiteral("Решения"), summary->decisions, {})); });
     if (!s.responsibilities.isEmpty()) {
         QStringList lines;
         for (const QJsonValue& r : s.responsibilities) {
@@ -400,16 +432,48 @@ void SummaryTab::Impl::build() {
             lines.append(core::json::textForm(o.value(QLatin1String("person"))) + QStringLiteral(" — ") +
                          core::json::textForm(o.value(QLatin1String("area"))));
         }
-        add(section(QStringLiteral("Кто за что отвечает"), lines, {}));
+        steps.push_back([this, lines] { add(section(QStringLiteral("Кто за что отвечает"), lines, {})); });
     }
-    if (!s.openQuestions.isEmpty()) add(section(QStringLiteral("Открытые вопросы"), s.openQuestions, {}));
+    if (!s.openQuestions.isEmpty())
+        steps.push_back([this] { add(section(QStringLiteral("Открытые вопросы"), summary->openQuestions, {})); });
+
+    const std::size_t now = staged ? std::min(kFirstPieces, steps.size()) : steps.size();
+    for (std::size_t i = 0; i < now; ++i) steps[i]();
+    steps.erase(steps.begin(), steps.begin() + std::ptrdiff_t(now));
+    if (steps.empty()) return;
+    rest = std::move(steps);
+    later = new QTimer(tab);
+    later->setSingleShot(true);
+    QObject::connect(later, &QTimer::timeout, tab, [this] { buildLater(); });
+    // The rest waits for the first frame (see paintEvent), or a moment when the tab is not painted.
+    later->start(kStagedWaitMs);
 }
 
-SummaryTab::SummaryTab(std::optional<Summary> summary, QString title, SeekFn onSeek, QWidget* parent)
+// Pieces below the first screenful, added under what is shown, so nothing on screen moves.
+void SummaryTab::Impl::buildLater() {
+    QElapsedTimer clock;
+    clock.start();
+    while (!rest.empty() && clock.nsecsElapsed() < kStagedStepNs) {
+        const std::function<void()> step = std::move(rest.front());
+        rest.pop_front();
+        step();
+    }
+    if (!rest.empty()) later->start(0);
+}
+
+SummaryTab::SummaryTab(std::optional<Summary> summary, QString title, SeekFn onSeek, QWidget* parent, bool staged)
     : QWidget(parent), d(new Impl{this, std::move(summary), std::move(title), std::move(onSeek)}) {
     setObjectName(QStringLiteral("summaryTab"));
     // The column's layout gives the tab its height for a width (every piece wraps), which QWidget reports.
-    d->build();
+    d->build(staged);
+}
+
+bool SummaryTab::complete() const { return d->rest.empty(); }
+
+void SummaryTab::paintEvent(QPaintEvent* e) {
+    QWidget::paintEvent(e);
+    // The first frame is on its way to the screen: the pieces below it follow from the next turn on.
+    if (!d->rest.empty() && d->later && d->later->interval() != 0) d->later->start(0);
 }
 
 SummaryTab::~SummaryTab() { delete d; }

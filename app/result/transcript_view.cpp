@@ -52,7 +52,7 @@ TranscriptView::TranscriptView(const Recording& recording, const QList<Turn>& tu
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    turns_.reserve(turns.size());
+    turns_.reserve(std::size_t(turns.size()));
     for (const Turn& t : turns) turns_.push_back({t.speaker, t.startMs, t.texts.join(QLatin1Char(' '))});
     setRecording(recording);
     if (onSeek_) setCursor(Qt::PointingHandCursor);
@@ -68,10 +68,57 @@ TranscriptView::TranscriptView(const Recording& recording, const QList<Turn>& tu
 TranscriptView::~TranscriptView() = default;
 
 void TranscriptView::setRecording(const Recording& recording) {
+    recording_ = recording;
     names_.clear();
-    for (const Item& t : turns_)
-        if (!names_.contains(t.speaker)) names_.insert(t.speaker, recording.speakerName(t.speaker));
+    addNames(0);
     update();
+}
+
+void TranscriptView::addNames(std::size_t from) {
+    for (std::size_t i = from; i < turns_.size(); ++i)
+        if (!names_.contains(turns_[i].speaker)) names_.insert(turns_[i].speaker, recording_.speakerName(turns_[i].speaker));
+}
+
+void TranscriptView::append(const QList<Turn>& turns, bool continuesLast) {
+    if (turns.isEmpty()) return;
+    const std::size_t before = turns_.size();
+    qsizetype next = 0;
+    // The turn that goes on: measured again from its new text, at every width that had measured it.
+    std::optional<int> grown;
+    std::optional<int> grownTop;
+    if (continuesLast && before > 0) {
+        grown = int(before) - 1;
+        Item& last = turns_.back();
+        last.text += QLatin1Char(' ') + turns.first().texts.join(QLatin1Char(' '));
+        next = 1;
+    }
+    turns_.reserve(before + std::size_t(turns.size() - next));
+    for (; next < turns.size(); ++next) {
+        const Turn& t = turns[next];
+        turns_.push_back({t.speaker, t.startMs, t.texts.join(QLatin1Char(' '))});
+    }
+    addNames(before);
+    for (auto& c : columns_) {
+        if (grown) {
+            if (c->frontier() > *grown) {
+                if (c->width == width()) grownTop = c->top[*grown];
+                c->top.resize(std::size_t(*grown) + 1);
+            } else {
+                c->estimatedRest -= c->estimate[*grown];
+            }
+            c->estimate[*grown] = estimateHeight(turns_[*grown], c->width);
+            c->estimatedRest += c->estimate[*grown];
+        }
+        for (std::size_t i = before; i < turns_.size(); ++i) {
+            c->estimate.push_back(estimateHeight(turns_[i], c->width));
+            c->estimatedRest += c->estimate.back();
+        }
+    }
+    if (grown) layouts_.erase(*grown);
+    updateGeometry();
+    // Only a grown turn that had been measured can be on screen already.
+    if (grownTop) update(QRect(0, *grownTop, width(), height() - *grownTop));
+    if (painted_) idle_.start();
 }
 
 QString TranscriptView::nameOf(int turn) const { return names_.value(turns_[turn].speaker); }

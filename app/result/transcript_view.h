@@ -34,6 +34,10 @@ public:
     ~TranscriptView() override;
     // New speaker names; the turns and their heights stay, so the scroll position does too.
     void setRecording(const Recording& recording);
+    // Later turns of a transcript that arrives in pages; with continuesLast the first of them goes on with the
+    // last turn shown (one speaker across the end of a page). Only that turn is measured again: everything above
+    // it keeps its place, and the new turns are estimated and measured like the rest.
+    void append(const QList<Turn>& turns, bool continuesLast);
 
     [[nodiscard]] bool hasHeightForWidth() const override { return true; }
     [[nodiscard]] int heightForWidth(int w) const override;
@@ -89,7 +93,10 @@ private:
     QTextLayout* shownLayout(int turn, int width);
     void trimLayouts(int first, int last);
 
+    void addNames(std::size_t from);
+
     std::vector<Item> turns_;
+    Recording recording_;
     QHash<int, QString> names_;
     SeekFn onSeek_;
     mutable std::vector<std::unique_ptr<Column>> columns_;  // most recently used last

@@ -1,13 +1,20 @@
 // Opening recordings of one, three and ten hours and reading the three-hour transcript, against the fake backend on
-// loopback (served from a thread of its own, so its work is not counted as ours). Offscreen, at phone size.
+// loopback (served from a thread of its own, so its work is not counted as ours). Offscreen, at phone size. The
+// home screen's stand-in holds the user's recordings list live, as the home screen does.
 //
 //   1. From routes::openRecording on a navigator that stands for the home screen to the first painted frame of the
-//      transcript tab (the view is switched to "Текст" as soon as it has loaded), beside a bare QTextEdit given the
-//      same transcript text from memory until its first painted frame. Rounds alternate the two; medians, and the
-//      ratio as the median of each round's ours ÷ peer.
-//   2. Each frame while the transcript is scrolled from top to bottom one viewport at a time: median and max, beside
-//      the QTextEdit scrolled the same way.
-//   3. Resident memory with the transcript shown, above the home screen's, beside the QTextEdit's above its start.
+//      result view with its header and summary (the tab it opens on), beside a bare QTextEdit given the same
+//      transcript text from memory until its first painted frame.
+//   2. From the same start until the whole transcript is in the "Текст" tab and painted: the tab is opened at the
+//      first frame, as a reader would, and the frame after its last page is painted. Beside the same QTextEdit,
+//      whose first frame holds the whole text.
+//   3. The longest the UI thread went without turning its event loop during that open (the transcript arriving
+//      page by page), beside the QTextEdit's longest.
+//   Rounds alternate the two; medians, and each ratio as the median of each round's ours ÷ peer. The growth rows
+//   give each figure at ten hours over one hour beside the growth of the segments.
+//   4. At three hours, each frame while the transcript is scrolled from top to bottom one viewport at a time:
+//      median and max per run, beside the QTextEdit scrolled the same way, runs alternating, ratios pairwise.
+//   5. Resident memory with the transcript shown, above the home screen's, beside the QTextEdit's above its start.
 //
 //   bench_result [ROUNDS]   (default 7)
 #include "app/data/repo/repo.h"
@@ -27,6 +34,7 @@
 #include "kit/style.h"
 
 #include <QApplication>
+#include <QBasicTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
@@ -35,15 +43,18 @@
 #include <QTextEdit>
 #include <QThread>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <vector>
 
 namespace {
 
 constexpr QSize kWindow{390, 844};
 constexpr int kTimeoutMs = 30000;
+constexpr int kScrollRuns = 3;
 const QString kEmail = QStringLiteral("bench@example.com");
 
 using bench::median;
@@ -60,38 +71,74 @@ bool spinUntil(Pred done, int timeoutMs = kTimeoutMs) {
     std::exit(1);
 }
 
-// Notes the end of the first frame in which the watched widget paints after arm(): its paint event, then the
-// rest of that frame (the flush to the window), which is over when the event loop next turns.
+// Notes the end of the first frame in which the watched widget paints after arm(): the end of the window's update
+// request that paints it and flushes the picture (see FrameHost), or, for a paint outside one, the next turn of
+// the event loop.
 class FrameWatch : public QObject {
 public:
+    FrameWatch() { all().push_back(this); }
+    ~FrameWatch() override { std::erase(all(), this); }
     void watch(QWidget* w) {
         if (watched_) watched_->removeEventFilter(this);
         watched_ = w;
         if (w) w->installEventFilter(this);
     }
-    void arm() { done_ = false; }
+    void arm() {
+        done_ = false;
+        painted_ = false;
+    }
     [[nodiscard]] bool done() const { return done_; }
     // When that frame was over.
     [[nodiscard]] qint64 doneNs() const { return doneNs_; }
+    // A window has painted and flushed a frame.
+    static void frameEnded() {
+        const qint64 now = nowNs();
+        for (FrameWatch* w : all())
+            if (w->painted_ && !w->done_) {
+                w->painted_ = false;
+                w->doneNs_ = now;
+                w->done_ = true;
+            }
+    }
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override {
-        if (o == watched_ && e->type() == QEvent::Paint && !armedPaint_ && !done_) {
-            armedPaint_ = true;
-            QTimer::singleShot(0, this, [this] {
-                armedPaint_ = false;
-                doneNs_ = nowNs();
-                done_ = true;
-            });
+        if (o == watched_ && e->type() == QEvent::Paint && !done_ && !painted_) {
+            painted_ = true;
+            // A window's first frame is painted when it is exposed, outside an update request: that frame is over
+            // when the event loop next turns.
+            QTimer::singleShot(0, this, [] { frameEnded(); });
         }
         return false;
     }
 
 private:
+    static std::vector<FrameWatch*>& all() {
+        static std::vector<FrameWatch*> v;
+        return v;
+    }
     QPointer<QWidget> watched_;
-    bool armedPaint_ = false;
+    bool painted_ = false;
     bool done_ = true;
     qint64 doneNs_ = 0;
+};
+
+// A window whose frames the watches see end: Qt paints and flushes a window's frame inside its update request.
+class FrameHost : public QWidget {
+public:
+    explicit FrameHost(QWidget* child) {
+        auto* box = new QVBoxLayout(this);
+        box->setContentsMargins(0, 0, 0, 0);
+        box->addWidget(child);
+        resize(kWindow);
+    }
+
+protected:
+    bool event(QEvent* e) override {
+        const bool handled = QWidget::event(e);
+        if (e->type() == QEvent::UpdateRequest) FrameWatch::frameEnded();
+        return handled;
+    }
 };
 
 double msSince(qint64 startNs, const FrameWatch& watch) { return double(watch.doneNs() - startNs) / 1e6; }
@@ -125,42 +172,82 @@ using Backend = bench::BackendThread;
 
 struct Round {
     double firstFrameMs = -1;
-    // Of that, until the view had its rows (ours only).
-    double loadedMs = -1;
+    // Until the whole transcript was in its tab and painted.
+    double completeMs = -1;
+    // The longest pass of the event loop from the start until then.
+    double stallMs = -1;
     double residentMb = -1;
 };
 
-// Ours: the route, the recording screen, the result view loading, then "Текст" until its first frame.
+// The longest gap between two turns of the event loop while it runs (a timer that asks to run every millisecond).
+class StallWatch : public QObject {
+public:
+    void start() {
+        longest_ = 0;
+        last_ = nowNs();
+        timer_.start(1, Qt::PreciseTimer, this);
+    }
+    double stop() {
+        timer_.stop();
+        return double(std::max(longest_, nowNs() - last_)) / 1e6;
+    }
+
+protected:
+    void timerEvent(QTimerEvent*) override {
+        const qint64 now = nowNs();
+        longest_ = std::max(longest_, now - last_);
+        last_ = now;
+    }
+
+private:
+    QBasicTimer timer_;
+    qint64 last_ = 0;
+    qint64 longest_ = 0;
+};
+
+// Ours: the route, the recording screen, the result view with its summary, then "Текст" until the whole transcript
+// is painted in it.
 class Ours {
 public:
     Ours(kit::Navigator* nav, QString id) : nav_(nav), id_(std::move(id)) {}
 
     Round open() {
+        StallWatch stalls;
         watch_.arm();
         const qint64 start = nowNs();
+        stalls.start();
         app::routes::openRecording(nav_->top(), id_);
         if (!spinUntil([&] { return view() != nullptr; }))
             fail(QStringLiteral("the recording screen shows no result view within %1 s").arg(kTimeoutMs / 1000));
         app::ReadyView* ready = view();
-        // "Текст" as soon as the rows are in, from the view's own signal rather than the next look.
-        double loadedMs = -1;
-        const auto toText = [&] {
-            loadedMs = double(nowNs() - start) / 1e6;
-            kit::StickyTabsScroll* tabs = ready->tabs();
-            watch_.watch(tabs->page(1));
-            tabs->setCurrent(1);
+        // The tab the view opens on, from the view's own signal rather than the next look.
+        bool shown = false;
+        const auto watchFirst = [&] {
+            shown = true;
+            watch_.watch(ready->tabs()->page(ready->tabs()->current()));
         };
         if (ready->tabs())
-            toText();
+            watchFirst();
         else
-            QObject::connect(ready, &app::ReadyView::loaded, &watch_, toText, Qt::SingleShotConnection);
-        if (!spinUntil([&] { return loadedMs >= 0; })) fail(QStringLiteral("the result view did not load"));
+            QObject::connect(ready, &app::ReadyView::loaded, &watch_, watchFirst, Qt::SingleShotConnection);
+        if (!spinUntil([&] { return shown; })) fail(QStringLiteral("the result view did not load"));
         if (!spinUntil([&] { return watch_.done(); }))
-            fail(QStringLiteral("the transcript tab painted nothing within %1 s (a tab of no height paints nothing)")
-                     .arg(kTimeoutMs / 1000));
-        return {msSince(start, watch_), loadedMs, residentMb()};
-    }
+            fail(QStringLiteral("the result view painted nothing within %1 s").arg(kTimeoutMs / 1000));
+        const double firstMs = msSince(start, watch_);
 
+        // The reader opens "Текст"; once the last page is in, the frame that shows it.
+        kit::StickyTabsScroll* tabs = ready->tabs();
+        tabs->setCurrent(1);
+        if (!spinUntil([&] { return ready->transcriptComplete(); })) fail(QStringLiteral("the transcript did not come"));
+        auto* tab = qobject_cast<app::TranscriptTab*>(tabs->page(1));
+        if (!tab || !tab->complete()) fail(QStringLiteral("the transcript tab does not hold the whole transcript"));
+        watch_.arm();
+        watch_.watch(tab);
+        tab->update();
+        if (!spinUntil([&] { return watch_.done(); })) fail(QStringLiteral("the transcript tab painted nothing"));
+        const double completeMs = msSince(start, watch_);
+        return {firstMs, completeMs, stalls.stop(), residentMb()};
+    }
     // Each frame while the transcript scrolls from its top to its end one viewport at a time.
     QList<double> scroll() {
         kit::StickyTabsScroll* tabs = view()->tabs();
@@ -189,22 +276,27 @@ public:
 
     Round open() {
         const double before = residentMb();
+        StallWatch stalls;
         watch_.arm();
         const qint64 start = nowNs();
+        stalls.start();
         edit_ = new QTextEdit;
         edit_->setReadOnly(true);
-        edit_->resize(kWindow);
+        host_ = new FrameHost(edit_);
         watch_.watch(edit_->viewport());
         edit_->setPlainText(text_);
-        edit_->show();
+        host_->show();
         if (!spinUntil([&] { return watch_.done(); })) fail(QStringLiteral("the text edit painted nothing"));
-        return {msSince(start, watch_), -1, residentMb() - before};
+        const double first = msSince(start, watch_);
+        // Its first frame holds the whole text.
+        return {first, first, stalls.stop(), residentMb() - before};
     }
 
     QList<double> scroll() { return scrollFrames(watch_, edit_->verticalScrollBar(), 0, edit_->viewport()->height()); }
 
     void close() {
-        delete edit_;
+        delete host_;
+        host_ = nullptr;
         edit_ = nullptr;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         spinUntil([] { return false; }, 50);
@@ -213,6 +305,7 @@ public:
 private:
     QString text_;
     QTextEdit* edit_ = nullptr;
+    FrameHost* host_ = nullptr;
     FrameWatch watch_;
 };
 
@@ -251,57 +344,88 @@ int main(int argc, char** argv) {
     const QString code = server.call([&] { return server.fake->lastCode(kEmail); });
     QCoro::waitFor(client.auth().verifyOtp(kEmail, code));
     const QString uid = client.auth().currentSession()->userId();
-    // The home screen's stand-in: a navigator with a first page, shown and painted.
-    kit::Navigator nav(new kit::Page);
-    nav.resize(kWindow);
-    nav.show();
+    // The home screen's stand-in: a navigator with a first page, shown and painted, and the user's recordings list
+    // live, as the home screen holds it.
+    auto* navigator = new kit::Navigator(new kit::Page);
+    kit::Navigator& nav = *navigator;
+    FrameHost window(navigator);
+    window.show();
+    int lists = 0;
+    app::Repo::recordings(&nav, [&lists](const QList<app::Recording>&) { ++lists; });
     spinUntil([] { return false; }, 500);
     const double homeMb = residentMb();
 
-    std::printf("%d rounds, offscreen %d×%d; ratios are each round's project ÷ QTextEdit, then the median\n", rounds,
-                kWindow.width(), kWindow.height());
+    std::printf("%d rounds, offscreen %d×%d, load average %s; ratios are each round's project ÷ QTextEdit, then the "
+                "median\n",
+                rounds, kWindow.width(), kWindow.height(), bench::loadAverage().constData());
     std::printf("%-56s %14s %14s %8s\n", "measure", "project", "QTextEdit", "ratio");
+    struct Growth {
+        int hours;
+        qsizetype segments;
+        double first, complete, peer;
+    };
+    QList<Growth> growth;
     for (const int hours : {1, 3, 10}) {
         const QString id = QStringLiteral("rec-%1-hours").arg(hours);
         const fakes::LongRecording rows = fakes::longRecording(uid, id, hours);
+        const int before = lists;
         server.call([&] { return fakes::seedLongRecording(*server.fake, uid, id, hours); });
+        // The new recording is in the list before it is opened, as it is once it shows on the home screen.
+        if (!spinUntil([&] { return lists > before; })) fail(QStringLiteral("the recordings list did not follow"));
+        spinUntil([] { return false; }, 300);
         const QString text = transcriptText(rows);
         Ours ours(&nav, id);
         Peer peer(text);
-        QList<double> oursFrame, oursLoaded, peerFrame;
+        QList<double> oursFrame, oursComplete, oursStall, peerFrame, peerStall;
         for (int i = 0; i < rounds; ++i) {
             const Round a = ours.open();
             oursFrame.append(a.firstFrameMs);
-            oursLoaded.append(a.loadedMs);
+            oursComplete.append(a.completeMs);
+            oursStall.append(a.stallMs);
             ours.close();
             const Round b = peer.open();
             peerFrame.append(b.firstFrameMs);
+            peerStall.append(b.stallMs);
             peer.close();
         }
-        const QString length = QStringLiteral("%1 h (%2 segments, %3 k characters)")
-                                   .arg(hours)
-                                   .arg(rows.segments.size())
-                                   .arg(text.size() / 1000);
-        row(QStringLiteral("%1: open → first frame (median)").arg(hours), median(oursFrame), median(peerFrame), "ms",
-            pairwise(oursFrame, peerFrame));
-        std::printf("  %s; of the open, until the view had its rows: %.2f ms (median)\n", qPrintable(length),
-                    median(oursLoaded));
+        std::printf("  %d h: %lld segments, %lld k characters\n", hours, qlonglong(rows.segments.size()),
+                    qlonglong(text.size() / 1000));
+        row(QStringLiteral("%1 h: open → first frame, header + summary (median)").arg(hours), median(oursFrame),
+            median(peerFrame), "ms", pairwise(oursFrame, peerFrame));
+        row(QStringLiteral("%1 h: open → whole transcript painted (median)").arg(hours), median(oursComplete),
+            median(peerFrame), "ms", pairwise(oursComplete, peerFrame));
+        row(QStringLiteral("%1 h: longest UI-thread pass in the open (median)").arg(hours), median(oursStall),
+            median(peerStall), "ms", pairwise(oursStall, peerStall));
+        growth.append({hours, rows.segments.size(), median(oursFrame), median(oursComplete), median(peerFrame)});
         if (hours != 3) continue;
-        // Scrolling and memory at three hours: one run each, so the ratio is that run's.
-        ours.open();
-        const QList<double> oursScroll = ours.scroll();
-        const double oursMb = residentMb() - homeMb;
-        const Round shown = peer.open();
-        const QList<double> peerScroll = peer.scroll();
-        row(QStringLiteral("3: scroll one viewport → its frame (median)"), median(oursScroll), median(peerScroll), "ms",
-            median(peerScroll) > 0 ? median(oursScroll) / median(peerScroll) : 0);
-        row(QStringLiteral("3: scroll one viewport → its frame (max)"), maxOf(oursScroll), maxOf(peerScroll), "ms",
-            maxOf(peerScroll) > 0 ? maxOf(oursScroll) / maxOf(peerScroll) : 0);
-        row(QStringLiteral("3: memory with the transcript shown, above home (RSS)"), oursMb, shown.residentMb, "MB",
-            shown.residentMb > 0 ? oursMb / shown.residentMb : 0);
-        peer.close();
-        ours.close();
+        // Scrolling at three hours: runs alternate, each run's median and max, ratios pairwise over the runs.
+        QList<double> oursMedian, oursMax, peerMedian, peerMax;
+        double oursMb = 0, peerMb = 0;
+        for (int run = 0; run < kScrollRuns; ++run) {
+            ours.open();
+            const QList<double> a = ours.scroll();
+            oursMb = residentMb() - homeMb;
+            ours.close();
+            const Round shown = peer.open();
+            const QList<double> b = peer.scroll();
+            peerMb = shown.residentMb;
+            peer.close();
+            oursMedian.append(median(a));
+            oursMax.append(maxOf(a));
+            peerMedian.append(median(b));
+            peerMax.append(maxOf(b));
+        }
+        row(QStringLiteral("3 h: scroll one viewport → its frame (median)"), median(oursMedian), median(peerMedian),
+            "ms", pairwise(oursMedian, peerMedian));
+        row(QStringLiteral("3 h: scroll one viewport → its frame (max of a run)"), median(oursMax), median(peerMax),
+            "ms", pairwise(oursMax, peerMax));
+        row(QStringLiteral("3 h: memory with the transcript shown, above home (RSS)"), oursMb, peerMb, "MB",
+            peerMb > 0 ? oursMb / peerMb : 0);
     }
+    std::printf("growth from 1 h to 10 h (segments ×%.1f): first frame ×%.2f, whole transcript ×%.2f; QTextEdit ×%.2f\n",
+                double(growth.last().segments) / double(growth.first().segments),
+                growth.last().first / growth.first().first, growth.last().complete / growth.first().complete,
+                growth.last().peer / growth.first().peer);
     std::fflush(stdout);
     app::Repo::setClient(nullptr);
     return 0;

@@ -36,6 +36,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QtTest>
 #include <QLineEdit>
@@ -100,7 +101,8 @@ class ReadyViewTest : public QObject {
     }
     ReadyView* openLoaded(const Recording& r) {
         ReadyView* view = open(r);
-        if (!QTest::qWaitFor([&] { return view->tabs() != nullptr; }, 10000)) qWarning("the view did not load");
+        if (!QTest::qWaitFor([&] { return view->tabs() != nullptr && view->transcriptComplete(); }, 10000))
+            qWarning("the view did not load");
         return view;
     }
     Recording seedLong(QJsonObject patch = {}) {
@@ -143,28 +145,63 @@ private slots:
         app::Desk::reset();
     }
 
-    void loadsBothHalvesAtOnceAndShowsThem() {
+    void theTabsShowWithTheSummaryAndTheTranscriptFollowsPageByPage() {
         showWindow(800);
         const Recording r = seedLong();
-        // The transcript is slow: the summary is asked for meanwhile, and the waiting text stays until both are in.
+        // Every page of the transcript is slow: the tabs show as soon as the summary is in, and the transcript's
+        // three pages follow one by one.
         rig_->backend->setDelay("/rest/v1/segments", 300);
         ReadyView* view = open(r);
+        QSignalSpy loaded(view, &ReadyView::loaded);
+        QSignalSpy complete(view, &ReadyView::transcriptLoaded);
         QVERIFY(view->loading());
         auto* waiting = view->findChild<QWidget*>("waiting");
         QVERIFY(waiting->isVisible());
         QCOMPARE(waiting->findChild<kit::TextLabel*>()->text(), QStringLiteral("Открываю…"));
-        QTRY_COMPARE(rig_->backend->count("GET", "/rest/v1/summaries"), 1);
-        QVERIFY(view->loading());
         QVERIFY(!view->findChild<app::AskButton*>()->isVisible());
 
         QTRY_VERIFY_WITH_TIMEOUT(view->tabs(), 10000);
+        QCOMPARE(loaded.count(), 1);
+        QCOMPARE(rig_->backend->count("GET", "/rest/v1/summaries"), 1);
+        QVERIFY(!view->transcriptComplete());
+        QVERIFY(!view->loading());
+        QVERIFY(view->summary());
+        QTRY_VERIFY(view->findChild<app::AskButton*>()->isVisible());
         kit::StickyTabsScroll* tabs = view->tabs();
         QCOMPARE(tabs->tabBar()->labels(), (QStringList{"Итог", "Текст", "Задачи"}));
         // Only the tab shown is made at the open; the others wait for their first selection.
         QVERIFY(qobject_cast<app::SummaryTab*>(tabs->madePage(0)));
         QVERIFY(!tabs->madePage(1) && !tabs->madePage(2));
-        QVERIFY(qobject_cast<app::TranscriptTab*>(tabs->page(1)));
-        QVERIFY(qobject_cast<app::TasksTab*>(tabs->page(2)));
+
+        // "Текст" opened before its first page waits for it; the pages then grow it.
+        tabs->setCurrent(1);
+        auto* tab = qobject_cast<app::TranscriptTab*>(tabs->page(1));
+        QVERIFY(tab);
+        if (view->segments().isEmpty()) {
+            QVERIFY(tab->findChild<QWidget*>("transcriptWaiting"));
+            QVERIFY(!tab->findChild<kit::TextLabel*>());
+        }
+        QList<int> counts;
+        QTimer look;
+        connect(&look, &QTimer::timeout, this, [&] {
+            if (auto* v = tab->findChild<app::TranscriptView*>(); v && (counts.isEmpty() || counts.last() != v->turnCount()))
+                counts << v->turnCount();
+        });
+        look.start(5);
+        QTRY_COMPARE_WITH_TIMEOUT(complete.count(), 1, 10000);
+        look.stop();
+        QVERIFY(view->transcriptComplete());
+        QVERIFY(tab->complete());
+        QCOMPARE(view->segments().size(), fakes::LongRecording::kSegments);
+        auto* transcript = tab->findChild<app::TranscriptView*>();
+        QVERIFY(transcript);
+        const QList<app::Turn> turns = app::groupTurns(view->segments());
+        QCOMPARE(transcript->turnCount(), turns.size());
+        QCOMPARE(transcript->textOf(turns.size() - 1), turns.last().texts.join(QLatin1Char(' ')));
+        // It grew while the user could read it: at least one page was on screen before the last.
+        QVERIFY2(counts.size() >= 2, qPrintable(QString::number(counts.size())));
+        QCOMPARE(counts.last(), turns.size());
+        QCOMPARE(loaded.count(), 1);
 
         app::ReadyHeader* header = view->header();
         QCOMPARE(header->titleLabel()->text(), fakes::longRecording(rig_->uid).recording.value("title").toString());

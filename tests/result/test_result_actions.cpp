@@ -94,15 +94,16 @@ class ResultActionsTest : public QObject {
         return r;
     }
     Recording seedPlain() { return seed({{"title", "Лекция по матанализу"}}, QJsonObject{{"summary", "Пределы и ряды."}}); }
-    // The view on a page of its own, once loaded.
-    ReadyView* open(const Recording& r) {
+    // The view on a page of its own, once loaded: its tabs shown and, unless told otherwise, its whole transcript in.
+    ReadyView* open(const Recording& r, bool whole = true) {
         auto* page = new kit::Page;
         auto* box = new QVBoxLayout(page);
         box->setContentsMargins(0, 0, 0, 0);
         auto* view = new ReadyView(r);
         box->addWidget(view);
         nav_->open(page);
-        if (!QTest::qWaitFor([&] { return view->tabs() != nullptr; }, 10000)) qWarning("the view did not load");
+        if (!QTest::qWaitFor([&] { return view->tabs() != nullptr && (!whole || view->transcriptComplete()); }, 10000))
+            qWarning("the view did not load");
         return view;
     }
     kit::Button* action(ReadyView* view, const QString& label) const {
@@ -253,6 +254,63 @@ private slots:
 
         // Without a transcript the text is empty.
         QCOMPARE(app::transcriptShareText(r, {}), QString());
+    }
+
+    // What reads the transcript waits for its last page, asked once however often it is pressed, and sees all of
+    // it: here the third speaker speaks only on the second page.
+    void actionsOnTheTranscriptWaitForItsLastPage() {
+        showWindow();
+        QJsonArray segments;
+        for (int i = 0; i < 1200; ++i)
+            segments.append(QJsonObject{{"speaker", i < 1199 ? 1 + i % 2 : 3}, {"start_ms", i * 1000}, {"text", "Реплика"}});
+        const Recording r = seed({}, QJsonObject{{"summary", "s"}}, segments);
+        rig_->backend->setDelay("/rest/v1/segments", 400);
+        ReadyView* view = open(r, false);
+        QVERIFY(view->tabs());
+        QVERIFY(!view->transcriptComplete());
+        QVERIFY(view->menu()->triggerValue(QStringLiteral("share_tr")));
+        QVERIFY(view->menu()->triggerValue(QStringLiteral("share_tr")));
+        action(view, "Спикеры")->click();
+        QTest::qWait(50);
+        QVERIFY(sharing_->texts.isEmpty());
+        QVERIFY(!dialog());
+
+        QTRY_VERIFY_WITH_TIMEOUT(view->transcriptComplete(), 10000);
+        QTRY_COMPARE(sharing_->texts.size(), 1);
+        QCOMPARE(view->segments().size(), segments.size());
+        QCOMPARE(sharing_->texts[0].text, app::transcriptShareText(view->recording(), view->segments()));
+        QVERIFY(sharing_->texts[0].text.endsWith(QStringLiteral("Спикер 3: Реплика")));
+        QTRY_VERIFY(dialog());
+        QVERIFY(dialog()->findChild<kit::TextField*>("speaker3"));
+        QTest::qWait(50);
+        QCOMPARE(sharing_->texts.size(), 1);
+    }
+
+    // A load that fails drops what waited for its transcript: the retry loads afresh and shares nothing unasked.
+    void aFailedLoadDropsWhatWaitedForTheTranscript() {
+        showWindow();
+        const Recording r = seed({}, QJsonObject{{"summary", "s"}},
+                                 QJsonArray{QJsonObject{{"speaker", 1}, {"start_ms", 0}, {"text", "Реплика"}}});
+        rig_->backend->setDelay("/rest/v1/segments", 300);
+        rig_->backend->failNext("/rest/v1/segments", 1);
+        auto* page = new kit::Page;
+        auto* box = new QVBoxLayout(page);
+        auto* view = new ReadyView(r);
+        box->addWidget(view);
+        nav_->open(page);
+        QVERIFY(view->menu()->triggerValue(QStringLiteral("share_tr")));
+        auto* failure = view->findChild<QWidget*>("failure");
+        QTRY_VERIFY_WITH_TIMEOUT(failure->isVisible(), 10000);
+        // Pressed while the failure shows, it has nothing to wait for.
+        QVERIFY(view->menu()->triggerValue(QStringLiteral("share_tr")));
+        rig_->backend->setDelay("/rest/v1/segments", 0);
+        view->findChild<kit::Button*>("retry")->click();
+        QTRY_VERIFY(view->transcriptComplete());
+        QTest::qWait(50);
+        QVERIFY(sharing_->texts.isEmpty());
+        // Once the transcript is in, it shares at once.
+        QVERIFY(view->menu()->triggerValue(QStringLiteral("share_tr")));
+        QTRY_COMPARE(sharing_->texts.size(), 1);
     }
 
     void renameTrimsAndRefusesBlank() {

@@ -1,6 +1,6 @@
-// The transcript tab: speaker colours, turns and names, taps that seek, and the lazy layout that lets a
-// three-hour transcript open at once (only exposed turns are laid out and painted, and measuring the rest later
-// moves nothing on screen).
+// The transcript tab: speaker colours, turns and names, taps that seek, the lazy layout that lets a three-hour
+// transcript open at once (only exposed turns are laid out and painted, and measuring the rest later moves nothing
+// on screen), and a transcript that arrives page by page.
 #include "app/result/result_tabs.h"
 #include "app/result/transcript_view.h"
 #include "kit/style.h"
@@ -177,6 +177,93 @@ private slots:
         s.bar()->setValue(s.bar()->maximum());
         QTRY_COMPARE(s.view->lastPainted().second, turns - 1);
         QVERIFY(s.shown().contains(s.view->turnRect(turns - 1)));
+    }
+
+    // A transcript that arrives in pages ends as the whole one would: a page that begins with the speaker the last
+    // one ended with goes on with that turn, and the column's height follows its last turn after each page.
+    void pagesMakeTheSameTurnsAsTheWhole_data() {
+        QTest::addColumn<QList<int>>("speakers");  // of one segment each, in order
+        QTest::addColumn<QList<int>>("pageEnds");  // after how many segments a page ends
+        QTest::newRow("a turn goes on across a page's end") << QList<int>{1, 1, 2, 2, 2, 1} << QList<int>{3};
+        QTest::newRow("a page ends with its turn") << QList<int>{1, 1, 2, 2, 3} << QList<int>{2, 4};
+        QTest::newRow("one speaker over three pages") << QList<int>{1, 1, 1, 1, 1} << QList<int>{1, 3};
+        QTest::newRow("a page of one segment between two turns") << QList<int>{1, 2, 1} << QList<int>{1, 2};
+    }
+    void pagesMakeTheSameTurnsAsTheWhole() {
+        QFETCH(QList<int>, speakers);
+        QFETCH(QList<int>, pageEnds);
+        QList<app::Segment> all;
+        for (int i = 0; i < speakers.size(); ++i)
+            all << seg(i + 1, speakers[i], i * 1000, QStringLiteral("Реплика номер %1, сказанная подробно и длинно, "
+                                                                     "чтобы занять не одну строку.").arg(i));
+        pageEnds << int(all.size());
+        auto* tab = new app::TranscriptTab(named({{"3", "Олег"}}), all.mid(0, pageEnds[0]), {}, nullptr, false);
+        // Lower than the column, so the column's own height shows.
+        Shown s(tab, {390, 120});
+        QVERIFY(s.view);
+        QTRY_VERIFY(s.view->lastPainted().first >= 0);
+        const QRect firstTurn = s.view->turnRect(0);
+        for (int p = 1; p < pageEnds.size(); ++p) {
+            tab->append(all.mid(pageEnds[p - 1], pageEnds[p] - pageEnds[p - 1]));
+            QTRY_VERIFY(settled(s.view));
+        }
+        QVERIFY(!tab->complete());
+        tab->finish();
+        QVERIFY(tab->complete());
+        const QList<app::Turn> turns = app::groupTurns(all);
+        QCOMPARE(s.view->turnCount(), turns.size());
+        for (int i = 0; i < turns.size(); ++i) {
+            QCOMPARE(s.view->textOf(i), turns[i].texts.join(QLatin1Char(' ')));
+            QCOMPARE(s.view->nameOf(i), named({{"3", "Олег"}}).speakerName(turns[i].speaker));
+        }
+        QTRY_VERIFY(settled(s.view));
+        // The first turn stood where it was through every page, unless the pages went on with it.
+        if (turns.size() > 1 && turns[0].texts.size() <= pageEnds[0]) QCOMPARE(s.view->turnRect(0), firstTurn);
+    }
+
+    // Until its first turn a transcript still on its way shows that it waits, never that no speech was found; the
+    // pages then grow it below what is on screen, which stays where it is.
+    void aTranscriptOnItsWayWaitsThenGrowsBelowWhatIsShown() {
+        auto* tab = new app::TranscriptTab(named(), {}, {}, nullptr, false);
+        Shown s(tab);
+        QVERIFY(!s.view);
+        auto* waiting = tab->findChild<QWidget*>("transcriptWaiting");
+        QVERIFY(waiting && waiting->isVisible());
+        QVERIFY(!tab->findChild<kit::TextLabel*>());
+
+        const QList<app::Segment> all = testing::longTranscript();
+        tab->append(all.mid(0, 1000));
+        auto* view = tab->findChild<TranscriptView*>();
+        QVERIFY(view);
+        QVERIFY(!tab->findChild<QWidget*>("transcriptWaiting"));
+        QTRY_VERIFY(view->isVisible() && view->lastPainted().first >= 0);
+        QTRY_VERIFY(s.bar()->maximum() > 10 * s.area.viewport()->height());
+        s.bar()->setValue(s.bar()->maximum() / 2);
+        QTRY_VERIFY(view->lastPainted().first > 0);
+        const int at = s.bar()->value();
+        const int turn = view->lastPainted().first;
+        const QRect shown = view->turnRect(turn);
+        const int before = view->turnCount();
+        tab->append(all.mid(1000, 1000));
+        tab->append(all.mid(2000));
+        tab->finish();
+        QVERIFY(view->turnCount() > before);
+        QCOMPARE(view->turnCount(), app::groupTurns(all).size());
+        QTest::qWait(20);
+        QCOMPARE(s.bar()->value(), at);
+        QCOMPARE(view->turnRect(turn), shown);
+        QTRY_COMPARE(view->measured(), view->turnCount());
+        QTRY_VERIFY(settled(view));
+
+        // A transcript that ends without a segment says so once it has ended.
+        auto* none = new app::TranscriptTab(named(), {}, {}, nullptr, false);
+        Shown n(none);
+        none->finish();
+        auto* note = none->findChild<kit::TextLabel*>();
+        QVERIFY(note);
+        QTRY_VERIFY(note->isVisible());
+        QCOMPARE(note->text(), QStringLiteral("Речь не найдена"));
+        QVERIFY(!none->findChild<QWidget*>("transcriptWaiting"));
     }
 
     void aNewWidthIsMeasuredAgain() {

@@ -62,7 +62,7 @@ app::ReadyView* openLoaded(QWidget* view) {
     spinUntil([&] {
         auto screens = view->findChildren<app::RecordingScreen*>();
         ready = screens.isEmpty() ? nullptr : screens.first()->readyView();
-        return ready && ready->tabs();
+        return ready && ready->tabs() && ready->transcriptComplete();
     });
     spinUntil([] { return false; }, 200);  // the tab lays itself out
     return ready && ready->tabs() ? ready : nullptr;

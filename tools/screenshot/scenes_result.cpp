@@ -101,7 +101,8 @@ app::ReadyView* openView(QWidget* view, bool unsorted = false) {
 
 void onTab(QWidget* view, int tab, bool pinned, bool unsorted = false) {
     app::ReadyView* ready = openView(view, unsorted);
-    spinUntil([&] { return ready->tabs() != nullptr; });
+    // The whole transcript too, so every picture shows the same column whatever the machine's speed.
+    spinUntil([&] { return ready->tabs() != nullptr && ready->transcriptComplete(); });
     if (!ready->tabs()) return;
     ready->tabs()->setCurrent(tab);
     spinUntil([] { return false; }, 300);  // the tab lays itself out
@@ -109,7 +110,8 @@ void onTab(QWidget* view, int tab, bool pinned, bool unsorted = false) {
 }
 
 void loading(QWidget* view) {
-    // The transcript does not come while the picture is taken.
+    // Neither the summary nor the transcript comes while the picture is taken.
+    World::get().backend.setDelay(QStringLiteral("/rest/v1/summaries"), 60000);
     World::get().backend.setDelay(QStringLiteral("/rest/v1/segments"), 60000);
     openView(view);
 }
@@ -118,7 +120,8 @@ void failed(QWidget* view) {
     World::get().backend.failNext(QStringLiteral("/rest/v1/segments"), 1, 503,
                                   QByteArrayLiteral("{\"message\":\"Сервис временно недоступен\"}"));
     app::ReadyView* ready = openView(view);
-    spinUntil([&] { return !ready->loading(); });
+    // The summary may come first and show the tabs a moment before the transcript's failure replaces them.
+    spinUntil([&] { return !ready->loading() && !ready->tabs(); });
 }
 
 SHOT_SCENE(result_summary, {.build = home, .after = [](QWidget* v) { onTab(v, 0, false); }, .wide = true});

@@ -280,6 +280,8 @@ std::function<void(const QJsonArray&)> typedList(const QString& stream, const ch
     return [onList = std::move(onList), list = std::move(list)](const QJsonArray& rows) { onList(list->update(rows)); };
 }
 
+const QString kRecordingsKey = QStringLiteral("recordings?user_id=uid");
+
 backend::FeedSpec mine(const char* table, const char* orderColumn, bool ascending) {
     backend::FeedSpec spec;
     spec.table = QString::fromLatin1(table);
@@ -292,7 +294,7 @@ backend::FeedSpec mine(const char* table, const char* orderColumn, bool ascendin
 }  // namespace
 
 LiveSubscription* Repo::recordings(QObject* context, std::function<void(const QList<Recording>&)> onList) {
-    const QString key = QStringLiteral("recordings?user_id=uid");
+    const QString key = kRecordingsKey;
     return live(key, [] { return mine("recordings", "recorded_at", false); }, context,
                 typedList<Recording>(key, "recordings", true, std::move(onList)));
 }
@@ -306,13 +308,26 @@ LiveSubscription* Repo::recording(const QString& id, QObject* context,
         spec.filterValue = id;
         return spec;
     };
-    return live(QStringLiteral("recordings?id=") + id, factory, context,
-                [onValue = std::move(onValue)](const QJsonArray& rows) {
-                    std::optional<Recording> r;
-                    if (!rows.isEmpty())
-                        r = rows::readOne(rows.first(), "recordings", &Recording::fromMap);
-                    onValue(r);
-                });
+    LiveSubscription* sub = live(QStringLiteral("recordings?id=") + id, factory, context,
+                                 [onValue = std::move(onValue)](const QJsonArray& rows) {
+                                     std::optional<Recording> r;
+                                     if (!rows.isEmpty())
+                                         r = rows::readOne(rows.first(), "recordings", &Recording::fromMap);
+                                     onValue(r);
+                                 });
+    if (sub->source_->hasList()) return sub;
+    // A recording opened from the user's list is shown from the row that list holds, without waiting for its own
+    // stream to join and read; that stream's first list follows and has the last word.
+    const std::shared_ptr<LiveSource> list = sources().value(kRecordingsKey).lock();
+    if (!list || !list->hasList()) return sub;
+    for (const QJsonValue& v : list->last()) {
+        if (v.toObject().value(QStringLiteral("id")).toString() != id) continue;
+        QMetaObject::invokeMethod(sub, [sub, row = QJsonArray{v}] {
+            if (sub->seen_ == 0) sub->fn_(row);
+        }, Qt::QueuedConnection);
+        break;
+    }
+    return sub;
 }
 
 LiveSubscription* Repo::tasks(QObject* context, std::function<void(const QList<TaskItem>&)> onList) {

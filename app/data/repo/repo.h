@@ -121,6 +121,10 @@ public:
     static QCoro::Task<std::optional<Summary>> summary(QString recordingId);
     // The whole transcript in order, read in pages of 1000 rows.
     static QCoro::Task<QList<Segment>> segments(QString recordingId);
+    // The same pages handed on one by one as they arrive (none for a recording without a transcript), so a
+    // screen can show the first while the rest are read; the task ends after the last page, or with the failure
+    // of the first page that cannot be read.
+    static QCoro::Task<> segmentPages(QString recordingId, std::function<void(QList<Segment>)> onPage);
     // Dated events of every summary whose recording is not deleted, by start; with earliest, only those whose
     // day is not before it. Entries that cannot be read are skipped.
     static QCoro::Task<QList<EventItem>> events(std::optional<QDateTime> earliest = std::nullopt);

@@ -202,6 +202,12 @@ std::optional<int> rowsInRange(const backend::Reply& reply) {
 }  // namespace
 
 QCoro::Task<QList<Segment>> Repo::segments(QString recordingId) {
+    QList<Segment> out;
+    co_await segmentPages(std::move(recordingId), [&out](QList<Segment> page) { out.append(std::move(page)); });
+    co_return out;
+}
+
+QCoro::Task<> Repo::segmentPages(QString recordingId, std::function<void(QList<Segment>)> onPage) {
     const auto ask = [&recordingId](int offset) {
         const QUrl url = sb().from(QStringLiteral("segments"))
                              .select(QStringLiteral("*"))
@@ -214,7 +220,6 @@ QCoro::Task<QList<Segment>> Repo::segments(QString recordingId) {
     };
     // Page after page until one is short. A page whose answer says it is full has the next one asked for before
     // its rows are read, so the server looks for the next rows while these are read here.
-    QList<Segment> out;
     QCoro::Task<backend::Reply> next = ask(0);
     for (int offset = 0;; offset += kSegmentPage) {
         const backend::Reply reply = co_await std::move(next);
@@ -225,15 +230,14 @@ QCoro::Task<QList<Segment>> Repo::segments(QString recordingId) {
         const QJsonValue body = reply.json();
         if (!body.isArray()) throw backend::RestError(QStringLiteral("Сервер вернул не список строк"), reply.status);
         const QJsonArray page = body.toArray();
-        out.append(rows::readAll<Segment>(page, "segments"));
-        if (page.size() < kSegmentPage) {
-            // An answer whose range said more than it held: the page asked for ahead is not needed.
-            if (asked) next = QCoro::Task<backend::Reply>();
-            break;
-        }
-        if (!asked) next = ask(offset + kSegmentPage);
+        QList<Segment> segments = rows::readAll<Segment>(page, "segments");
+        const bool last = page.size() < kSegmentPage;
+        // An answer whose range said more than it held: the page asked for ahead is not needed.
+        if (last && asked) next = QCoro::Task<backend::Reply>();
+        if (!last && !asked) next = ask(offset + kSegmentPage);
+        if (!segments.isEmpty()) onPage(std::move(segments));
+        if (last) break;
     }
-    co_return out;
 }
 
 QCoro::Task<QList<EventItem>> Repo::events(std::optional<QDateTime> earliest) {

@@ -112,6 +112,28 @@ private slots:
         QVERIFY(!single.last());
     }
 
+    // A recording opened from the user's list shows the row that list holds at once; its own stream, held up
+    // here, follows later. A recording the list does not hold waits for its stream.
+    void aRecordingTheListHoldsComesFromItBeforeItsOwnStream() {
+        const auto a = addRecording("A", "2025-01-01T10:00:00Z");
+        QObject ctx;
+        int lists = 0;
+        Repo::recordings(&ctx, [&](const QList<app::Recording>&) { ++lists; });
+        QTRY_COMPARE(lists, 1);
+        fake_->setDelay("/rest/v1/recordings", 20000);
+        QList<std::optional<app::Recording>> single, unknown;
+        Repo::recording(a.value("id").toString(), &ctx, [&](const std::optional<app::Recording>& r) { single << r; });
+        Repo::recording(QStringLiteral("not-in-the-list"), &ctx,
+                        [&](const std::optional<app::Recording>& r) { unknown << r; });
+        QTRY_COMPARE(single.size(), 1);
+        QVERIFY(single.first());
+        QCOMPARE(single.first()->title, QStringLiteral("A"));
+        QCOMPARE(single.first()->id, a.value("id").toString());
+        QTest::qWait(100);
+        QVERIFY(unknown.isEmpty());
+        fake_->setDelay("/rest/v1/recordings", 0);
+    }
+
     void listenersShareOneFeedAndANewOneGetsTheLatestList() {
         addRecording("A", "2025-01-01T10:00:00Z");
         QObject first, second;
