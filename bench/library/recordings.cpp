@@ -56,6 +56,7 @@
 #include <atomic>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <cstdio>
 #include <cstdlib>
 
@@ -430,10 +431,11 @@ void bursts(int rounds) {
 }
 
 // Search as you type at 1,000 and 10,000 recordings: a title a letter at a time, then cleared. The page's share of
-// a keystroke is its own work, timed directly: from the keystroke, with the reply to its text applied as soon as the
-// keystroke's work returns (fetched beforehand, so no network is in the figure), to the frame that shows it; a text
-// under two letters drops the results in the keystroke itself. The peer is a QListView over the titles, filtered
-// to the same text by a QSortFilterProxyModel until its frame; the bare repository search is printed beside.
+// a keystroke is its own work, timed directly, without the network: the keystroke's work (the field, and the search
+// it starts) plus, from the page as it stood before, the reply to its text applied until the frame that shows it;
+// a text under two letters drops the results in the keystroke itself, timed to its frame. The peer is a QListView
+// over the titles filtered to the same text by a QSortFilterProxyModel until its frame; the bare repository search
+// is printed beside.
 void searchAsYouType(int rounds) {
     SignedIn in;
     Backend& server = in.server;
@@ -476,6 +478,7 @@ void searchAsYouType(int rounds) {
         FrameWatch peerWatch;
         peerWatch.watch(view.viewport());
         QList<double> ours, peer, bare;
+        std::optional<QList<app::Recording>> previous;
         for (int r = 0; r < rounds; ++r) {
             for (int n = 1; n <= word.size() + 1; ++n) {
                 const QString text = n <= word.size() ? word.left(n) : QString();
@@ -486,18 +489,32 @@ void searchAsYouType(int rounds) {
                     found = QCoro::waitFor(app::Repo::search(text));
                     bare << double(nowNs() - bareStart) / 1e6;
                 }
+                // The keystroke's own work: the field, the search it starts, or the results it drops.
                 const int before = page->searchReplies();
                 watch.arm();
                 const qint64 start = nowNs();
                 field->setText(text);
-                if (searches) page->showResults(found);
+                const double key = double(nowNs() - start) / 1e6;
                 // A letter that changes nothing shown would paint no frame of its own.
                 page->scrollArea()->viewport()->update();
                 if (!spinUntil([&] { return watch.done(); })) fail(QStringLiteral("no frame after the keystroke"));
-                ours << double(watch.doneNs() - start) / 1e6;
-                // The page's own reply to this text comes back to the same results before the next letter.
-                if (searches && !spinUntil([&] { return page->searchReplies() > before; }))
-                    fail(QStringLiteral("no search reply"));
+                if (!searches) {
+                    ours << double(watch.doneNs() - start) / 1e6;
+                } else {
+                    // Its reply applied to the page as it stood before it (the page's own reply, which may have
+                    // come meanwhile, is taken back first), until the frame that shows it.
+                    if (!spinUntil([&] { return page->searchReplies() > before; })) fail(QStringLiteral("no search reply"));
+                    if (previous) page->showResults(*previous);
+                    else page->_search(QString());
+                    spinUntil([] { return false; }, 5);
+                    watch.arm();
+                    const qint64 applied = nowNs();
+                    page->showResults(found);
+                    page->scrollArea()->viewport()->update();
+                    if (!spinUntil([&] { return watch.done(); })) fail(QStringLiteral("no frame after the reply"));
+                    ours << key + double(watch.doneNs() - applied) / 1e6;
+                }
+                previous = searches ? std::optional<QList<app::Recording>>(found) : std::nullopt;
                 spinUntil([] { return false; }, 5);
 
                 peerWatch.arm();

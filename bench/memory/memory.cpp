@@ -64,6 +64,12 @@ double residentOnPage(const bench::SignedInStack& stack, const bench::Display& d
         if (err.open(QIODevice::ReadOnly)) std::fprintf(stderr, "%s\n", err.readAll().right(400).constData());
         return -1;
     }
+    QFile at(ready);
+    const QList<QByteArray> where = at.open(QIODevice::ReadOnly) ? at.readAll().trimmed().split(' ') : QList<QByteArray>();
+    if (where.size() != 2 || (toEnd && (where[1].toInt() <= 0 || where[0] != where[1]))) {
+        std::fprintf(stderr, "the recordings page stands at %s\n", where.join('/').constData());
+        return -1;
+    }
     bench::wait(kAfterMs);
     const double mb = residentOf(p.processId());
     p.kill();
@@ -93,7 +99,9 @@ int main(int argc, char** argv) {
     if (counts.isEmpty()) counts = {100, 1000, 10000};
     const int rounds = bench::rounds(3);
     bench::Displays displays(false);
-    bench::printLoad();
+    QFile load(QStringLiteral("/proc/loadavg"));
+    std::printf("load average %s (figures hold on a quiet machine: below 1)\n",
+                load.open(QIODevice::ReadOnly) ? load.readAll().trimmed().constData() : "?");
     std::printf("%-58s %12s %12s %8s   %s\n", "measure", "ours", "peer", "ratio", "goal (ratio pairwise)");
     const bench::Display& display = displays.list().front();
     for (const int recordings : counts) {

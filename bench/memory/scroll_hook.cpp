@@ -1,6 +1,7 @@
 // Preloaded (LD_PRELOAD) into the application under measurement: once the home screen holds the recordings page
 // with its whole list (KV_SCROLL_ROWS rows), it shows that tab and, with KV_SCROLL_END set, scrolls the list to its
-// end one viewport at a time, a frame each; then it writes "ready" to the file KV_SCROLL_READY. The application
+// end one viewport at a time, a frame each; then it writes where the list stands ("<value> <maximum>") to the file
+// KV_SCROLL_READY. The application
 // itself is the one the user runs: the dev stack serves it from a process of its own.
 #include <QApplication>
 #include <QCoreApplication>
@@ -55,7 +56,7 @@ void start() {
         if (++*settled < kSettledTicks) return;
         timer->stop();
         QFile f(qEnvironmentVariable("KV_SCROLL_READY"));
-        if (f.open(QIODevice::WriteOnly)) f.write("ready\n");
+        if (f.open(QIODevice::WriteOnly)) f.write(QByteArray::number(bar->value()) + ' ' + QByteArray::number(bar->maximum()) + '\n');
     });
     timer->start(1);
 }
