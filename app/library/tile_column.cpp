@@ -168,8 +168,11 @@ void TileColumn::place(bool around) {
     // A tile set aside stays shown, moved out beside the column where nothing paints it: hiding it and showing it
     // again for its next row would show and polish each of its parts anew, which costs a scroll frame more than
     // the rest of its binding.
+    // One with a button of its own is hidden after all, so that no focus can go to it out of sight.
     for (RecordingTile* gone : std::as_const(tiles_)) {
-        if (gone->x() >= 0) gone->move(-gone->width() - 1, gone->y());
+        const RecordingTile::Trailing t = gone->trailing();
+        if (t == RecordingTile::Trailing::Retry || t == RecordingTile::Trailing::Delete) gone->hide();
+        else if (gone->x() >= 0) gone->move(-gone->width() - 1, gone->y());
         spare_ << gone;
     }
     for (const int i : std::as_const(missing)) {
@@ -192,7 +195,7 @@ void TileColumn::place(bool around) {
         // Four screens in all: the three about the view and the one a scroll takes before it gives one back.
         const qsizetype screen = shownLast - shownFirst + 1;
         while (tiles_.size() + spare_.size() < 4 * screen && spare_.size() < kSpare) {
-            RecordingTile* tile = make_(rows_.at(first));
+            RecordingTile* tile = make_(Recording{});
             tile->setParent(this);
             tile->setGeometry(-w - 1, 0, w, tops_[std::size_t(first) + 1] - tops_[std::size_t(first)]);
             tile->show();
