@@ -34,7 +34,9 @@ double residentAfter(const bench::Program& program, const bench::Display& displa
         return -1;
     }
     bench::wait(kAfterMs);
-    return run.residentMb();
+    const double mb = run.residentMb();
+    if (mb < 0) std::fprintf(stderr, "%s ended before its memory was read\n", qPrintable(program.path));
+    return mb;
 }
 
 // The application with its recordings page shown (at its top, or scrolled to the end), 10 s after that.
@@ -72,6 +74,12 @@ double residentOnPage(const bench::SignedInStack& stack, const bench::Display& d
     }
     bench::wait(kAfterMs);
     const double mb = residentOf(p.processId());
+    if (mb < 0 || p.state() == QProcess::NotRunning) {
+        QFile err(dir.filePath(QStringLiteral("stderr")));
+        std::fprintf(stderr, "the application ended on its recordings page (exit %d)\n", p.exitCode());
+        if (err.open(QIODevice::ReadOnly)) std::fprintf(stderr, "%s\n", err.readAll().right(400).constData());
+        return -1;
+    }
     p.kill();
     p.waitForFinished(5000);
     return mb;
