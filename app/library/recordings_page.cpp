@@ -225,9 +225,13 @@ void RecordingsPage::_search(const QString& text) {
         ++self->searchReplies_;
         // Only the reply to the latest text counts: replies may arrive in any order.
         if (seq != self->searchSeq_) return;
-        self->results_ = std::move(found);
-        self->refreshList();
+        self->showResults(std::move(found));
     }), {});
+}
+
+void RecordingsPage::showResults(QList<Recording> found) {
+    results_ = std::move(found);
+    refreshList();
 }
 
 void RecordingsPage::rebuildHeader() {

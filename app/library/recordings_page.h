@@ -44,6 +44,8 @@ public:
 
     // Runs on every change of the search field.
     void _search(const QString& text);
+    // The reply to the latest search, shown in place of the live list (the benchmark applies replies too).
+    void showResults(QList<Recording> found);
     // "recs", "mistake" or "word".
     void setView(const QString& view);
     [[nodiscard]] const QString& view() const { return view_; }

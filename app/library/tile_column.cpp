@@ -11,8 +11,9 @@
 namespace app {
 namespace {
 
-// Tiles kept aside for rows to come, beyond those in use.
-constexpr int kSpare = 12;
+// Tiles kept aside for rows to come, beyond those in use: a screen's worth made ahead, and those a scroll of a
+// screen gives back before it takes them.
+constexpr int kSpare = 24;
 // Heights remembered for rows not in the list.
 constexpr qsizetype kKeptHeights = 20000;
 
@@ -23,10 +24,6 @@ bool sameRow(const Recording& a, const Recording& b) {
            a.speakerNames == b.speakerNames && a.folderId == b.folderId &&
            a.suggestedFolderId == b.suggestedFolderId && a.favorite == b.favorite && a.recordedAt == b.recordedAt &&
            a.processedAt == b.processedAt && a.marks == b.marks;
-}
-
-bool hasTrailing(const Recording& r) {
-    return RecordingTile::trailingFor(r, std::nullopt) != RecordingTile::Trailing::None;
 }
 
 }  // namespace
@@ -51,6 +48,7 @@ TileColumn::TileColumn(QScrollArea* scroll, Make make, int bottom)
         }
         width_ = -1;
         updateGeometry();
+        settleLength();
         place();
     });
 }
@@ -83,7 +81,18 @@ void TileColumn::setRows(QList<Recording> rows) {
     for (Sized& s : sized_)
         if (s.known.size() > rows_.size() + kKeptHeights) s.known.clear();
     updateGeometry();
+    settleLength();
     place();
+}
+
+void TileColumn::settleLength() {
+    // The scroll area would learn the new length at its next layout pass, after the frame that follows this
+    // change: a scroll to the end in between would stop short of the last row, and the end would move a frame
+    // later. Resized now, the scroll bar takes its new range at once.
+    if (!isVisible() || !scroll_->widgetResizable()) return;
+    // As the scroll area sizes it: never shorter than its view.
+    const int h = std::max(heightForWidth(width()), scroll_->viewport()->height());
+    if (h != height()) resize(width(), h);
 }
 
 void TileColumn::measure(int width) const {
@@ -101,7 +110,7 @@ void TileColumn::measure(int width) const {
     tops_.assign(std::size_t(rows_.size()) + 1, 0);
     for (qsizetype i = 0; i < rows_.size(); ++i) {
         const Recording& r = rows_.at(i);
-        const bool trailing = hasTrailing(r);
+        const bool trailing = RecordingTile::hasTrailing(r);
         auto it = known.find(r.id);
         if (it == known.end() || it->title != r.title || it->trailing != trailing)
             it = known.insert(r.id, {r.title, trailing, heights.height(r, width)});
@@ -156,8 +165,14 @@ void TileColumn::place(bool around) {
         }
     }
     if (later) fill_.start();
+    // A tile set aside stays shown, moved out beside the column where nothing paints it: hiding it and showing it
+    // again for its next row would show and polish each of its parts anew, which costs a scroll frame more than
+    // the rest of its binding.
+    // One with a button of its own is hidden after all, so that no focus can go to it out of sight.
     for (RecordingTile* gone : std::as_const(tiles_)) {
-        gone->hide();
+        const RecordingTile::Trailing t = gone->trailing();
+        if (t == RecordingTile::Trailing::Retry || t == RecordingTile::Trailing::Delete) gone->hide();
+        else if (gone->x() >= 0) gone->move(-gone->width() - 1, gone->y());
         spare_ << gone;
     }
     for (const int i : std::as_const(missing)) {
@@ -174,6 +189,19 @@ void TileColumn::place(bool around) {
     }
     while (spare_.size() > kSpare) delete spare_.takeLast();
     tiles_ = std::move(placed);
+    if (around && !rows_.isEmpty()) {
+        // Tiles for a screen beyond those about the view are made ahead, once the frame is out, and shown where
+        // nothing paints them: a scroll binds them to its rows instead of making and showing tiles in its frame.
+        // Four screens in all: the three about the view and the one a scroll takes before it gives one back.
+        const qsizetype screen = shownLast - shownFirst + 1;
+        while (tiles_.size() + spare_.size() < 4 * screen && spare_.size() < kSpare) {
+            RecordingTile* tile = make_(Recording{});
+            tile->setParent(this);
+            tile->setGeometry(-w - 1, 0, w, tops_[std::size_t(first) + 1] - tops_[std::size_t(first)]);
+            tile->show();
+            spare_ << tile;
+        }
+    }
 
     for (int i = first; i < last; ++i) {
         RecordingTile* tile = tiles_.value(rows_.at(i).id);

@@ -43,6 +43,8 @@ protected:
 private:
     // Every row's place at the width, from the heights remembered for rows unchanged since.
     void measure(int width) const;
+    // The column takes its length now, and the scroll bar its range with it.
+    void settleLength();
     // Tiles for the rows in view and (now, or after this frame) a screen either side; the others give theirs back.
     void place(bool around = false);
 

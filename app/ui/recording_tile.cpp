@@ -22,6 +22,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QPixmapCache>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
@@ -69,23 +70,25 @@ public:
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
     void setMode(const RecMode& m) {
-        if (m.id == id_) return;
+        if (m.id == id_ && m.icon == icon_ && m.color == color_) return;
         id_ = m.id;
         icon_ = m.icon;
         color_ = m.color;
-        picture_ = {};
         update();
     }
 
 protected:
     void paintEvent(QPaintEvent*) override {
-        // Drawn once per mode and screen density, then only copied: a scrolling list paints many badges a frame.
+        // Drawn once per mode, look and screen density for all badges, then only copied: a scrolling list hands
+        // its tiles from one row to the next, and paints many badges a frame.
         const qreal dpr = devicePixelRatioF();
-        if (picture_.isNull() || picture_.devicePixelRatio() != dpr) {
-            picture_ = QPixmap(size() * dpr);
-            picture_.setDevicePixelRatio(dpr);
-            picture_.fill(Qt::transparent);
-            QPainter p(&picture_);
+        const QString key = QStringLiteral("kv-mode-badge|%1|%2|%3|%4").arg(id_, icon_).arg(color_.rgba()).arg(dpr);
+        QPixmap picture;
+        if (!QPixmapCache::find(key, &picture)) {
+            picture = QPixmap(size() * dpr);
+            picture.setDevicePixelRatio(dpr);
+            picture.fill(Qt::transparent);
+            QPainter p(&picture);
             p.setRenderHint(QPainter::Antialiasing);
             p.setRenderHint(QPainter::TextAntialiasing);
             QColor tint = color_;
@@ -95,15 +98,16 @@ protected:
             p.fillPath(box, tint);
             const QRectF glyph((width() - kModeIcon) / 2.0, (height() - kModeIcon) / 2.0, kModeIcon, kModeIcon);
             kit::paintIcon(p, glyph, icon_, color_);
+            p.end();
+            QPixmapCache::insert(key, picture);
         }
-        QPainter(this).drawPixmap(0, 0, picture_);
+        QPainter(this).drawPixmap(0, 0, picture);
     }
 
 private:
     QString id_;
     QString icon_;
     QColor color_;
-    QPixmap picture_;
 };
 
 // "shelf · date · status" on one line. When it does not fit, the shelf's name gives way first, so the date and
@@ -162,7 +166,11 @@ bool RecordingTile::_stranded(const Recording& r) {
 }
 
 QString RecordingTile::_statusText(const Recording& r, const std::optional<UploadState>& upload) {
-    if (_stranded(r)) return QStringLiteral("не загрузилось");
+    return statusFor(r, upload, _stranded(r));
+}
+
+QString RecordingTile::statusFor(const Recording& r, const std::optional<UploadState>& upload, bool stranded) {
+    if (stranded) return QStringLiteral("не загрузилось");
     if (r.status == kUploading) return _uploadText(upload);
     if (r.status == kQueued) return QStringLiteral("В очереди");
     if (r.status == kProcessing) {
@@ -293,11 +301,12 @@ void RecordingTile::syncWatch() {
 void RecordingTile::refresh() {
     syncWatch();
     upload_ = recording_.status == kUploading ? uploadStateOf(recording_.id) : std::nullopt;
+    stranded_ = _stranded(recording_);
     mode_->setMode(modeById(recording_.mode));
     title_->setText(recording_.title);
     refreshMeta();
 
-    const Trailing t = trailingFor(recording_, upload_);
+    const Trailing t = trailingOf(recording_, upload_, stranded_);
     if (t == Trailing::UploadRing)
         uploadRing_->setValue(upload_ && upload_->progress != 0 ? std::optional<double>(upload_->progress) : std::nullopt);
     retry_->setEnabled(recording_.localAudio.has_value());
@@ -305,7 +314,14 @@ void RecordingTile::refresh() {
 }
 
 RecordingTile::Trailing RecordingTile::trailingFor(const Recording& r, const std::optional<UploadState>& upload) {
-    if (_stranded(r)) return Trailing::Delete;
+    return trailingOf(r, upload, _stranded(r));
+}
+
+bool RecordingTile::hasTrailing(const Recording& r) { return r.status == kUploading || r.inProgress() || r.favorite; }
+
+RecordingTile::Trailing RecordingTile::trailingOf(const Recording& r, const std::optional<UploadState>& upload,
+                                                  bool stranded) {
+    if (stranded) return Trailing::Delete;
     if (r.status == kUploading) return upload && upload->error ? Trailing::Retry : Trailing::UploadRing;
     if (r.inProgress()) return Trailing::Spinner;
     if (r.favorite) return Trailing::Heart;
@@ -316,7 +332,7 @@ void RecordingTile::refreshMeta() {
     const auto shelf = folderById(recording_.folderId);
     const QString where = shelf ? shelf->name : modeById(recording_.mode).title;
     const QString when = QLocale(QLocale::Russian).toString(recording_.recordedAt, QStringLiteral("d MMM, HH:mm"));
-    meta_->setParts(where, when + kSep + _statusText(recording_, upload_));
+    meta_->setParts(where, when + kSep + statusFor(recording_, upload_, stranded_));
 }
 
 void RecordingTile::showTrailing(Trailing t) {
@@ -375,7 +391,7 @@ void TileHeights::measure(int width) {
 
 int TileHeights::height(const Recording& r, int width) {
     if (width != width_) measure(width);
-    const Kind& k = kinds_[RecordingTile::trailingFor(r, std::nullopt) == RecordingTile::Trailing::None ? 0 : 1];
+    const Kind& k = kinds_[RecordingTile::hasTrailing(r) ? 1 : 0];
     if (r.title.isEmpty()) return k.one;
     if (r.title.contains(QLatin1Char('\n'))) return k.two;
     // The sum of the letters' own widths tells most titles apart; only a title near the edge, where pairs of

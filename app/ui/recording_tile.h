@@ -59,6 +59,9 @@ public:
     enum class Trailing { None, UploadRing, Retry, Delete, Spinner, Heart };
     // The status element a recording shows on the right.
     static Trailing trailingFor(const Recording& r, const std::optional<UploadState>& upload);
+    // Whether the recording shows any element on the right. Every uploading row shows one (ring, retry or
+    // deletion), so this needs neither the uploader nor the file system: heights are measured from it.
+    static bool hasTrailing(const Recording& r);
     [[nodiscard]] Trailing trailing() const { return trailing_; }
     [[nodiscard]] kit::TextLabel* titleLabel() const { return title_; }
     // The meta line as composed; the label may shorten the shelf's name to fit.
@@ -79,6 +82,8 @@ private:
     void syncWatch();
     void refresh();
     void refreshMeta();
+    static QString statusFor(const Recording& r, const std::optional<UploadState>& upload, bool stranded);
+    static Trailing trailingOf(const Recording& r, const std::optional<UploadState>& upload, bool stranded);
     void showTrailing(Trailing t);
     void longPress();
 
@@ -86,6 +91,7 @@ private:
     Callback onTap_;
     Callback onLongPress_;
     std::optional<UploadState> upload_;
+    bool stranded_ = false;  // looked up once a binding: it asks the file system
     Trailing trailing_ = Trailing::None;
     QMetaObject::Connection uploadWatch_;
     bool longFired_ = false;

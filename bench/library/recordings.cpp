@@ -4,19 +4,19 @@
 //   1. A live full-list event of RECORDINGS: from the change of one row in the backend until the page has decoded
 //      the list, filtered it, updated its tiles and painted the next frame; beside a QListView over a
 //      QStringListModel given the titles (with the same one changed) until its next frame.
-//   2. Search as you type over them: each keystroke until its results are painted, beside the bare repository
-//      search of the same text; the difference is the page's part (reply applied, tiles, frame).
+//   2. Search as you type at 1,000 and 10,000 recordings: the page's share of each keystroke (its own work and the
+//      reply to its text applied, to the frame that shows it), beside a QListView filtered to the same text.
 //   3. At 100, 1,000 and 10,000 recordings: opening the page (the list already streamed, as the home screen holds
 //      it) until its first frame, and scrolling to the end one viewport at a time, every frame timed; beside a
 //      QListView over the titles opened and scrolled the same way.
 //   4. A burst of 1,000 row changes in 10 s at 10,000 recordings and 20,000 tasks: how busy the UI thread is, how
 //      long a 10-ms timer (as input would) waits at worst, and when the final state shows; beside a list view
 //      given each change as it arrives.
-//   5. Resident memory of a process of its own signed in with 1,000 and with 10,000 recordings (50 with photos),
-//      the page scrolled to the end and then idle for 10 s; beside the same process without the page (the fake
-//      backend and its rows live in it too), and the bare Qt window.
+//   5. Resident memory of a process of its own signed in with 100, 1,000 and 10,000 recordings, the dev stack
+//      serving them from another process, the page scrolled to the end and then idle for 10 s; beside the bare Qt
+//      window, and the same process without the page.
 //
-//   bench_recordings [ROUNDS] [RECORDINGS] [PARTS]   (defaults 9, 5,000 and all of live,growth,burst,memory)
+//   bench_recordings [ROUNDS] [RECORDINGS] [PARTS]   (defaults 9, 5,000 and all of live,search,growth,burst,memory)
 #include "app/data/repo/repo.h"
 #include "app/library/recordings_page.h"
 #include "app/theme/theme.h"
@@ -26,6 +26,7 @@
 #include "bench/common/backend_thread.h"
 #include "bench/common/frame_watch.h"
 #include "bench/common/measure.h"
+#include "bench/common/dev_stack.h"
 #include "core/preferences.h"
 #include "fakes/fake_backend.h"
 #include "kit/field.h"
@@ -34,6 +35,10 @@
 #include "kit/text.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QJsonArray>
+#include <QRegularExpression>
+#include <QSortFilterProxyModel>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
@@ -51,6 +56,7 @@
 #include <atomic>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <cstdio>
 #include <cstdlib>
 
@@ -192,15 +198,33 @@ QList<double> scrollToEnd(QAbstractScrollArea* area, FrameWatch& watch) {
     return frames;
 }
 
-// The child process of the memory figure: signed in with n recordings, the page (when asked) scrolled to the end,
-// then idle.
+// Whether the end of the list, once reached, still moves (the list's length learnt a frame late).
+bool endMoved(QAbstractScrollArea* area) {
+    QScrollBar* bar = area->verticalScrollBar();
+    const int end = bar->value();
+    spinUntil([] { return false; }, 100);
+    return bar->maximum() != end || bar->value() != end;
+}
+
+// The child process of the memory figure: signed in (the session the parent stored) to the dev stack the parent
+// started, which serves n recordings from a process of its own; the page (when asked) scrolled to the end, then idle.
 int memoryChild(int n, bool withPage) {
-    SignedIn in;
-    Backend& server = in.server;
-    seed(server, in.session.uid, n, 50);
+    const QString prefs = qEnvironmentVariable("KELVORA_PREFS_DIR");
+    const QString url = qEnvironmentVariable("KELVORA_BACKEND_URL");
+    core::Preferences::instance().useFolder(prefs);
+    app::ThemeController::install();
+    backend::ClientOptions options;
+    options.store = std::make_unique<backend::FileSessionStore>(
+        QDir(prefs).filePath(backend::Client::storageKeyFor(url) + QStringLiteral(".json")));
+    backend::Client client(url, qEnvironmentVariable("KELVORA_ANON_KEY"), std::move(options));
+    client.auth().setAutoRefresh(false);
+    QCoro::waitFor(client.auth().initialize());
+    if (!client.auth().currentSession()) fail(QStringLiteral("the stored session was not restored"));
+    app::Repo::setClient(&client);
     kit::Navigator nav(new kit::Page);
     nav.resize(kWindow);
     nav.show();
+    QObject holder;
     if (withPage) {
         auto* page = new app::RecordingsPage;
         nav.open(page);
@@ -209,7 +233,6 @@ int memoryChild(int n, bool withPage) {
         scrollToEnd(page->scrollArea(), watch);
     } else {
         // The same rows streamed into the process, without the page.
-        QObject holder;
         int got = 0;
         app::Repo::recordings(&holder, [&got](const QList<app::Recording>& list) { got = int(list.size()); });
         if (!spinUntil([&] { return got == n; })) fail(QStringLiteral("the stream brings no list"));
@@ -217,12 +240,57 @@ int memoryChild(int n, bool withPage) {
     std::printf("ready\n");
     std::fflush(stdout);
     spinUntil([] { return false; }, kIdleMs * 3);
+    app::Repo::setClient(nullptr);
     return 0;
 }
 
+// The dev stack in a process of its own serving n finished recordings, and a session stored where the memory
+// children restore it.
+struct StackOut {
+    QTemporaryDir dir;
+    bench::DevStack stack;
+    QString url;
+    QString prefs;
+    explicit StackOut(int n) {
+        url = stack.printed(QRegularExpression(QStringLiteral("backend\\s+(\\S+)")));
+        prefs = dir.filePath(QStringLiteral("prefs"));
+        QDir().mkpath(prefs);
+        backend::ClientOptions options;
+        options.store = std::make_unique<backend::FileSessionStore>(
+            QDir(prefs).filePath(backend::Client::storageKeyFor(url) + QStringLiteral(".json")));
+        backend::Client client(url, QString::fromLatin1(bench::DevStack::kKey), std::move(options));
+        client.auth().setAutoRefresh(false);
+        QCoro::waitFor(client.auth().initialize());
+        QCoro::waitFor(client.auth().signInWithOtp(kEmail));
+        QCoro::waitFor(client.auth().verifyOtp(
+            kEmail, stack.printed(QRegularExpression(QStringLiteral("code for bench@example\\.com: (\\S+)")))));
+        const QDateTime newest = QDateTime::currentDateTimeUtc();
+        for (int from = 0; from < n; from += 250) {
+            QJsonArray part;
+            for (int i = from; i < std::min(n, from + 250); ++i)
+                part.append(QJsonObject{{"title", titleOf(i)},
+                                        {"mode", i % 2 ? "lecture" : "meeting"},
+                                        {"status", "ready"},
+                                        {"duration_sec", 600 + i % 3000},
+                                        {"favorite", i % 7 == 0},
+                                        {"recorded_at", newest.addSecs(-qint64(i) * 600).toString(Qt::ISODate)}});
+            QCoro::waitFor(client.from(QStringLiteral("recordings")).insert(part));
+        }
+    }
+    [[nodiscard]] QProcessEnvironment env() const {
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert(QStringLiteral("KELVORA_PREFS_DIR"), prefs);
+        e.insert(QStringLiteral("KELVORA_BACKEND_URL"), url);
+        e.insert(QStringLiteral("KELVORA_ANON_KEY"), QString::fromLatin1(bench::DevStack::kKey));
+        return e;
+    }
+};
+
 // A program's resident memory after it has been idle for 10 s (from its "ready", or its start).
-double idleResident(const QString& program, const QStringList& args, bool awaitReady) {
+double idleResident(const QString& program, const QStringList& args, bool awaitReady,
+                    const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
     QProcess p;
+    p.setProcessEnvironment(env);
     p.setProgram(program);
     p.setArguments(args);
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -362,6 +430,110 @@ void bursts(int rounds) {
         median(ratios(settleOurs, settlePeer)), "ms", "≤ 1,000 ms");
 }
 
+// Search as you type at 1,000 and 10,000 recordings: a title a letter at a time, then cleared. The page's share of
+// a keystroke is its own work, timed directly, without the network: the keystroke's work (the field, and the search
+// it starts) plus, from the page as it stood before, the reply to its text applied until the frame that shows it;
+// a text under two letters drops the results in the keystroke itself, timed to its frame. The peer is a QListView
+// over the titles filtered to the same text by a QSortFilterProxyModel until its frame; the bare repository search
+// is printed beside.
+void searchAsYouType(int rounds) {
+    SignedIn in;
+    Backend& server = in.server;
+    const Session& s = in.session;
+    QObject holder;
+    int streamed = 0;
+    app::Repo::recordings(&holder, [&streamed](const QList<app::Recording>& list) { streamed = int(list.size()); });
+    const QString word = QStringLiteral("Лекция по органической химии №12");
+    std::printf("\nsearch as you type \"%s\", a letter at a time then cleared, offscreen %d×%d; %d rounds\n",
+                qPrintable(word), kWindow.width(), kWindow.height(), rounds);
+    header();
+    int seeded = 0;
+    for (const int count : {1000, 10000}) {
+        seedFrom(server, s.uid, seeded, count);
+        seeded = count;
+        if (!spinUntil([&] { return streamed == count; })) fail(QStringLiteral("the stream brings no list"));
+        kit::Navigator nav(new kit::Page);
+        nav.resize(kWindow);
+        auto* page = new app::RecordingsPage;
+        nav.open(page);
+        nav.show();
+        if (!spinUntil([&] { return page->shownCount() == count; })) fail(QStringLiteral("the page shows no list"));
+        spinUntil([] { return false; }, 300);
+
+        QStringList titles;
+        for (int i = 0; i < count; ++i) titles << titleOf(i);
+        QStringListModel model(titles);
+        QSortFilterProxyModel proxy;
+        proxy.setSourceModel(&model);
+        proxy.setFilterCaseSensitivity(Qt::CaseInsensitive);
+        QListView view;
+        view.setModel(&proxy);
+        view.resize(kWindow);
+        view.show();
+        spinUntil([] { return false; }, 200);
+
+        QLineEdit* field = page->searchField()->lineEdit();
+        FrameWatch watch;
+        watch.watch(page->scrollArea()->viewport());
+        FrameWatch peerWatch;
+        peerWatch.watch(view.viewport());
+        QList<double> ours, peer, bare;
+        std::optional<QList<app::Recording>> previous;
+        for (int r = 0; r < rounds; ++r) {
+            for (int n = 1; n <= word.size() + 1; ++n) {
+                const QString text = n <= word.size() ? word.left(n) : QString();
+                const bool searches = text.trimmed().size() >= 2;
+                QList<app::Recording> found;
+                if (searches) {
+                    const qint64 bareStart = nowNs();
+                    found = QCoro::waitFor(app::Repo::search(text));
+                    bare << double(nowNs() - bareStart) / 1e6;
+                }
+                // The keystroke's own work: the field, the search it starts, or the results it drops.
+                const int before = page->searchReplies();
+                watch.arm();
+                const qint64 start = nowNs();
+                field->setText(text);
+                const double key = double(nowNs() - start) / 1e6;
+                // A letter that changes nothing shown would paint no frame of its own.
+                page->scrollArea()->viewport()->update();
+                if (!spinUntil([&] { return watch.done(); })) fail(QStringLiteral("no frame after the keystroke"));
+                if (!searches) {
+                    ours << double(watch.doneNs() - start) / 1e6;
+                } else {
+                    // Its reply applied to the page as it stood before it (the page's own reply, which may have
+                    // come meanwhile, is taken back first), until the frame that shows it.
+                    if (!spinUntil([&] { return page->searchReplies() > before; })) fail(QStringLiteral("no search reply"));
+                    if (previous) page->showResults(*previous);
+                    else page->_search(QString());
+                    spinUntil([] { return false; }, 5);
+                    watch.arm();
+                    const qint64 applied = nowNs();
+                    page->showResults(found);
+                    page->scrollArea()->viewport()->update();
+                    if (!spinUntil([&] { return watch.done(); })) fail(QStringLiteral("no frame after the reply"));
+                    ours << key + double(watch.doneNs() - applied) / 1e6;
+                }
+                previous = searches ? std::optional<QList<app::Recording>>(found) : std::nullopt;
+                spinUntil([] { return false; }, 5);
+
+                peerWatch.arm();
+                const qint64 peerStart = nowNs();
+                proxy.setFilterFixedString(searches ? text.trimmed() : QString());
+                view.viewport()->update();
+                if (!spinUntil([&] { return peerWatch.done(); })) fail(QStringLiteral("the list view painted nothing"));
+                peer << double(peerWatch.doneNs() - peerStart) / 1e6;
+            }
+        }
+        const QString c = QLocale(QLocale::English).toString(count);
+        row(QStringLiteral("%1: the page's share of a keystroke (median)").arg(c), median(ours), median(peer),
+            median(ratios(ours, peer)), "ms", "peer: QListView + filter proxy");
+        row(QStringLiteral("%1: the page's share of a keystroke (worst)").arg(c), maxOf(ours), maxOf(peer), 0, "ms",
+            "≤ 16 ms");
+        row(QStringLiteral("%1: the bare repository search (median, beside)").arg(c), median(bare), 0, 0, "ms", "");
+    }
+}
+
 // Opening and scrolling at 100, 1,000 and 10,000 recordings, each beside a list view of the same titles.
 void growth(int rounds) {
     SignedIn in;
@@ -381,7 +553,8 @@ void growth(int rounds) {
         if (!spinUntil([&] { return streamed == count; })) fail(QStringLiteral("the stream brings no list"));
         QStringList titles;
         for (int i = 0; i < count; ++i) titles << titleOf(i);
-        QList<double> openOurs, openPeer, endOurs, endPeer, worstOurs, worstPeer, frameOurs, framePeer, overOurs, overPeer;
+        QList<double> openOurs, openPeer, endOurs, endPeer, worstOurs, worstPeer, frameOurs, framePeer, overOurs, overPeer,
+            lateOurs, latePeer;
         // The share of frames over 16 ms, in per cent.
         const auto over = [](const QList<double>& frames) {
             return frames.isEmpty() ? 0.0 : 100.0 * double(std::count_if(frames.begin(), frames.end(), [](double f) { return f > 16; })) / double(frames.size());
@@ -404,6 +577,7 @@ void growth(int rounds) {
                 const qint64 scrollStart = nowNs();
                 const QList<double> frames = scrollToEnd(page->scrollArea(), watch);
                 endOurs << double(nowNs() - scrollStart) / 1e6;
+                lateOurs << (endMoved(page->scrollArea()) ? 1 : 0);
                 worstOurs << maxOf(frames);
                 frameOurs << bench::median(frames);
                 overOurs << over(frames);
@@ -424,6 +598,7 @@ void growth(int rounds) {
                 const qint64 scrollStart = nowNs();
                 const QList<double> frames = scrollToEnd(&view, watch);
                 endPeer << double(nowNs() - scrollStart) / 1e6;
+                latePeer << (endMoved(&view) ? 1 : 0);
                 worstPeer << maxOf(frames);
                 framePeer << bench::median(frames);
                 overPeer << over(frames);
@@ -442,6 +617,9 @@ void growth(int rounds) {
             "≤ 16 ms");
         row(QStringLiteral("%1: scroll frames over 16 ms (median of rounds)").arg(n), bench::median(overOurs),
             bench::median(overPeer), 0, "%", "none");
+        row(QStringLiteral("%1: rounds whose end moved after it was reached").arg(n),
+            double(std::count(lateOurs.begin(), lateOurs.end(), 1.0)), double(std::count(latePeer.begin(), latePeer.end(), 1.0)),
+            0, "", "none");
     }
 }
 
@@ -458,7 +636,7 @@ int main(int argc, char** argv) {
     const QStringList parts = argc > 3 ? QString::fromLocal8Bit(argv[3]).split(QLatin1Char(',')) : QStringList();
     const auto runs = [&parts](const char* part) { return parts.isEmpty() || parts.contains(QLatin1String(part)); };
 
-    QList<double> oursLive, peerLive, oursKey, peerKey, oursApplied;
+    QList<double> oursLive, peerLive;
     if (runs("live")) {
         SignedIn in;
         Backend& server = in.server;
@@ -489,36 +667,6 @@ int main(int argc, char** argv) {
             spinUntil([] { return false; }, 50);
         }
 
-        // 2. Search as you type: a title a letter at a time, then back to nothing. The peer is the bare
-        //    repository search of the same text, so the difference is what the page adds to a keystroke.
-        const QString word = QStringLiteral("Лекция по органической химии №12");
-        QLineEdit* field = page->searchField()->lineEdit();
-        try {
-            QCoro::waitFor(app::Repo::search(word.left(2)));
-        } catch (const std::exception& e) {
-            fail(QStringLiteral("the backend's search fails: %1").arg(QString::fromUtf8(e.what())));
-        }
-        watch.watch(page->scrollArea()->viewport());
-        for (int r = 0; r < std::max(1, rounds / 3); ++r) {
-            for (int n = 2; n <= word.size(); ++n) {
-                const int before = page->searchReplies();
-                const qint64 start = nowNs();
-                field->setText(word.left(n));
-                if (!spinUntil([&] { return page->searchReplies() > before; })) fail(QStringLiteral("no search reply"));
-                // The frame that shows the reply (a letter that changes no result would paint none of its own).
-                watch.arm();
-                page->scrollArea()->viewport()->update();
-                if (!spinUntil([&] { return watch.done(); })) fail(QStringLiteral("no frame after the reply"));
-                oursKey.append(double(watch.doneNs() - start) / 1e6);
-                const qint64 bare = nowNs();
-                QCoro::waitFor(app::Repo::search(word.left(n)));
-                peerKey.append(double(nowNs() - bare) / 1e6);
-                oursApplied.append(std::max(0.0, oursKey.last() - peerKey.last()));
-            }
-            field->clear();
-            spinUntil([] { return false; }, 100);
-        }
-
         // The peer: a list view over the titles, one of them changed each round.
         PeerList peerList(count);
         QStringListModel& model = peerList.model;
@@ -546,37 +694,33 @@ int main(int argc, char** argv) {
         median(ratios(oursLive, peerLive)), "ms", "≤ 30 ms");
     row(QStringLiteral("live full-list event → next frame (max)"), maxOf(oursLive), maxOf(peerLive), 0, "ms",
         "peer: QListView + QStringListModel");
-    row(QStringLiteral("search keystroke → results painted (median)"), median(oursKey), median(peerKey),
-        median(ratios(oursKey, peerKey)), "ms", "peer: the bare repository search");
-    row(QStringLiteral("  of it, the page's part: applied and painted (median)"), median(oursApplied), 0, 0, "ms",
-        "≤ 16 ms");
-    row(QStringLiteral("  of it, the page's part: applied and painted (max)"), maxOf(oursApplied), 0, 0, "ms", "≤ 16 ms");
     }
+    if (runs("search")) searchAsYouType(std::max(1, rounds / 3));
     if (runs("growth")) growth(std::max(1, rounds / 3));
     if (runs("burst")) bursts(std::max(1, rounds / 3));
     if (!runs("memory")) return 0;
 
-    // Memory: each program in a process of its own, in turns.
+    // Memory: each program in a process of its own, in turns; the dev stack serves them from another.
     const QString self = QCoreApplication::applicationFilePath();
     const QString bare = QCoreApplication::applicationDirPath() + QStringLiteral("/bench_bare_window");
     const int memoryRounds = std::max(1, rounds / 3);
-    std::printf("\nresident memory 10 s after the page was scrolled to the end (50 recordings with photos); %d rounds\n",
-                memoryRounds);
+    std::printf("\nresident memory 10 s after the page was scrolled to the end, the dev stack in a process of its own; "
+                "%d rounds\n", memoryRounds);
     header();
-    for (const int n : {1000, 10000}) {
+    for (const int n : {100, 1000, 10000}) {
+        const StackOut stack(n);
+        const QProcessEnvironment env = stack.env();
         QList<double> page, without, bareMb;
         for (int i = 0; i < memoryRounds; ++i) {
-            page << idleResident(self, {QStringLiteral("--memory-child"), QString::number(n), QStringLiteral("page")}, true);
-            without << idleResident(self, {QStringLiteral("--memory-child"), QString::number(n), QStringLiteral("none")}, true);
+            page << idleResident(self, {QStringLiteral("--memory-child"), QString::number(n), QStringLiteral("page")}, true, env);
+            without << idleResident(self, {QStringLiteral("--memory-child"), QString::number(n), QStringLiteral("none")}, true, env);
             bareMb << idleResident(bare, {}, false);
         }
         const QString count = QLocale(QLocale::English).toString(n);
+        row(QStringLiteral("%1: RSS, page scrolled to the end vs bare Qt window").arg(count), median(page),
+            median(bareMb), median(ratios(page, bareMb)), "MB", n == 10000 ? "≤ 100 MB" : "");
         row(QStringLiteral("%1: RSS, page scrolled to the end vs without the page").arg(count), median(page),
             median(without), median(ratios(page, without)), "MB", "the page's own share flat in n");
-        QList<double> share;
-        for (qsizetype i = 0; i < page.size(); ++i) share << page[i] - without[i];
-        row(QStringLiteral("%1: the page's own share vs the bare Qt window").arg(count), median(share), median(bareMb),
-            median(ratios(share, bareMb)), "MB", "");
     }
     std::fflush(stdout);
     return 0;

@@ -541,13 +541,29 @@ private slots:
             bar->setValue(y);
             QVERIFY(tilesAboutTheView());
         }
-        // The end as it stands once the rows just measured have settled the column's height.
-        const auto lastAtTheEnd = [&] {
-            bar->setValue(bar->maximum());
-            return page->tiles().last()->recording().title;
-        };
-        QTRY_COMPARE(lastAtTheEnd(), QStringLiteral("Старая запись 399"));
+        // The end is right in the frame it is reached: the rows measured on the way leave the length as it was.
+        const int end = bar->maximum();
+        bar->setValue(end);
+        QCOMPARE(page->tiles().last()->recording().title, QStringLiteral("Старая запись 399"));
         QVERIFY(tilesAboutTheView());
+        QTest::qWait(50);
+        QCOMPARE(bar->maximum(), end);
+        QCOMPARE(bar->value(), end);
+        // A longer list takes its length at once, before any layout pass: scrolled to the end in the same turn,
+        // the view shows the new last row.
+        QList<app::Recording> longer = page->column()->rows();
+        for (int i = 0; i < 30; ++i) {
+            app::Recording r;
+            r.id = QStringLiteral("later-%1").arg(i);
+            r.title = QStringLiteral("Поздняя запись %1").arg(i);
+            r.status = QStringLiteral("ready");
+            r.recordedAt = QDateTime(QDate(2023, 1, 1), QTime(8, 0), Qt::UTC);
+            longer << r;
+        }
+        page->applyList(longer);
+        QVERIFY(bar->maximum() > end);
+        bar->setValue(bar->maximum());
+        QCOMPARE(page->tiles().last()->recording().title, QStringLiteral("Поздняя запись 29"));
         QVERIFY2(made.size() < 60, qPrintable(QString::number(made.size())));
         // The end of the list leaves its room below the last tile.
         QCOMPARE(page->column()->height() - page->tiles().last()->geometry().bottom() - 1,
