@@ -41,10 +41,11 @@ quint16 freePort() {
 QString besideBench(const QString& name) { return QDir(QCoreApplication::applicationDirPath()).filePath(name); }
 
 // Neither side talks to the session bus: the application then keeps its session in a file, and neither pays for
-// a bus connection the other lacks.
+// a bus connection the other lacks. The address names a bus that is not there: with none at all, the bus library
+// on an X display starts a bus of its own for the first program to ask (and every later round finds that one).
 QProcessEnvironment baseEnv() {
     auto env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/kelvora-bench-bus"));
     env.remove(QStringLiteral("KELVORA_TEST"));
     env.remove(QStringLiteral("LD_PRELOAD"));
     return env;
