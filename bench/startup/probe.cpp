@@ -63,9 +63,11 @@ Displays::Displays(bool x) {
     int fds[2];
     if (pipe(fds) != 0) return;
     xvfb_.setProgram(server);
+    // -noreset: the server would otherwise start itself afresh each time its last client goes, which between two
+    // rounds is every time, and a program that connects meanwhile finds no display (and the toolkit aborts).
     xvfb_.setArguments({QStringLiteral("-displayfd"), QString::number(fds[1]), QStringLiteral("-screen"),
                         QStringLiteral("0"), QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"),
-                        QStringLiteral("tcp")});
+                        QStringLiteral("tcp"), QStringLiteral("-noreset")});
     xvfb_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     xvfb_.start();  // the pipe's write end has no close-on-exec: the server inherits it
     ::close(fds[1]);

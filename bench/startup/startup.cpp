@@ -18,15 +18,24 @@ struct Figures {
     QList<double> peakMb;
 };
 
+// Starts that the X server turned away before the program's own code ran (the toolkit then aborts): such a start
+// is made again, at most twice, and counted in the output; every other failure ends the benchmark.
+int refusedStarts = 0;
+
 bool measure(const bench::Program& program, const bench::Display& display, Figures& into) {
-    bench::Run run(program, display, true);
-    if (!run.ok()) {
-        std::fprintf(stderr, "%s (%s)\n", qPrintable(run.failure()), qPrintable(display.name));
-        return false;
+    for (int attempt = 0;; ++attempt) {
+        bench::Run run(program, display, true);
+        if (run.ok()) {
+            into.frameMs.append(run.firstFrameMs());
+            into.peakMb.append(run.peakMb());
+            return true;
+        }
+        const bool refused = run.failure().contains(QLatin1String("could not connect to display"));
+        std::fprintf(stderr, "%s (%s)%s\n", qPrintable(run.failure()), qPrintable(display.name),
+                     refused && attempt < 2 ? " — started again" : "");
+        if (!refused || attempt >= 2) return false;
+        ++refusedStarts;
     }
-    into.frameMs.append(run.firstFrameMs());
-    into.peakMb.append(run.peakMb());
-    return true;
 }
 
 }  // namespace
@@ -65,5 +74,6 @@ int main(int argc, char** argv) {
         bench::printPairedRow(QStringLiteral("peak memory at first frame, home (%1)").arg(display.name), h.peakMb,
                               b.peakMb, QStringLiteral("MB"), QString());
     }
+    if (refusedStarts > 0) std::printf("starts refused by the X server and made again: %d\n", refusedStarts);
     return 0;
 }
