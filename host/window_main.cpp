@@ -9,9 +9,30 @@
 
 #ifdef _WIN32
 #include "host/windows/host_platform_win.h"
+#else
+#include <QFile>
+#include <QFileInfo>
+#include <dlfcn.h>
+
+namespace {
+
+// The application library is loaded here, before the application object exists: starting the toolkit leaves
+// threads behind (the X connection's reader among them), and relocating a library this size while another thread
+// of the process runs makes every page it changes interrupt the other processors to drop their cached mappings.
+// The engine then finds it loaded (and reports it if it failed).
+void preloadApplication() {
+    const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    const QString path = engine::Project::beside(QFileInfo(program).absolutePath(), {}).appLibraryPath;
+    ::dlopen(QFile::encodeName(path).constData(), RTLD_LAZY | RTLD_LOCAL);  // stays loaded, as the engine's does
+}
+
+}  // namespace
 #endif
 
 extern "C" int kelvoraRunWindow(int* argc, char** argv, const std::vector<std::string>* args) {
+#ifndef _WIN32
+    preloadApplication();
+#endif
     QApplication app(*argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kelvora"));
     QApplication::setOrganizationName(QStringLiteral("Kelvora"));

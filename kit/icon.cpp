@@ -1,26 +1,35 @@
 #include "kit/icon.h"
 
-#include <QHash>
+#include <QByteArrayView>
 #include <QPainter>
 #include <QResource>
+#include <algorithm>
+#include <vector>
 
 namespace kit {
 namespace {
 
 // name → code point, read once from the table generated beside the font (assets/fonts/README.md). The table lies
-// uncompressed in the resources: it is read in place, a line at a time, before the first icon paints.
-const QHash<QString, char32_t>& codepoints() {
-    static const QHash<QString, char32_t> table = [] {
-        QHash<QString, char32_t> t;
+// uncompressed in the resources: its names are looked up where they lie, sorted once, so the first icon to paint
+// (on the first screen) costs no copy of two thousand names into strings and a hash.
+struct Entry {
+    QByteArrayView name;
+    char32_t codepoint;
+};
+
+const std::vector<Entry>& codepoints() {
+    static const std::vector<Entry> table = [] {
+        std::vector<Entry> t;
         const QResource res(QStringLiteral(":/kit/fonts/MaterialIconsRound.codepoints"));
-        const QByteArray all = res.compressionAlgorithm() == QResource::NoCompression
-                                   ? QByteArray::fromRawData(reinterpret_cast<const char*>(res.data()), res.size())
-                                   : res.uncompressedData();
+        // A compressed table (never so in this build) would have to outlive the views into it.
+        static const QByteArray all = res.compressionAlgorithm() == QResource::NoCompression
+                                          ? QByteArray::fromRawData(reinterpret_cast<const char*>(res.data()), res.size())
+                                          : res.uncompressedData();
         if (all.isEmpty()) {
             qWarning("kit: the icon table is missing");
             return t;
         }
-        t.reserve(all.count('\n') + 1);
+        t.reserve(size_t(all.count('\n') + 1));
         for (qsizetype from = 0; from < all.size();) {
             qsizetype end = all.indexOf('\n', from);
             if (end < 0) end = all.size();
@@ -30,8 +39,11 @@ const QHash<QString, char32_t>& codepoints() {
             if (sp <= 0) continue;
             bool ok = false;
             const uint cp = line.sliced(sp + 1).trimmed().toUInt(&ok, 16);
-            if (ok) t.insert(QString::fromLatin1(line.first(sp)), char32_t(cp));
+            if (ok) t.push_back({line.first(sp), char32_t(cp)});
         }
+        const auto byName = [](const Entry& a, const Entry& b) { return a.name < b.name; };
+        // The generator writes the names in order (and once each); a table edited by hand is put in order here.
+        if (!std::is_sorted(t.begin(), t.end(), byName)) std::stable_sort(t.begin(), t.end(), byName);
         return t;
     }();
     return table;
@@ -44,9 +56,12 @@ QString glyphText(char32_t cp) { return QString::fromUcs4(&cp, 1); }
 std::optional<char32_t> iconCodepoint(const QString& name) {
     QString key = name;
     if (key.endsWith(QLatin1String("_rounded"))) key.chop(8);
-    const auto it = codepoints().constFind(key);
-    if (it == codepoints().constEnd()) return std::nullopt;
-    return *it;
+    const QByteArray latin1 = key.toLatin1();
+    const auto& table = codepoints();
+    const auto it = std::lower_bound(table.begin(), table.end(), QByteArrayView(latin1),
+                                     [](const Entry& e, QByteArrayView name) { return e.name < name; });
+    if (it == table.end() || it->name != QByteArrayView(latin1)) return std::nullopt;
+    return it->codepoint;
 }
 
 QFont iconFont(int px) {

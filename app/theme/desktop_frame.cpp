@@ -7,8 +7,23 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRadialGradient>
+#include <algorithm>
 
 namespace app {
+namespace {
+
+// The raster engine hands a fill of more than about a hundred rows to a pool of worker threads, which before the
+// first frame has yet to be started: starting it costs more than these fills (a few hundred thousand pixels), and
+// the window's first picture would wait for threads a loaded machine may not run at once. Bands of fewer rows
+// are filled on this thread; the pixels are the same.
+constexpr int kBandRows = 64;
+
+void fillInBands(QPainter& p, const QRect& r, const QBrush& brush) {
+    for (int y = r.top(); y <= r.bottom(); y += kBandRows)
+        p.fillRect(QRect(r.left(), y, r.width(), std::min(kBandRows, r.bottom() - y + 1)), brush);
+}
+
+}  // namespace
 
 core::Observable<bool>& DesktopFrame::wide() {
     static core::Observable<bool> v(false);
@@ -76,7 +91,7 @@ void DesktopFrame::paintBackdrop(QPainter& p, bool dark) {
                                 .toAlignedRect()
                                 .adjusted(-1, -1, 1, 1) &
                             rect();
-        for (const QRect& r : QRegion(reach).subtracted(col)) p.fillRect(r, g);
+        for (const QRect& r : QRegion(reach).subtracted(col)) fillInBands(p, r, g);
     };
     glow(kVioletGlowX, kVioletGlowY, QColor(kOrviViolet));
     glow(kTealGlowX, kTealGlowY, QColor(kGlowTeal));
@@ -100,7 +115,7 @@ void DesktopFrame::paintBackdrop(QPainter& p, bool dark) {
     }
     auto strip = [&p](const QRect& r, const QImage& row) {
         p.setBrushOrigin(r.topLeft());
-        p.fillRect(r, QBrush(row));
+        fillInBands(p, r, QBrush(row));
     };
     strip(QRect(col.left() - kShadowBlur, 0, kShadowBlur, height()), left);
     strip(QRect(col.right() + 1, 0, kShadowBlur, height()), left.mirrored(true, false));

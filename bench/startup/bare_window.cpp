@@ -5,6 +5,7 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QWidget w;
+    w.setObjectName(QStringLiteral("bareWindow"));  // the start-up benchmark's frame is the one that shows it
     w.setWindowTitle(QStringLiteral("bare"));
     w.move(10, 10);
     w.resize(1200, 820);

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace bench {
@@ -40,10 +41,11 @@ quint16 freePort() {
 QString besideBench(const QString& name) { return QDir(QCoreApplication::applicationDirPath()).filePath(name); }
 
 // Neither side talks to the session bus: the application then keeps its session in a file, and neither pays for
-// a bus connection the other lacks.
+// a bus connection the other lacks. The address names a bus that is not there: with none at all, the bus library
+// on an X display starts a bus of its own for the first program to ask (and every later round finds that one).
 QProcessEnvironment baseEnv() {
     auto env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/kelvora-bench-bus"));
     env.remove(QStringLiteral("KELVORA_TEST"));
     env.remove(QStringLiteral("LD_PRELOAD"));
     return env;
@@ -61,9 +63,11 @@ Displays::Displays(bool x) {
     int fds[2];
     if (pipe(fds) != 0) return;
     xvfb_.setProgram(server);
+    // -noreset: the server would otherwise start itself afresh each time its last client goes, which between two
+    // rounds is every time, and a program that connects meanwhile finds no display (and the toolkit aborts).
     xvfb_.setArguments({QStringLiteral("-displayfd"), QString::number(fds[1]), QStringLiteral("-screen"),
                         QStringLiteral("0"), QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"),
-                        QStringLiteral("tcp")});
+                        QStringLiteral("tcp"), QStringLiteral("-noreset")});
     xvfb_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     xvfb_.start();  // the pipe's write end has no close-on-exec: the server inherits it
     ::close(fds[1]);
@@ -110,6 +114,16 @@ Run::Run(const Program& program, const Display& display, bool exitAtFrame, int t
     process_.setArguments(program.args);
     process_.setStandardOutputFile(QProcess::nullDevice());
     process_.setStandardErrorFile(dir_.filePath(QStringLiteral("stderr")));
+    // The clock starts in the child just before it becomes the program (execve), so the figure holds the
+    // program's whole start, loading and relocating its libraries included, and nothing of the bench's fork.
+    execAt_ = static_cast<qint64*>(
+        mmap(nullptr, sizeof(qint64), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    if (execAt_ == MAP_FAILED) execAt_ = nullptr;
+    if (execAt_) {
+        *execAt_ = 0;
+        qint64* at = execAt_;
+        process_.setChildProcessModifier([at] { *static_cast<volatile qint64*>(at) = monotonicNs(); });
+    }
     const qint64 started = monotonicNs();
     process_.start();
     if (!process_.waitForStarted(10000)) {
@@ -121,20 +135,35 @@ Run::Run(const Program& program, const Display& display, bool exitAtFrame, int t
         if (process_.state() == QProcess::NotRunning) break;
         process_.waitForFinished(5);
     }
-    if (exitAtFrame) process_.waitForFinished(10000);
-    if (!f.open(QIODevice::ReadOnly)) {
-        QFile err(dir_.filePath(QStringLiteral("stderr")));
+    if (exitAtFrame && process_.state() != QProcess::NotRunning && !process_.waitForFinished(10000) && f.exists())
+        failure_ = program.path + QStringLiteral(" did not end at its first frame");
+    if (process_.state() == QProcess::NotRunning &&
+        (process_.exitStatus() == QProcess::CrashExit || process_.exitCode() != 0)) {
+        // An end of any other kind is a failed round, never a figure.
+        failure_ = process_.exitStatus() == QProcess::CrashExit
+                       ? program.path + QStringLiteral(" died of signal %1").arg(process_.exitCode())
+                       : program.path + QStringLiteral(" ended with code %1").arg(process_.exitCode());
+    } else if (!f.exists() && failure_.isEmpty()) {
         failure_ = program.path + QStringLiteral(" showed no frame");
-        if (err.open(QIODevice::ReadOnly)) failure_ += QStringLiteral(": ") + QString::fromUtf8(err.readAll().right(400));
+    }
+    if (!failure_.isEmpty() || !f.open(QIODevice::ReadOnly)) {
+        if (failure_.isEmpty()) failure_ = program.path + QStringLiteral(" left no readable figure");
+        QFile err(dir_.filePath(QStringLiteral("stderr")));
+        if (err.open(QIODevice::ReadOnly)) {
+            const QByteArray text = err.readAll().right(400).trimmed();
+            if (!text.isEmpty()) failure_ += QStringLiteral(": ") + QString::fromUtf8(text);
+        }
         return;
     }
     const QList<QByteArray> fields = f.readAll().trimmed().split(' ');
-    firstFrameMs_ = double(fields.value(0).toLongLong() - started) / 1e6;
+    const qint64 from = execAt_ && *static_cast<volatile qint64*>(execAt_) > 0 ? *execAt_ : started;
+    firstFrameMs_ = double(fields.value(0).toLongLong() - from) / 1e6;
     peakMb_ = fields.value(1).toDouble() / 1024.0;
     ok_ = fields.size() == 2;
 }
 
 Run::~Run() {
+    if (execAt_) munmap(execAt_, sizeof(qint64));
     if (process_.state() == QProcess::NotRunning) return;
     process_.terminate();
     if (!process_.waitForFinished(5000)) {
@@ -263,6 +292,22 @@ double median(QList<double> values) {
     std::sort(values.begin(), values.end());
     const qsizetype n = values.size();
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+double pairedRatio(const QList<double>& ours, const QList<double>& peer) {
+    QList<double> ratios;
+    for (qsizetype i = 0; i < std::min(ours.size(), peer.size()); ++i)
+        if (peer[i] > 0) ratios.append(ours[i] / peer[i]);
+    return median(ratios);
+}
+
+void printPairedRow(const QString& measure, const QList<double>& ours, const QList<double>& peer, const QString& unit,
+                    const QString& goal) {
+    const double ratio = pairedRatio(ours, peer);
+    const QString shown = ratio > 0 ? QStringLiteral("%1×").arg(ratio, 0, 'f', 2) : QStringLiteral("—");
+    std::printf("%-46s %9.2f %-4s %9.2f %-4s %8s   %s\n", qPrintable(measure), median(ours), qPrintable(unit),
+                median(peer), qPrintable(unit), qPrintable(shown), qPrintable(goal));
+    std::fflush(stdout);
 }
 
 void printRow(const QString& measure, double project, double peer, const QString& unit, const QString& goal) {

@@ -48,14 +48,15 @@ Program bareWindow();
 // A program started under the first-flush hook.
 class Run {
 public:
-    // Starts it and waits for its first frame (at most timeoutMs); with exitAtFrame it ends itself there.
+    // Starts it and waits for its first frame (at most timeoutMs); with exitAtFrame it ends itself there. A
+    // program that dies, ends with a code other than 0 or shows no frame is a failed run (failure() says how).
     Run(const Program& program, const Display& display, bool exitAtFrame, int timeoutMs = 60000);
     ~Run();
     Run(const Run&) = delete;
     Run& operator=(const Run&) = delete;
 
     [[nodiscard]] bool ok() const { return ok_; }
-    // From just before the start to the first frame, and the peak resident memory then.
+    // From the program's execution (execve in the child) to its first frame, and the peak resident memory then.
     [[nodiscard]] double firstFrameMs() const { return firstFrameMs_; }
     [[nodiscard]] double peakMb() const { return peakMb_; }
     // CPU time used so far (user and system, all threads) and the resident memory now.
@@ -66,6 +67,7 @@ public:
 private:
     QTemporaryDir dir_;
     QProcess process_;
+    qint64* execAt_ = nullptr;  // shared with the child: the monotonic time at which it executed the program
     bool ok_ = false;
     double firstFrameMs_ = 0;
     double peakMb_ = 0;
@@ -104,6 +106,11 @@ Screens screens(const SignedInStack& stack);
 // Lets the event loop run for ms (the dev stack keeps answering meanwhile).
 void wait(int ms);
 double median(QList<double> values);
+// The median of the rounds' ratios, each round's ours ÷ the same round's peer.
+double pairedRatio(const QList<double>& ours, const QList<double>& peer);
+// One row: the medians of the project's figures and of the peer's, and the pairwise ratio.
+void printPairedRow(const QString& measure, const QList<double>& ours, const QList<double>& peer, const QString& unit,
+                    const QString& goal);
 // One row: the project's figure, the peer's and the ratio (project ÷ peer).
 void printRow(const QString& measure, double project, double peer, const QString& unit, const QString& goal);
 // How loaded the machine is, printed above the figures.
