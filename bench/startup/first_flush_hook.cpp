@@ -1,9 +1,11 @@
 // Preloaded (LD_PRELOAD) into the program under measurement and into its peer alike. At the first flush of a
 // backing store to the window system — or, with KV_BENCH_AWAIT=<objectName>, the first one while a visible widget
 // of that name exists — it writes "<monotonic ns> <peak resident kB>" to the file KV_BENCH_REPORT; with
-// KV_BENCH_EXIT set the process then ends at once, so start-up runs measure nothing after the first frame.
+// KV_BENCH_EXIT set the process then ends at once, so start-up runs measure nothing after the first frame; with
+// KV_BENCH_MINIMISE its windows are minimised then, as a user would (idle runs measure what a hidden window costs).
 #include <QApplication>
 #include <QBackingStore>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstdio>
@@ -62,4 +64,9 @@ void QBackingStore::flush(const QRegion& region, QWindow* window, const QPoint& 
     reported = true;
     report();
     if (std::getenv("KV_BENCH_EXIT")) _exit(0);
+    if (std::getenv("KV_BENCH_MINIMISE"))
+        QTimer::singleShot(0, qApp, [] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->isVisible()) w->showMinimized();
+        });
 }

@@ -143,6 +143,11 @@ Run::~Run() {
     }
 }
 
+QString Run::errorTail() const {
+    QFile err(dir_.filePath(QStringLiteral("stderr")));
+    return err.open(QIODevice::ReadOnly) ? QString::fromUtf8(err.readAll().right(400)).trimmed() : QString();
+}
+
 double Run::cpuSeconds() const {
     QFile f(QStringLiteral("/proc/%1/stat").arg(process_.processId()));
     if (!f.open(QIODevice::ReadOnly)) return -1;
