@@ -5,8 +5,8 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWindow>
-#include <map>
-#include <memory>
+#include <algorithm>
+#include <cmath>
 #include <set>
 
 #if KIT_X11_VISIBILITY
@@ -127,14 +127,14 @@ private:
 
 struct Client {
     QPointer<QObject> who;
+    int ms;
     std::function<void()> tick;
+    int every = 1;  // steps of the shared timer per tick of this client
+    int count = 0;
 };
 
-struct Clock {
-    QTimer timer;
-    QList<Client> clients;
-};
-
+// One timer for every client: it steps at the shortest interval asked for, and a client of a longer one ticks on
+// every few of its steps, so a spinner's step and an orb's fall in the same pass and share one repaint.
 class Clocks : public QObject {
 public:
     static Clocks& instance() {
@@ -143,61 +143,61 @@ public:
     }
 
     void add(QObject* who, int ms, std::function<void()> tick) {
-        remove(who);
-        auto& clock = clocks_[ms];
-        if (!clock) {
-            clock = std::make_unique<Clock>();
-            clock->timer.setInterval(ms);
-            Clock* c = clock.get();
-            connect(&clock->timer, &QTimer::timeout, this, [this, c] { fire(*c); });
-        }
-        clock->clients.append({who, std::move(tick)});
-        sync(*clock);
+        clients_.removeIf([who](const Client& c) { return c.who == who || !c.who; });
+        clients_.append({who, std::max(1, ms), std::move(tick)});
+        retime();
     }
 
     void remove(QObject* who) {
-        for (auto& [ms, clock] : clocks_) {
-            const auto n = clock->clients.removeIf([who](const Client& c) { return c.who == who || !c.who; });
-            if (n) sync(*clock);
-        }
+        if (clients_.removeIf([who](const Client& c) { return c.who == who || !c.who; })) retime();
     }
 
     [[nodiscard]] bool ticking(const QObject* who) const {
-        for (const auto& [ms, clock] : clocks_)
-            if (clock->timer.isActive())
-                for (const Client& c : clock->clients)
-                    if (c.who == who) return true;
-        return false;
+        if (!timer_.isActive()) return false;
+        return std::any_of(clients_.cbegin(), clients_.cend(), [who](const Client& c) { return c.who == who; });
     }
 
 private:
     Clocks() {
-        onScreen().subscribe(this, [this](bool) {
-            for (auto& [ms, clock] : clocks_) sync(*clock);
-        });
+        connect(&timer_, &QTimer::timeout, this, &Clocks::fire);
+        onScreen().subscribe(this, [this](bool) { sync(); });
     }
 
-    void sync(Clock& clock) {
-        const bool run = !clock.clients.isEmpty() && onScreen().value();
-        if (run && !clock.timer.isActive()) clock.timer.start();
-        if (!run) clock.timer.stop();
+    void retime() {
+        int step = 0;
+        for (const Client& c : std::as_const(clients_)) step = step ? std::min(step, c.ms) : c.ms;
+        for (Client& c : clients_) c.every = step ? std::max(1, int(std::lround(double(c.ms) / step))) : 1;
+        if (step && timer_.interval() != step) timer_.setInterval(step);
+        sync();
     }
 
-    void fire(Clock& clock) {
-        // A tick may add or remove clients; the copy is what this tick serves.
-        const QList<Client> clients = clock.clients;
+    void sync() {
+        const bool run = !clients_.isEmpty() && onScreen().value();
+        if (run && !timer_.isActive()) timer_.start();
+        if (!run) timer_.stop();
+    }
+
+    void fire() {
+        // A tick may add or remove clients: the ones due are picked first, then served.
+        QList<std::pair<QPointer<QObject>, std::function<void()>>> due;
         bool gone = false;
-        for (const Client& c : clients) {
-            if (c.who) c.tick();
-            else gone = true;
+        for (Client& c : clients_) {
+            if (!c.who) {
+                gone = true;
+                continue;
+            }
+            if (++c.count >= c.every) {
+                c.count = 0;
+                due.append({c.who, c.tick});
+            }
         }
-        if (gone) {
-            clock.clients.removeIf([](const Client& c) { return !c.who; });
-            sync(clock);
-        }
+        for (const auto& [who, tick] : due)
+            if (who) tick();
+        if (gone) remove(nullptr);
     }
 
-    std::map<int, std::unique_ptr<Clock>> clocks_;
+    QTimer timer_;
+    QList<Client> clients_;
 };
 
 }  // namespace

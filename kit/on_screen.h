@@ -12,9 +12,10 @@ namespace kit {
 // spinner) runs while this holds, so a minimised or covered window wakes the process for nothing.
 core::Observable<bool>& onScreen();
 
-// A shared clock for looping animations: every client of one interval ticks in the same pass of the event loop,
-// so Qt paints all of them in one repaint and one flush, and no timer runs while no window is on screen. A client
-// is known by its QObject; it leaves when it is destroyed or removed.
+// A shared clock for looping animations: one timer steps at the shortest interval its clients ask for, and each
+// client ticks on the steps nearest its own interval, so the clients that tick together do so in one pass of the
+// event loop, and Qt paints all of them in one repaint and one flush. No timer runs while no window is on screen.
+// A client is known by its QObject; it leaves when it is destroyed or removed.
 class Ticker {
 public:
     static void add(QObject* client, int intervalMs, std::function<void()> tick);

@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QStringList>
 #include <cstdio>
 #include <optional>
@@ -49,18 +50,26 @@ bench::Program scene(const char* name, const char* layout) {
             QStringLiteral("sceneReady")};
 }
 
-// Context switches of every thread of a process so far: each is a wake-up (or a preemption) of one of them.
-std::optional<double> contextSwitches(qint64 pid) {
+// Context switches of each thread of a process so far, by thread: each is a wake-up (or a preemption) of it.
+std::optional<QHash<QString, double>> contextSwitches(qint64 pid) {
     if (pid <= 0) return std::nullopt;
     const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
-    double sum = 0;
+    QHash<QString, double> byThread;
     for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile f(tasks.filePath(tid + QStringLiteral("/status")));
         if (!f.open(QIODevice::ReadOnly)) continue;
         for (const QByteArray& line : f.readAll().split('\n'))
             if (line.startsWith("voluntary_ctxt_switches:") || line.startsWith("nonvoluntary_ctxt_switches:"))
-                sum += line.mid(line.indexOf(':') + 1).trimmed().toDouble();
+                byThread[tid] += line.mid(line.indexOf(':') + 1).trimmed().toDouble();
     }
+    return byThread;
+}
+
+// The switches between two readings: a thread that ended meanwhile (an idle pool thread expires) takes its count
+// with it, so each thread still there counts from its own first reading.
+double switchesBetween(const QHash<QString, double>& before, const QHash<QString, double>& after) {
+    double sum = 0;
+    for (auto it = after.cbegin(); it != after.cend(); ++it) sum += it.value() - before.value(it.key(), 0);
     return sum;
 }
 
@@ -108,7 +117,7 @@ std::optional<Sample> idle(bench::Program program, const bench::Display& display
                (tail.isEmpty() ? QString() : QStringLiteral(": ") + tail);
         return std::nullopt;
     }
-    return Sample{(cpu1 - cpu0) / seconds * 100, (*switches1 - *switches0) / seconds};
+    return Sample{(cpu1 - cpu0) / seconds * 100, switchesBetween(*switches0, *switches1) / seconds};
 }
 
 QString list(const QList<double>& v, int precision) {
@@ -118,6 +127,9 @@ QString list(const QList<double>& v, int precision) {
 }
 
 void printHeader() {
+    QFile f(QStringLiteral("/proc/loadavg"));
+    const QByteArray load = f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray("?");
+    std::printf("load average %s (figures hold on a quiet machine: below 1)\n", load.constData());
     std::printf("%-44s %8s %8s %8s %8s %9s %9s   %s\n", "measure", "ours %", "bare %", "diff", "ratio", "wake/s",
                 "bare w/s", "rounds: ours % / bare % / ours wake/s");
     std::fflush(stdout);
@@ -165,7 +177,6 @@ int main(int argc, char** argv) {
     bench::Displays displays;
     bench::SignedInStack stack;
     if (!stack.ok()) return 1;
-    bench::printLoad();
     printHeader();
     const QString shownGoal = QStringLiteral("≤ 1 % of a core");
     const QString hiddenGoal = QStringLiteral("≤ 1 wake-up a second");

@@ -128,10 +128,18 @@ Run::Run(const Program& program, const Display& display, bool exitAtFrame, int t
         if (err.open(QIODevice::ReadOnly)) failure_ += QStringLiteral(": ") + QString::fromUtf8(err.readAll().right(400));
         return;
     }
-    const QList<QByteArray> fields = f.readAll().trimmed().split(' ');
+    // The hook creates the file before it writes the line: a read in between finds it empty.
+    QByteArray line = f.readAll();
+    for (int waited = 0; !line.endsWith('\n') && waited < 2000; waited += 5) {
+        process_.waitForFinished(5);
+        f.seek(0);
+        line = f.readAll();
+    }
+    const QList<QByteArray> fields = line.trimmed().split(' ');
     firstFrameMs_ = double(fields.value(0).toLongLong() - started) / 1e6;
     peakMb_ = fields.value(1).toDouble() / 1024.0;
     ok_ = fields.size() == 2;
+    if (!ok_) failure_ = program.path + QStringLiteral(" wrote no whole frame report");
 }
 
 Run::~Run() {
