@@ -4,17 +4,39 @@
 #include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
 namespace kit {
 namespace {
-// A copy of what lies beneath is taken again after this many repaints of the widget's own, in case something
-// beneath changed in the same pass as one of them, where the widget cannot tell.
-constexpr int kOwnPaintsPerCopy = 30;
+// A copy of what lies beneath is taken again after this many repaints of the widget's own (a few seconds of a
+// spinner or an orb), in case something beneath changed in the same pass as one of them, where the widget cannot
+// tell. Each new copy paints what lies beneath once more.
+constexpr int kOwnPaintsPerCopy = 60;
+// Device rows per band (see drawInBands): a clip of a few rectangles a row stays under the pool's threshold.
+constexpr int kBandRows = 24;
+
+template <typename Picture>
+void drawBands(QPainter& p, QPointF at, const Picture& picture) {
+    const qreal dpr = picture.devicePixelRatio();
+    for (int y = 0; y < picture.height(); y += kBandRows) {
+        const int rows = std::min(kBandRows, picture.height() - y);
+        const QRectF source(0, y, picture.width(), rows);
+        p.drawImage(QRectF(at.x(), at.y() + y / dpr, picture.width() / dpr, rows / dpr), picture, source);
+    }
+}
 }  // namespace
+
+void drawInBands(QPainter& p, QPointF at, const QImage& picture) { drawBands(p, at, picture); }
+
+void drawInBands(QPainter& p, QPointF at, const QPixmap& picture) {
+    // A raster pixmap holds an image: drawn as one, without a conversion.
+    drawBands(p, at, picture.toImage());
+}
 
 OverCopy::OverCopy(QWidget* widget) : QObject(widget), widget_(widget) { widget->installEventFilter(this); }
 
@@ -28,7 +50,7 @@ void OverCopy::begin(QPainter& p, const QPaintEvent* e) {
     if (!beneath_.isNull()) {
         // Opaque: nothing beneath was painted for this pass, so the copy stands in for it.
         p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.drawImage(QPointF(0, 0), beneath_);
+        drawInBands(p, QPointF(0, 0), beneath_);
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
         if (!own || ++ownPaints_ >= kOwnPaintsPerCopy) {
             // Painted for another reason: what lies beneath may have changed. Drawn over the copy for now, and
@@ -114,7 +136,8 @@ bool OverCopy::eventFilter(QObject* watched, QEvent* e) {
     if (e->type() == QEvent::Paint && !beneath_.isNull()) {
         auto* w = static_cast<QWidget*>(watched);
         const QRect mine(widget_->mapTo(w, QPoint()), widget_->size());
-        if (static_cast<QPaintEvent*>(e)->region().boundingRect().intersects(mine.adjusted(-1, -1, 1, 1))) {
+        // The region itself, not its bounds: one pass may repaint beneath two widgets of this kind on either side.
+        if (static_cast<QPaintEvent*>(e)->region().intersects(mine.adjusted(-1, -1, 1, 1))) {
             drop();
             widget_->update();
         }

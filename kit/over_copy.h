@@ -1,14 +1,23 @@
 #pragma once
 #include <QImage>
+#include <QPointF>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 
 class QPainter;
 class QPaintEvent;
+class QPixmap;
 class QWidget;
 
 namespace kit {
+
+// Draws a picture at a point a few rows at a time. Qt's raster engine hands a fill of more than about a hundred
+// spans to its thread pool, and a picture drawn under a clip that is not one rectangle is filled span by span, a
+// span or more a row: waking those threads costs more than the picture. In bands of few rows it stays on this
+// thread; the picture is the same.
+void drawInBands(QPainter& p, QPointF at, const QImage& picture);
+void drawInBands(QPainter& p, QPointF at, const QPixmap& picture);
 
 // For a small widget that repaints often over a page that stays still (a breathing orb, a spinner): its first full
 // paint over what lies beneath keeps a copy of it, and its own repaints after that draw over the copy as an opaque

@@ -13,8 +13,10 @@ namespace {
 
 constexpr int kRingPeriodMs = 1100;
 constexpr int kBarPeriodMs = 1400;
-// One step of the indeterminate movement: about 30 a second, which the eye takes for a smooth turn at this speed.
-constexpr int kStepMs = 33;
+// One step of the indeterminate movement: 20 a second, steps of a sixth of the arc, which the eye takes for a
+// turn; more frames cost as much each again (a repaint, a flush to the window system) and look no different on a
+// ring this small. A breathing orb steps every other one of these.
+constexpr int kStepMs = 50;
 // The ring's spinning arc, in degrees; its track is the ink at this opacity.
 constexpr int kSpinArc = 100;
 constexpr double kRingTrackAlpha = 0.18;
@@ -104,12 +106,10 @@ void ProgressRing::paintEvent(QPaintEvent* e) {
     const int frames = std::max(1, kRingPeriodMs / kStepMs);
     const int step = int(std::lround(phase() * frames)) % frames;
     const qreal dpr = devicePixelRatioF();
-    const QString key = QStringLiteral("kit-ring/%1/%2/%3/%4/%5")
-                            .arg(width())
-                            .arg(stroke_)
-                            .arg(inkColor().rgba())
-                            .arg(step)
-                            .arg(dpr);
+    const QString key = QLatin1String("kit-ring/") + QString::number(width()) + QLatin1Char('/') +
+                        QString::number(int(std::lround(stroke_ * 100))) + QLatin1Char('/') +
+                        QString::number(inkColor().rgba()) + QLatin1Char('/') + QString::number(step) +
+                        QLatin1Char('/') + QString::number(int(std::lround(dpr * 100)));
     QPixmap pm;
     if (!QPixmapCache::find(key, &pm)) {
         pm = QPixmap((QSizeF(size()) * dpr).toSize());
@@ -120,7 +120,7 @@ void ProgressRing::paintEvent(QPaintEvent* e) {
         q.end();
         QPixmapCache::insert(key, pm);
     }
-    p.drawPixmap(0, 0, pm);
+    drawInBands(p, QPointF(0, 0), pm);
 }
 
 ProgressBar::ProgressBar(QWidget* parent) : ProgressIndicator(kBarPeriodMs, parent) {

@@ -23,8 +23,12 @@ constexpr int kBandDeviceRows = 8;
 // How far, in pixels, the orb's picture moves at least between two repaints: the fastest part, the gradient's
 // centre, is a soft light whose steps of this size the eye takes for a smooth drift at a breath this slow.
 constexpr double kMinStepPx = 2.0;
-// At most this much of the shared picture cache holds the pictures of one orb's breath.
-constexpr double kBreathCacheBytes = 3.0 * 1024 * 1024;
+// At most this much of the shared picture cache holds the pictures of one orb's breath: enough for the largest
+// orbs (the spoken conversation's, the recording screen's), whose body costs most to draw afresh at every step.
+constexpr double kBreathCacheBytes = 9.0 * 1024 * 1024;
+// The shared picture cache is made at least this large (kB) once an orb shows, so that the breath of a large orb
+// and the pictures of the rest of the screen fit in it together.
+constexpr int kPictureCacheKb = 32 * 1024;
 }  // namespace
 
 double orbScale(double p, std::optional<double> level) {
@@ -115,6 +119,7 @@ void OrviOrb::syncClock() {
 }
 
 void OrviOrb::showEvent(QShowEvent*) {
+    if (QPixmapCache::cacheLimit() < kPictureCacheKb) QPixmapCache::setCacheLimit(kPictureCacheKb);
     shown_ = true;
     syncClock();
 }
@@ -139,12 +144,9 @@ QPixmap OrviOrb::glowPixmap(double s, bool dark, qreal dpr) const {
     // drawn once into a picture of the whole widget and then copied as it is, the cheapest thing a painter does;
     // the shared cache bounds what all orbs keep. A step moves the glow's rim by a fraction of a pixel.
     const int step = int(std::lround(s / kGlowScaleStep));
-    const QString key = QStringLiteral("kelvora-orb-glow/%1/%2/%3/%4/%5")
-                            .arg(size_)
-                            .arg(width())
-                            .arg(int(dark))
-                            .arg(step)
-                            .arg(dpr);
+    const QString key = QLatin1String("kelvora-orb-glow/") + QString::number(size_) + QLatin1Char('/') +
+                        QString::number(width()) + QLatin1Char('/') + QString::number(int(dark)) + QLatin1Char('/') +
+                        QString::number(step) + QLatin1Char('/') + QString::number(int(std::lround(dpr * 100)));
     QPixmap pm;
     if (QPixmapCache::find(key, &pm)) return pm;
     pm = QPixmap((QSizeF(QWidget::size()) * dpr).toSize());
@@ -218,11 +220,9 @@ QPixmap OrviOrb::bodyPixmap(double phase, double s, qreal dpr) const {
     // A square around the body at its largest, of the widget's parity so that it sits on whole pixels.
     int side = std::min(width(), int(std::ceil(size_ * kMaxScale)) + 4);
     if ((width() - side) % 2) ++side;
-    const QString key = QStringLiteral("kelvora-orb-body/%1/%2/%3/%4")
-                            .arg(size_)
-                            .arg(side)
-                            .arg(int(std::lround(phase * 100000)))
-                            .arg(dpr);
+    const QString key = QLatin1String("kelvora-orb-body/") + QString::number(size_) + QLatin1Char('/') +
+                        QString::number(side) + QLatin1Char('/') + QString::number(int(std::lround(phase * 100000))) +
+                        QLatin1Char('/') + QString::number(int(std::lround(dpr * 100)));
     QPixmap pm;
     if (QPixmapCache::find(key, &pm)) return pm;
     pm = QPixmap(QSize(side, side) * dpr);
@@ -251,11 +251,13 @@ void OrviOrb::paintEvent(QPaintEvent* e) {
     const double bodyPx = std::pow(size_ * kMaxScale * dpr, 2);
     const bool cached = frames && swell_ == 1.0 && bodyPx * 4 * frames <= kBreathCacheBytes;
 
-    if (glow_) p.drawPixmap(0, 0, glowPixmap(s, isDark(this), dpr));
+    // The pictures go a few rows at a time, so that a clip of more than one rectangle (something over the orb)
+    // keeps them on this thread.
+    if (glow_) kit::drawInBands(p, QPointF(0, 0), glowPixmap(s, isDark(this), dpr));
     if (cached) {
         const QPixmap body = bodyPixmap(phase, s, dpr);
         const int at = (width() - int(std::lround(body.width() / dpr))) / 2;
-        p.drawPixmap(at, (height() - int(std::lround(body.height() / dpr))) / 2, body);
+        kit::drawInBands(p, QPointF(at, (height() - int(std::lround(body.height() / dpr))) / 2), body);
     } else {
         paintBody(p, centre, size_ * s, phase);
     }
