@@ -1,14 +1,22 @@
 #include "kit/progress.h"
 
+#include "kit/on_screen.h"
+#include "kit/over_copy.h"
+
 #include <QPainter>
 #include <QPainterPath>
-#include <QVariantAnimation>
+#include <QPixmapCache>
+#include <cmath>
 
 namespace kit {
 namespace {
 
 constexpr int kRingPeriodMs = 1100;
 constexpr int kBarPeriodMs = 1400;
+// One step of the indeterminate movement: 20 a second, steps of a sixth of the arc, which the eye takes for a
+// turn; more frames cost as much each again (a repaint, a flush to the window system) and look no different on a
+// ring this small. A breathing orb steps every other one of these.
+constexpr int kStepMs = 50;
 // The ring's spinning arc, in degrees; its track is the ink at this opacity.
 constexpr int kSpinArc = 100;
 constexpr double kRingTrackAlpha = 0.18;
@@ -17,18 +25,16 @@ constexpr double kSlideShare = 0.35;
 
 }  // namespace
 
-ProgressIndicator::ProgressIndicator(int periodMs, QWidget* parent) : QWidget(parent), clock_(new QVariantAnimation(this)) {
-    clock_->setStartValue(0.0);
-    clock_->setEndValue(1.0);
-    clock_->setDuration(periodMs);
-    clock_->setLoopCount(-1);
-    connect(clock_, &QVariantAnimation::valueChanged, this, [this] { update(); });
+ProgressIndicator::ProgressIndicator(int periodMs, QWidget* parent)
+    : QWidget(parent), periodMs_(periodMs), overCopy_(new OverCopy(this)) {
     styleRevision().subscribe(this, [this](int) { update(); });
 }
 
+ProgressIndicator::~ProgressIndicator() { Ticker::remove(this); }
+
 void ProgressIndicator::setValue(std::optional<double> v) {
     value_ = v ? std::optional<double>(qBound(0.0, *v, 1.0)) : std::nullopt;
-    syncClock();
+    syncClock(isVisible());
     update();
 }
 
@@ -37,16 +43,28 @@ void ProgressIndicator::setInk(Ink ink) {
     update();
 }
 
-double ProgressIndicator::phase() const { return clock_->currentValue().toDouble(); }
-
-void ProgressIndicator::syncClock() {
-    const bool run = !value_ && isVisible() && motion().scale > 0;
-    if (run && clock_->state() != QAbstractAnimation::Running) clock_->start();
-    if (!run) clock_->stop();
+double ProgressIndicator::phase() const {
+    if (!since_.isValid()) return 0;
+    const double p = double(since_.elapsed()) / periodMs_;
+    return p - std::floor(p);
 }
 
-void ProgressIndicator::showEvent(QShowEvent*) { syncClock(); }
-void ProgressIndicator::hideEvent(QHideEvent*) { clock_->stop(); }
+void ProgressIndicator::syncClock(bool shown) {
+    const bool run = !value_ && shown && motion().scale > 0;
+    if (run == onClock_) return;
+    onClock_ = run;
+    if (!run) {
+        Ticker::remove(this);
+        return;
+    }
+    if (!since_.isValid()) since_.start();
+    Ticker::add(this, kStepMs, [this] { overCopy_->updateOwn(); });
+}
+
+void ProgressIndicator::showEvent(QShowEvent*) { syncClock(true); }
+void ProgressIndicator::hideEvent(QHideEvent*) { syncClock(false); }
+
+void ProgressIndicator::beginPaint(QPainter& p, const QPaintEvent* e) { overCopy_->begin(p, e); }
 
 ProgressRing::ProgressRing(int px, double stroke, QWidget* parent)
     : ProgressIndicator(kRingPeriodMs, parent), px_(px), stroke_(stroke) {
@@ -54,8 +72,13 @@ ProgressRing::ProgressRing(int px, double stroke, QWidget* parent)
     setAccessibleName(QStringLiteral("progress"));
 }
 
-void ProgressRing::paintEvent(QPaintEvent*) {
-    QPainter p(this);
+void ProgressRing::setStroke(double stroke) {
+    if (qFuzzyCompare(stroke, stroke_)) return;
+    stroke_ = stroke;
+    update();
+}
+
+void ProgressRing::paintRing(QPainter& p, std::optional<double> value, double phase) const {
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(rect()).adjusted(stroke_ / 2 + 1, stroke_ / 2 + 1, -stroke_ / 2 - 1, -stroke_ / 2 - 1);
     const QColor ink = inkColor();
@@ -66,11 +89,38 @@ void ProgressRing::paintEvent(QPaintEvent*) {
     QPen pen(ink, stroke_);
     pen.setCapStyle(Qt::RoundCap);
     p.setPen(pen);
-    if (value()) {
-        p.drawArc(r, 90 * 16, -int(*value() * 360 * 16));
+    if (value) {
+        p.drawArc(r, 90 * 16, -int(*value * 360 * 16));
     } else {
-        p.drawArc(r, int((90 - phase() * 360) * 16), -kSpinArc * 16);
+        p.drawArc(r, int((90 - phase * 360) * 16), -kSpinArc * 16);
     }
+}
+
+void ProgressRing::paintEvent(QPaintEvent* e) {
+    QPainter p(this);
+    beginPaint(p, e);
+    if (value()) return paintRing(p, value(), 0);
+    // Spinning, the ring shows one of a fixed set of pictures, one per step of a turn, each drawn once: Qt's
+    // raster engine hands an anti-aliased stroke of this many spans to its thread pool, and waking those threads
+    // for every step costs far more than copying a picture.
+    const int frames = std::max(1, kRingPeriodMs / kStepMs);
+    const int step = int(std::lround(phase() * frames)) % frames;
+    const qreal dpr = devicePixelRatioF();
+    const QString key = QLatin1String("kit-ring/") + QString::number(width()) + QLatin1Char('/') +
+                        QString::number(int(std::lround(stroke_ * 100))) + QLatin1Char('/') +
+                        QString::number(inkColor().rgba()) + QLatin1Char('/') + QString::number(step) +
+                        QLatin1Char('/') + QString::number(int(std::lround(dpr * 100)));
+    QPixmap pm;
+    if (!QPixmapCache::find(key, &pm)) {
+        pm = QPixmap((QSizeF(size()) * dpr).toSize());
+        pm.setDevicePixelRatio(dpr);
+        pm.fill(Qt::transparent);
+        QPainter q(&pm);
+        paintRing(q, std::nullopt, double(step) / frames);
+        q.end();
+        QPixmapCache::insert(key, pm);
+    }
+    drawInBands(p, QPointF(0, 0), pm);
 }
 
 ProgressBar::ProgressBar(QWidget* parent) : ProgressIndicator(kBarPeriodMs, parent) {
@@ -78,8 +128,9 @@ ProgressBar::ProgressBar(QWidget* parent) : ProgressIndicator(kBarPeriodMs, pare
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
-void ProgressBar::paintEvent(QPaintEvent*) {
+void ProgressBar::paintEvent(QPaintEvent* e) {
     QPainter p(this);
+    beginPaint(p, e);
     p.setRenderHint(QPainter::Antialiasing);
     const double rad = height() / 2.0;
     QPainterPath track;

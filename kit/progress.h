@@ -1,15 +1,17 @@
 #pragma once
 #include "kit/style.h"
 
+#include <QElapsedTimer>
 #include <QWidget>
 #include <optional>
 
-class QVariantAnimation;
-
 namespace kit {
 
+class OverCopy;
+
 // What the ring and the bar share: a value from 0 to 1, or none for an indeterminate one that moves on a clock of
-// its own; the clock runs only while the indicator is shown and has no value (and never when motion is off).
+// its own; the clock runs only while the indicator is shown and has no value, and a window is on screen (never
+// when motion is off). A step of the movement repaints the indicator alone, over a copy of what lies beneath it.
 class ProgressIndicator : public QWidget {
     Q_OBJECT
 public:
@@ -19,17 +21,23 @@ public:
 
 protected:
     ProgressIndicator(int periodMs, QWidget* parent);
+    ~ProgressIndicator() override;
     [[nodiscard]] QColor inkColor() const { return ink_.resolve(); }
     // Where the indeterminate movement stands, 0..1 over one period.
     [[nodiscard]] double phase() const;
     void showEvent(QShowEvent*) override;
     void hideEvent(QHideEvent*) override;
+    // Called first in a paint event, with the indicator's painter.
+    void beginPaint(QPainter& p, const QPaintEvent* e);
 
 private:
-    void syncClock();
+    void syncClock(bool shown);
     std::optional<double> value_;
     Ink ink_ = Role::Accent;
-    QVariantAnimation* clock_;
+    int periodMs_;
+    bool onClock_ = false;
+    QElapsedTimer since_;
+    OverCopy* overCopy_;
 };
 
 // A progress ring: the value as an arc from the top, or a spinning arc when there is none.
@@ -38,11 +46,13 @@ class ProgressRing : public ProgressIndicator {
 public:
     explicit ProgressRing(int px = metrics::ringSize, double stroke = metrics::ringStroke, QWidget* parent = nullptr);
     [[nodiscard]] QSize sizeHint() const override { return {px_, px_}; }
+    void setStroke(double stroke);
 
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    void paintRing(QPainter& p, std::optional<double> value, double phase) const;
     int px_;
     double stroke_;
 };

@@ -4,7 +4,6 @@
 #include "kit/icon.h"
 #include "kit/progress.h"
 
-#include <QGraphicsEffect>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -14,44 +13,6 @@
 namespace app {
 
 namespace st = voice_style;
-
-// Scales what the orb paints (its children included) about its centre. The orb draws its own breath; the phase's
-// swell comes on top, and may reach past the orb's widget into the page around it.
-class OrbScaleEffect : public QGraphicsEffect {
-public:
-    using QGraphicsEffect::QGraphicsEffect;
-    void setScale(double s) {
-        if (qFuzzyCompare(s, scale_)) return;
-        scale_ = s;
-        updateBoundingRect();
-        update();
-    }
-    [[nodiscard]] double scale() const { return scale_; }
-
-protected:
-    [[nodiscard]] QRectF boundingRectFor(const QRectF& r) const override {
-        const double s = std::max(1.0, scale_);
-        const QSizeF size = r.size() * s;
-        return {r.center() - QPointF(size.width() / 2, size.height() / 2), size};
-    }
-    void draw(QPainter* p) override {
-        if (qFuzzyCompare(scale_, 1.0)) return drawSource(p);
-        QPoint offset;
-        const QPixmap pm = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
-        if (pm.isNull()) return;
-        const QRectF area(offset, QSizeF(pm.size()) / pm.devicePixelRatio());
-        p->save();
-        p->setRenderHint(QPainter::SmoothPixmapTransform);
-        p->translate(area.center());
-        p->scale(scale_, scale_);
-        p->translate(-area.center());
-        p->drawPixmap(area.topLeft(), pm);
-        p->restore();
-    }
-
-private:
-    double scale_ = 1.0;
-};
 
 // The icon over the orb's centre, white at 90 %.
 class OrbMark : public QWidget {
@@ -65,35 +26,40 @@ public:
         px_ = px;
         update();
     }
+    // The icon swells with the orb.
+    void setScale(double s) {
+        if (qFuzzyCompare(s, scale_)) return;
+        scale_ = s;
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         if (name_.isEmpty()) return;
         QPainter p(this);
-        const QRectF box(QPointF(width() - px_, height() - px_) / 2, QSizeF(px_, px_));
+        const double px = px_ * scale_;
+        const QRectF box(QPointF(width() - px, height() - px) / 2, QSizeF(px, px));
         kit::paintIcon(p, box, name_, QColor(255, 255, 255, st::kMarkAlpha));
     }
 
 private:
     QString name_;
     int px_ = 0;
+    double scale_ = 1.0;
 };
 
 VoiceOrb::VoiceOrb(QWidget* parent)
     : OrviOrb(st::kOrb, std::nullopt, true, {}, parent),
-      effect_(new OrbScaleEffect),  // the widget takes it over: a parent would delete it twice
       mark_(new OrbMark(this)),
       ring_(new kit::ProgressRing(st::kRingBox, st::kRingStroke, this)),
       anim_(new QVariantAnimation(this)) {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
-    setGraphicsEffect(effect_);
     mark_->setGeometry(rect());
     ring_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    ring_->setGeometry(QRect(QPoint((width() - st::kRingBox) / 2, (height() - st::kRingBox) / 2),
-                             QSize(st::kRingBox, st::kRingBox)));
     ring_->hide();
-    connect(anim_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { effect_->setScale(v.toDouble()); });
+    connect(anim_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { scaleTo(v.toDouble()); });
+    scaleTo(1.0);
     setLook(Look::Mic, 1.0);
 }
 
@@ -111,13 +77,24 @@ void VoiceOrb::setLook(Look look, double scale) {
     anim_->stop();
     const int ms = kit::animMs(st::kScaleMs);
     if (ms <= 0) {
-        effect_->setScale(scale);
+        scaleTo(scale);
         return;
     }
     anim_->setDuration(ms);
-    anim_->setStartValue(effect_->scale());
+    anim_->setStartValue(swell());
     anim_->setEndValue(scale);
     anim_->start();
+}
+
+void VoiceOrb::scaleTo(double s) {
+    // The orb draws its swell into its own picture, and its centre follows: drawn so, a step of the breath
+    // repaints the orb alone, where a graphics effect would paint it and the page beneath it through the effect.
+    setSwell(s);
+    mark_->setScale(s);
+    const int box = int(std::lround(st::kRingBox * s));
+    ring_->setStroke(st::kRingStroke * s);
+    ring_->setFixedSize(box, box);
+    ring_->move((width() - box) / 2, (height() - box) / 2);
 }
 
 bool VoiceOrb::onDisc(const QPointF& pos) const {

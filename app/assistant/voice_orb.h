@@ -1,6 +1,7 @@
 #pragma once
 // The orb of the spoken conversation: tapped to start, end or interrupt a turn; its centre shows the phase (a
-// microphone, a sound wave, a speaker, or a thin ring while Орви thinks) and the whole orb swells with it.
+// microphone, a sound wave, a speaker, or a thin ring while Орви thinks) and the whole orb swells with it, within
+// its own widget (the margin holds the largest swell).
 #include "app/ui/orvi_orb.h"
 
 class QVariantAnimation;
@@ -11,7 +12,6 @@ class ProgressRing;
 
 namespace app {
 
-class OrbScaleEffect;
 class OrbMark;
 
 class VoiceOrb : public OrviOrb {
@@ -37,11 +37,11 @@ protected:
 
 private:
     [[nodiscard]] bool onDisc(const QPointF& pos) const;
+    void scaleTo(double s);
 
     Look look_ = Look::Mic;
     double target_ = 1.0;
     bool pressed_ = false;
-    OrbScaleEffect* effect_;
     OrbMark* mark_;
     kit::ProgressRing* ring_;
     QVariantAnimation* anim_;

@@ -3,16 +3,12 @@
 #include "app/theme/theme.h"
 #include "app/ui/ui_style.h"
 #include "kit/icon.h"
+#include "kit/on_screen.h"
 
-#include <QBackingStore>
-#include <QWindow>
-#include <QGraphicsEffect>
-#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPixmapCache>
 #include <QRadialGradient>
-#include <QTimer>
 #include <cmath>
 #include <numbers>
 #include <utility>
@@ -27,44 +23,13 @@ constexpr int kBandDeviceRows = 8;
 // How far, in pixels, the orb's picture moves at least between two repaints: the fastest part, the gradient's
 // centre, is a soft light whose steps of this size the eye takes for a smooth drift at a breath this slow.
 constexpr double kMinStepPx = 2.0;
-// A copy of what lies beneath is taken again after this many repaints of the orb's own, in case something beneath
-// changed in the same pass as a tick, where the orb cannot tell.
-constexpr int kOwnPaintsPerCopy = 30;
-// At most this much of the shared picture cache holds the pictures of one orb's breath.
-constexpr double kBreathCacheBytes = 3.0 * 1024 * 1024;
+// At most this much of the shared picture cache holds the pictures of one orb's breath: enough for the largest
+// orbs (the spoken conversation's, the recording screen's), whose body costs most to draw afresh at every step.
+constexpr double kBreathCacheBytes = 9.0 * 1024 * 1024;
+// The shared picture cache is made at least this large (kB) once an orb shows, so that the breath of a large orb
+// and the pictures of the rest of the screen fit in it together.
+constexpr int kPictureCacheKb = 32 * 1024;
 }  // namespace
-
-// One timer for every running orb: their ticks fall in the same pass of the event loop, so Qt paints all of them
-// in one repaint and one flush instead of one each.
-class OrbClock : public QObject {
-public:
-    static OrbClock& instance() {
-        static OrbClock clock;
-        return clock;
-    }
-    void add(OrviOrb* orb) {
-        if (orbs_.contains(orb)) return;
-        orbs_.append(orb);
-        if (!timer_.isActive()) timer_.start();
-    }
-    void remove(OrviOrb* orb) {
-        orbs_.removeOne(orb);
-        if (orbs_.isEmpty()) timer_.stop();
-    }
-    [[nodiscard]] bool has(const OrviOrb* orb) const { return orbs_.contains(orb); }
-
-private:
-    OrbClock() {
-        timer_.setInterval(OrviOrb::kTickMs);
-        connect(&timer_, &QTimer::timeout, this, [this] {
-            // A tick only marks the orbs dirty, so none leaves the list meanwhile; a copy still guards it.
-            const auto orbs = orbs_;
-            for (OrviOrb* orb : orbs) orb->tick();
-        });
-    }
-    QTimer timer_;
-    QList<OrviOrb*> orbs_;
-};
 
 double orbScale(double p, std::optional<double> level) {
     if (level) return kLevelScale + kLevelSwing * std::clamp(*level, 0.0, 1.0);
@@ -75,7 +40,7 @@ double orbScale(double p, std::optional<double> level) {
 double orbGlowOpacity(bool dark) { return dark ? kGlowOpacityDark : kGlowOpacityLight; }
 
 OrviOrb::OrviOrb(int size, std::optional<double> level, bool glow, QString icon, QWidget* parent)
-    : QWidget(parent), size_(size), level_(level), glow_(glow), icon_(std::move(icon)) {
+    : QWidget(parent), size_(size), level_(level), glow_(glow), icon_(std::move(icon)), overCopy_(new kit::OverCopy(this)) {
     setAttribute(Qt::WA_TranslucentBackground);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFixedSize(sizeHint());
@@ -85,7 +50,7 @@ OrviOrb::OrviOrb(int size, std::optional<double> level, bool glow, QString icon,
     ticksPerRepaint_ = std::max(1, int(kMinStepPx / pxPerTick));
 }
 
-OrviOrb::~OrviOrb() { OrbClock::instance().remove(this); }
+OrviOrb::~OrviOrb() { kit::Ticker::remove(this); }
 
 void OrviOrb::tick() {
     // A small orb moves less than the eye sees in one tick: it repaints on every few only.
@@ -95,90 +60,14 @@ void OrviOrb::tick() {
     updateOwn();
 }
 
-void OrviOrb::updateOwn() {
-    ownPaint_ = true;
-    update();
-}
+void OrviOrb::updateOwn() { overCopy_->updateOwn(); }
 
-bool OrviOrb::onWindow(QPainter& p) const {
-    QPaintEngine* engine = p.paintEngine();
-    QBackingStore* store = window()->backingStore();
-    return engine && store && engine->paintDevice() == store->paintDevice() &&
-           store->paintDevice()->devType() == QInternal::Image;
-}
+bool OrviOrb::overCopy() const { return overCopy_->active(); }
 
-bool OrviOrb::copyBeneath(QPainter& p) {
-    // Only a paint on the picture of a window on screen has what lies beneath in it (not a grab or a render into
-    // an image, nor a window kept off the screen).
-    if (!onWindow(p) || !window()->windowHandle() || !window()->windowHandle()->isExposed()) return false;
-    QBackingStore* store = window()->backingStore();
-    // Drawn as it is, at the window's own scale: not through an effect, which draws it elsewhere first.
-    for (const QWidget* w = this; w; w = w->isWindow() ? nullptr : w->parentWidget())
-        if (w->graphicsEffect()) return false;
-    const qreal dpr = devicePixelRatioF();
-    auto* picture = static_cast<QImage*>(store->paintDevice());
-    if (!qFuzzyCompare(picture->devicePixelRatio(), dpr)) return false;
-    // The window's picture holds the whole window at its pixel ratio.
-    const QRectF logical(QPointF(mapTo(window(), QPoint())), QSizeF(QWidget::size()));
-    const QRect at(QPoint(int(std::lround(logical.x() * dpr)), int(std::lround(logical.y() * dpr))),
-                   QSize(int(std::lround(logical.width() * dpr)), int(std::lround(logical.height() * dpr))));
-    if (!picture->rect().contains(at)) return false;
-    beneath_ = picture->copy(at);
-    beneath_.setDevicePixelRatio(dpr);
-    setAttribute(Qt::WA_OpaquePaintEvent, true);
-    return true;
-}
-
-void OrviOrb::dropBeneath() {
-    if (beneath_.isNull()) return;
-    beneath_ = QImage();
-    ownPaints_ = 0;
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
-}
-
-void OrviOrb::watchAncestors() {
-    for (QWidget* w : std::as_const(watched_))
-        if (w) w->removeEventFilter(this);
-    watched_.clear();
-    for (QWidget* w = parentWidget(); w; w = w->isWindow() ? nullptr : w->parentWidget()) {
-        w->installEventFilter(this);
-        watched_.append(w);
-    }
-}
-
-bool OrviOrb::eventFilter(QObject* watched, QEvent* e) {
-    // Qt paints nothing beneath an opaque widget, nor does it repaint it for a change beneath: a widget beneath
-    // that paints up to the orb's edge (a button taking its hover colour, a card its selection) changed what lies
-    // beneath, and the orb paints over it again.
-    if (e->type() == QEvent::Paint && !beneath_.isNull()) {
-        auto* w = static_cast<QWidget*>(watched);
-        const QRect mine(mapTo(w, QPoint()), QWidget::size());
-        if (static_cast<QPaintEvent*>(e)->region().boundingRect().intersects(mine.adjusted(-1, -1, 1, 1))) {
-            dropBeneath();
-            update();
-        }
-    }
-    return false;
-}
-
-void OrviOrb::moveEvent(QMoveEvent*) { dropBeneath(); }
-void OrviOrb::resizeEvent(QResizeEvent*) { dropBeneath(); }
-
-void OrviOrb::changeEvent(QEvent* e) {
-    switch (e->type()) {
-    case QEvent::ParentChange:
-        watchAncestors();
-        dropBeneath();
-        break;
-    case QEvent::PaletteChange:
-    case QEvent::StyleChange:
-    case QEvent::EnabledChange:
-        dropBeneath();
-        break;
-    default:
-        break;
-    }
-    QWidget::changeEvent(e);
+void OrviOrb::setSwell(double s) {
+    if (qFuzzyCompare(s, swell_)) return;
+    swell_ = s;
+    updateOwn();
 }
 
 int OrviOrb::margin() const {
@@ -212,24 +101,25 @@ void OrviOrb::setPhase(double p) {
     updateOwn();
 }
 
-bool OrviOrb::running() const { return OrbClock::instance().has(this); }
+bool OrviOrb::running() const { return kit::Ticker::ticking(this); }
 
 void OrviOrb::syncClock() {
     const bool want = shown_ && kit::motion().scale > 0;
-    if (want == running()) return;
+    if (want == onClock_) return;
+    onClock_ = want;
     if (!want) {
-        OrbClock::instance().remove(this);
+        kit::Ticker::remove(this);
         return;
     }
     // The breath carries on from the phase it had when it stopped.
     phaseAtStart_ = phase_;
     since_.start();
-    OrbClock::instance().add(this);
+    // Every orb ticks in the same pass of the event loop, so Qt paints all of them in one repaint and one flush.
+    kit::Ticker::add(this, kTickMs, [this] { tick(); });
 }
 
 void OrviOrb::showEvent(QShowEvent*) {
-    if (watched_.isEmpty()) watchAncestors();
-    dropBeneath();
+    if (QPixmapCache::cacheLimit() < kPictureCacheKb) QPixmapCache::setCacheLimit(kPictureCacheKb);
     shown_ = true;
     syncClock();
 }
@@ -254,12 +144,9 @@ QPixmap OrviOrb::glowPixmap(double s, bool dark, qreal dpr) const {
     // drawn once into a picture of the whole widget and then copied as it is, the cheapest thing a painter does;
     // the shared cache bounds what all orbs keep. A step moves the glow's rim by a fraction of a pixel.
     const int step = int(std::lround(s / kGlowScaleStep));
-    const QString key = QStringLiteral("kelvora-orb-glow/%1/%2/%3/%4/%5")
-                            .arg(size_)
-                            .arg(width())
-                            .arg(int(dark))
-                            .arg(step)
-                            .arg(dpr);
+    const QString key = QLatin1String("kelvora-orb-glow/") + QString::number(size_) + QLatin1Char('/') +
+                        QString::number(width()) + QLatin1Char('/') + QString::number(int(dark)) + QLatin1Char('/') +
+                        QString::number(step) + QLatin1Char('/') + QString::number(int(std::lround(dpr * 100)));
     QPixmap pm;
     if (QPixmapCache::find(key, &pm)) return pm;
     pm = QPixmap((QSizeF(QWidget::size()) * dpr).toSize());
@@ -333,11 +220,9 @@ QPixmap OrviOrb::bodyPixmap(double phase, double s, qreal dpr) const {
     // A square around the body at its largest, of the widget's parity so that it sits on whole pixels.
     int side = std::min(width(), int(std::ceil(size_ * kMaxScale)) + 4);
     if ((width() - side) % 2) ++side;
-    const QString key = QStringLiteral("kelvora-orb-body/%1/%2/%3/%4")
-                            .arg(size_)
-                            .arg(side)
-                            .arg(int(std::lround(phase * 100000)))
-                            .arg(dpr);
+    const QString key = QLatin1String("kelvora-orb-body/") + QString::number(size_) + QLatin1Char('/') +
+                        QString::number(side) + QLatin1Char('/') + QString::number(int(std::lround(phase * 100000))) +
+                        QLatin1Char('/') + QString::number(int(std::lround(dpr * 100)));
     QPixmap pm;
     if (QPixmapCache::find(key, &pm)) return pm;
     pm = QPixmap(QSize(side, side) * dpr);
@@ -354,36 +239,25 @@ QPixmap OrviOrb::bodyPixmap(double phase, double s, qreal dpr) const {
 
 void OrviOrb::paintEvent(QPaintEvent* e) {
     QPainter p(this);
-    const bool own = std::exchange(ownPaint_, false);
-    if (!beneath_.isNull()) {
-        // Opaque: nothing beneath was painted for this pass, so the copy stands in for it.
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.drawImage(QPointF(0, 0), beneath_);
-        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        if (!own || ++ownPaints_ >= kOwnPaintsPerCopy) {
-            // Painted for another reason: what lies beneath may have changed. Drawn over the copy for now, and
-            // over the fresh picture of what lies beneath once more.
-            dropBeneath();
-            update();
-        }
-    } else if (e->region().contains(rect())) {
-        copyBeneath(p);
-    }
+    overCopy_->begin(p, e);
     const QPointF centre(width() / 2.0, height() / 2.0);
     // Breathing, the orb shows one of a fixed set of pictures, one per repaint of a breath: each is drawn once.
     const qreal dpr = devicePixelRatioF();
     const int frames = level_ ? 0 : std::max(1, kBreathMs / (ticksPerRepaint_ * kTickMs));
     const double phase = frames ? double(std::lround(phase_ * frames) % frames) / frames : phase_;
-    const double s = orbScale(phase, level_);
-    // The pictures of a breath are kept while they take little room; the largest orbs draw each time.
+    const double s = orbScale(phase, level_) * swell_;
+    // The pictures of a breath are kept while they take little room; the largest orbs, and a swollen one, draw
+    // each time.
     const double bodyPx = std::pow(size_ * kMaxScale * dpr, 2);
-    const bool cached = frames && bodyPx * 4 * frames <= kBreathCacheBytes;
+    const bool cached = frames && swell_ == 1.0 && bodyPx * 4 * frames <= kBreathCacheBytes;
 
-    if (glow_) p.drawPixmap(0, 0, glowPixmap(s, isDark(this), dpr));
+    // The pictures go a few rows at a time, so that a clip of more than one rectangle (something over the orb)
+    // keeps them on this thread.
+    if (glow_) kit::drawInBands(p, QPointF(0, 0), glowPixmap(s, isDark(this), dpr));
     if (cached) {
         const QPixmap body = bodyPixmap(phase, s, dpr);
         const int at = (width() - int(std::lround(body.width() / dpr))) / 2;
-        p.drawPixmap(at, (height() - int(std::lround(body.height() / dpr))) / 2, body);
+        kit::drawInBands(p, QPointF(at, (height() - int(std::lround(body.height() / dpr))) / 2), body);
     } else {
         paintBody(p, centre, size_ * s, phase);
     }

@@ -1,9 +1,8 @@
 #pragma once
+#include "kit/over_copy.h"
+
 #include <QElapsedTimer>
-#include <QImage>
-#include <QList>
 #include <QPixmap>
-#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <optional>
@@ -18,8 +17,8 @@ double orbScale(double p, std::optional<double> level);
 // The glow's opacity in a theme.
 double orbGlowOpacity(bool dark);
 
-// The assistant's animated sphere. Its clock (4 s, repeating) runs while it is shown in a window that is not
-// minimised; the running orbs share one timer ticking kTickMs apart, as a breath this slow looks no smoother at
+// The assistant's animated sphere. Its clock (4 s, repeating) runs while it is shown and a window is on screen
+// (kit::onScreen: not minimised nor covered); the running orbs share one timer ticking kTickMs apart, as a breath this slow looks no smoother at
 // the screen's rate, and each orb repaints on as few of those ticks as its size allows. The widget is larger than
 // the orb's diameter by a margin that holds the swell and the glow, so layouts place it by its centre.
 //
@@ -55,16 +54,16 @@ public:
     [[nodiscard]] QSize minimumSizeHint() const override { return sizeHint(); }
 
     // Whether the ticks draw over a copy of what lies beneath (tests).
-    [[nodiscard]] bool overCopy() const { return !beneath_.isNull(); }
+    [[nodiscard]] bool overCopy() const;
 
 protected:
+    // A further scale of the whole orb on top of its breath or level, for a view that swells it (1: none). The
+    // widget's margin must hold it.
+    void setSwell(double s);
+    [[nodiscard]] double swell() const { return swell_; }
     void paintEvent(QPaintEvent*) override;
     void showEvent(QShowEvent*) override;
     void hideEvent(QHideEvent*) override;
-    void moveEvent(QMoveEvent*) override;
-    void resizeEvent(QResizeEvent*) override;
-    void changeEvent(QEvent*) override;
-    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     const QPixmap& iconPixmap(qreal dpr);
@@ -77,16 +76,6 @@ private:
     void syncClock();
     // Repaints for a change of the orb's own picture only.
     void updateOwn();
-    // Takes a copy of what the painter's window holds beneath the orb, when it paints on the window's own
-    // picture; whether it did.
-    bool copyBeneath(QPainter& p);
-    // Whether the painter paints on the window's own picture.
-    [[nodiscard]] bool onWindow(QPainter& p) const;
-    // Forgets the copy: the next paint draws over what lies beneath again.
-    void dropBeneath();
-    // Watches the widgets beneath for paints next to the orb.
-    void watchAncestors();
-    friend class OrbClock;
     void tick();
 
     int size_;
@@ -102,11 +91,10 @@ private:
     bool shown_ = false;
     int ticks_ = 0;
     int ticksPerRepaint_ = 1;
+    bool onClock_ = false;
+    double swell_ = 1.0;
     QPixmap iconCache_;
-    QImage beneath_;
-    QList<QPointer<QWidget>> watched_;
-    bool ownPaint_ = false;
-    int ownPaints_ = 0;
+    kit::OverCopy* overCopy_;
 };
 
 }  // namespace app

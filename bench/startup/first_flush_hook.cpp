@@ -1,12 +1,13 @@
 // Preloaded (LD_PRELOAD) into the program under measurement and into its peer alike. At the first flush of a
 // backing store to the window system — or, with KV_BENCH_AWAIT=<objectName>, the first one while a visible widget
 // of that name exists — it writes "<monotonic ns> <peak resident kB>" to the file KV_BENCH_REPORT; with
-// KV_BENCH_EXIT set the process then ends at once, so start-up runs measure nothing after the first frame.
+// KV_BENCH_EXIT set the process then ends at once, so start-up runs measure nothing after the first frame; with
+// KV_BENCH_MINIMISE its windows are minimised then, as a user would (idle runs measure what a hidden window costs).
 //
 // The hook links nothing of Qt: preloading a library that needs Qt would load and relocate Qt at the program's
 // start, before its own code runs, where the application loads it later and in its own scope. The toolkit's flush
 // is found where the program loaded it, and the check for the awaited widget comes from a small library of its
-// own, loaded at the first flush, once Qt is there.
+// own, loaded at the first flush, once Qt is there (and so does the minimising).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,21 +49,33 @@ Flush realFlush() {
     return real;
 }
 
-bool awaitedWidgetShown() {
-    static const char* name = std::getenv("KV_BENCH_AWAIT");
-    if (!name || !*name) return true;
-    static Awaited awaited = [] {
-        // Beside this library.
+// The small Qt-linked library beside this one, loaded once Qt is there.
+void* helperLibrary() {
+    static void* lib = [] {
         Dl_info self{};
-        if (!dladdr(reinterpret_cast<void*>(&peakResidentKb), &self) || !self.dli_fname) return Awaited{};
+        if (!dladdr(reinterpret_cast<void*>(&peakResidentKb), &self) || !self.dli_fname) return static_cast<void*>(nullptr);
         const char* slash = std::strrchr(self.dli_fname, '/');
         const int dirLength = slash ? static_cast<int>(slash - self.dli_fname) : 1;
         char path[4096];
         std::snprintf(path, sizeof path, "%.*s/libbench_first_flush_await.so", dirLength, slash ? self.dli_fname : ".");
-        void* lib = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+        return dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    }();
+    return lib;
+}
+
+bool awaitedWidgetShown() {
+    static const char* name = std::getenv("KV_BENCH_AWAIT");
+    if (!name || !*name) return true;
+    static Awaited awaited = [] {
+        void* lib = helperLibrary();
         return lib ? reinterpret_cast<Awaited>(dlsym(lib, "kvBenchAwaitedShown")) : nullptr;
     }();
     return awaited && awaited(name);
+}
+
+void minimiseLater() {
+    void* lib = helperLibrary();
+    if (auto minimise = lib ? reinterpret_cast<void (*)()>(dlsym(lib, "kvBenchMinimiseLater")) : nullptr) minimise();
 }
 
 // Written to a name of its own and renamed, so the bench never reads a half-written figure.
@@ -97,4 +110,5 @@ void kvBenchFlush(void* store, const void* region, void* window, const void* off
     // Ended here, on the thread that flushed, without running the program's exit path: no destructor, exit
     // handler or other thread gets to act on a half-started application.
     if (std::getenv("KV_BENCH_EXIT")) _exit(0);
+    if (std::getenv("KV_BENCH_MINIMISE")) minimiseLater();
 }

@@ -155,11 +155,19 @@ Run::Run(const Program& program, const Display& display, bool exitAtFrame, int t
         }
         return;
     }
-    const QList<QByteArray> fields = f.readAll().trimmed().split(' ');
+    // The hook writes its line to a file of another name and renames it; a line without its end is no figure.
+    QByteArray line = f.readAll();
+    for (int waited = 0; !line.endsWith('\n') && waited < 2000; waited += 5) {
+        process_.waitForFinished(5);
+        f.seek(0);
+        line = f.readAll();
+    }
+    const QList<QByteArray> fields = line.trimmed().split(' ');
     const qint64 from = execAt_ && *static_cast<volatile qint64*>(execAt_) > 0 ? *execAt_ : started;
     firstFrameMs_ = double(fields.value(0).toLongLong() - from) / 1e6;
     peakMb_ = fields.value(1).toDouble() / 1024.0;
     ok_ = fields.size() == 2;
+    if (!ok_) failure_ = program.path + QStringLiteral(" wrote no whole frame report");
 }
 
 Run::~Run() {
@@ -170,6 +178,11 @@ Run::~Run() {
         process_.kill();
         process_.waitForFinished(2000);
     }
+}
+
+QString Run::errorTail() const {
+    QFile err(dir_.filePath(QStringLiteral("stderr")));
+    return err.open(QIODevice::ReadOnly) ? QString::fromUtf8(err.readAll().right(400)).trimmed() : QString();
 }
 
 double Run::cpuSeconds() const {

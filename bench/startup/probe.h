@@ -63,6 +63,9 @@ public:
     [[nodiscard]] double cpuSeconds() const;
     [[nodiscard]] double residentMb() const;
     [[nodiscard]] QString failure() const { return failure_; }
+    // The process, while it runs (0 once it has ended), and what it wrote to stderr so far.
+    [[nodiscard]] qint64 pid() const { return process_.state() == QProcess::NotRunning ? 0 : process_.processId(); }
+    [[nodiscard]] QString errorTail() const;
 
 private:
     QTemporaryDir dir_;

@@ -3,6 +3,7 @@
 #include "kit/choice.h"
 #include "kit/drop_down.h"
 #include "kit/list_row.h"
+#include "kit/on_screen.h"
 #include "kit/progress.h"
 #include "kit/refresh.h"
 #include "kit/swipe_row.h"
@@ -186,6 +187,45 @@ private slots:
         QCOMPARE(pixel(52), kit::color(kit::Role::Line));
         bar.setValue(1.7);
         QCOMPARE(bar.value(), std::optional<double>(1.0));
+    }
+
+    // A spinner steps alone over a copy of what lies beneath it, and stops while no window is on screen.
+    void aSpinnerTurnsAloneAndOnlyWhileAWindowIsOnScreen() {
+        kit::motion().scale = 1;
+        struct Beneath : QWidget {
+            int paints = 0;
+            void paintEvent(QPaintEvent*) override { ++paints; }
+        } window;
+        auto* ring = new kit::ProgressRing(20, 2, &window);
+        ring->move(30, 30);
+        window.resize(200, 200);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(kit::onScreen().value());
+        QVERIFY(kit::Ticker::ticking(ring));
+        struct Count : QObject {
+            int paints = 0;
+            bool eventFilter(QObject*, QEvent* e) override {
+                if (e->type() == QEvent::Paint) ++paints;
+                return false;
+            }
+        } steps;
+        ring->installEventFilter(&steps);
+        QTRY_VERIFY(steps.paints >= 3);
+        const int beneath = window.paints;
+        QTRY_VERIFY(steps.paints >= 8);
+        QCOMPARE(window.paints, beneath);
+
+        window.showMinimized();
+        QTRY_VERIFY(!kit::onScreen().value());
+        QVERIFY(!kit::Ticker::ticking(ring));
+        window.showNormal();
+        QTRY_VERIFY(kit::onScreen().value());
+        QTRY_VERIFY(kit::Ticker::ticking(ring));
+        window.hide();
+        QVERIFY(!kit::onScreen().value());
+        QVERIFY(!kit::Ticker::ticking(ring));
+        kit::motion().scale = 0;
     }
 
     void labelCutsAfterItsLines() {

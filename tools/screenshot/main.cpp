@@ -58,6 +58,10 @@ int show(const shot::Scene& scene, const QString& theme, const Size& size) {
     root->resize(size.px);
     root->show();
     if (scene.after) scene.after(view);
+    // The scene is set up (after() may wait for its data, spinning the event loop): a frame from now on shows the
+    // screen at rest, and the idle benchmark measures from the first one with this name.
+    root->setObjectName(QStringLiteral("sceneReady"));
+    root->update();
     return QApplication::exec();
 }
 

@@ -113,9 +113,15 @@ void settle(app::CalendarScreen* screen) {
 app::CalendarScreen* calendarTab(QWidget* view) {
     auto* home = static_cast<app::HomeScreen*>(view);
     home->_selectTab(4);
-    auto* screen = home->findChild<app::CalendarScreen*>();
-    if (screen) settle(screen);
-    return screen;
+    // On a window on screen the desktop layout may build the tab's screen afresh while the loop spins: the screen
+    // is looked up again after every wait, never kept across one.
+    const auto screen = [home] { return home->findChild<app::CalendarScreen*>(); };
+    spinUntil([&] {
+        app::CalendarScreen* s = screen();
+        return s && s->eventsLoaded() && s->tasksLoaded() && s->legend().size() == 3;
+    });
+    spinUntil([] { return false; }, 200);
+    return screen();
 }
 
 void month(QWidget* view) { calendarTab(view); }

@@ -97,12 +97,14 @@ QWidget* home() { return shot::signedInHome(World::get().in, QStringLiteral("–û–
 app::TasksScreen* tasks(QWidget* view, const QString& filter) {
     auto* home = static_cast<app::HomeScreen*>(view);
     home->_selectTab(2);
-    auto* screen = home->findChild<app::TasksScreen*>();
-    if (!screen) return nullptr;
-    spinUntil([&] { return !screen->loading(); });
-    screen->setFilter(filter);
+    // On a window on screen the desktop layout may build the tab's screen afresh while the loop spins: the screen
+    // is looked up again after every wait, never kept across one.
+    const auto screen = [home] { return home->findChild<app::TasksScreen*>(); };
+    spinUntil([&] { return screen() && !screen()->loading(); });
+    if (!screen()) return nullptr;
+    screen()->setFilter(filter);
     spinUntil([] { return false; }, 200);  // the cards lay themselves out
-    return screen;
+    return screen();
 }
 
 // Further down the open tasks: due today, tomorrow, later this week and next, a spoken due text, none.
