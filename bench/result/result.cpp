@@ -14,7 +14,8 @@
 //   give each figure at ten hours over one hour beside the growth of the segments.
 //   4. At three hours, each frame while the transcript is scrolled from top to bottom one viewport at a time:
 //      median and max per run, beside the QTextEdit scrolled the same way, runs alternating, ratios pairwise.
-//   5. Resident memory with the transcript shown, above the home screen's, beside the QTextEdit's above its start.
+//   5. Heap in use with the transcript shown, above the home screen's, beside the QTextEdit's above its start (the
+//      allocator's own count: resident figures stay flat while a round re-uses what the one before freed).
 //
 //   bench_result [ROUNDS]   (default 7)
 #include "app/data/repo/repo.h"
@@ -45,6 +46,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <malloc.h>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -60,6 +62,12 @@ const QString kEmail = QStringLiteral("bench@example.com");
 using bench::median;
 using bench::nowNs;
 using bench::residentMb;
+
+// Bytes the allocator has handed out and not had back, in MB.
+double heapMb() {
+    const struct mallinfo2 m = mallinfo2();
+    return double(m.uordblks + m.hblkhd) / 1048576.0;
+}
 
 template <typename Pred>
 bool spinUntil(Pred done, int timeoutMs = kTimeoutMs) {
@@ -275,7 +283,7 @@ public:
     explicit Peer(QString text) : text_(std::move(text)) {}
 
     Round open() {
-        const double before = residentMb();
+        const double before = heapMb();
         StallWatch stalls;
         watch_.arm();
         const qint64 start = nowNs();
@@ -289,7 +297,7 @@ public:
         if (!spinUntil([&] { return watch_.done(); })) fail(QStringLiteral("the text edit painted nothing"));
         const double first = msSince(start, watch_);
         // Its first frame holds the whole text.
-        return {first, first, stalls.stop(), residentMb() - before};
+        return {first, first, stalls.stop(), heapMb() - before};
     }
 
     QList<double> scroll() { return scrollFrames(watch_, edit_->verticalScrollBar(), 0, edit_->viewport()->height()); }
@@ -353,7 +361,7 @@ int main(int argc, char** argv) {
     int lists = 0;
     app::Repo::recordings(&nav, [&lists](const QList<app::Recording>&) { ++lists; });
     spinUntil([] { return false; }, 500);
-    const double homeMb = residentMb();
+    const double homeMb = heapMb();
 
     std::printf("%d rounds, offscreen %d×%d, load average %s; ratios are each round's project ÷ QTextEdit, then the "
                 "median\n",
@@ -404,11 +412,12 @@ int main(int argc, char** argv) {
         for (int run = 0; run < kScrollRuns; ++run) {
             ours.open();
             const QList<double> a = ours.scroll();
-            oursMb = residentMb() - homeMb;
+            oursMb = heapMb() - homeMb;
             ours.close();
-            const Round shown = peer.open();
+            const double peerBefore = heapMb();
+            peer.open();
             const QList<double> b = peer.scroll();
-            peerMb = shown.residentMb;
+            peerMb = heapMb() - peerBefore;
             peer.close();
             oursMedian.append(median(a));
             oursMax.append(maxOf(a));
@@ -419,7 +428,7 @@ int main(int argc, char** argv) {
             "ms", pairwise(oursMedian, peerMedian));
         row(QStringLiteral("3 h: scroll one viewport → its frame (max of a run)"), median(oursMax), median(peerMax),
             "ms", pairwise(oursMax, peerMax));
-        row(QStringLiteral("3 h: memory with the transcript shown, above home (RSS)"), oursMb, peerMb, "MB",
+        row(QStringLiteral("3 h: heap with the transcript shown, above home"), oursMb, peerMb, "MB",
             peerMb > 0 ? oursMb / peerMb : 0);
     }
     std::printf("growth from 1 h to 10 h (segments ×%.1f): first frame ×%.2f, whole transcript ×%.2f; QTextEdit ×%.2f\n",
