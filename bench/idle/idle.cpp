@@ -2,8 +2,10 @@
 // and its spinners turning, beside a bare Qt window, and how often the process wakes (context switches of all its
 // threads a second). The program itself shows the login screen and the signed-in home screen; every other main
 // screen is shown by the screenshot tool's --show with its fixture data, in the phone and the desktop layout.
-// Offscreen and, when the machine has Xvfb, on an X server. Each round measures a screen and then the bare window;
-// a row gives the medians of both, and of the rounds' own differences (ours − peer) and ratios (ours ÷ peer).
+// Offscreen and, when the machine has Xvfb, on an X server. In a round every screen and the bare window idle side
+// by side over the same seconds: each costs a small share of one core, so with cores to spare none waits for
+// another, and a round of twenty-odd screens takes the time of one. A row gives the medians of a screen and of the
+// bare window, and of the rounds' own differences (ours − peer) and ratios (ours ÷ peer).
 //
 // Then the window out of sight: minimised (everywhere) and wholly covered by another window (on the X server),
 // where nothing should wake the process more than once a second.
@@ -20,6 +22,8 @@
 #include <QHash>
 #include <QStringList>
 #include <cstdio>
+#include <memory>
+#include <vector>
 #include <optional>
 
 namespace {
@@ -80,44 +84,60 @@ struct Sample {
 
 enum class Sight { Shown, Minimised, Covered };
 
-// One measure of a program, or why there is none.
-std::optional<Sample> idle(bench::Program program, const bench::Display& display, int seconds, Sight sight,
-                           QString* why) {
-    if (sight == Sight::Minimised) program.env.insert(QStringLiteral("KV_BENCH_MINIMISE"), QStringLiteral("1"));
-    bench::Run run(program, display, false);
-    if (!run.ok()) {
-        *why = run.failure().simplified();
-        return std::nullopt;
+// One round: every program started (each to its first frame), then all measured over the same seconds; a sample
+// for each, or why there is none.
+QList<std::optional<Sample>> idleRound(QList<bench::Program> programs, const bench::Display& display, int seconds,
+                                       Sight sight, QStringList* whys) {
+    std::vector<std::unique_ptr<bench::Run>> runs;
+    QList<std::optional<Sample>> out(programs.size());
+    *whys = QStringList(programs.size(), QString());
+    for (bench::Program& program : programs) {
+        if (sight == Sight::Minimised) program.env.insert(QStringLiteral("KV_BENCH_MINIMISE"), QStringLiteral("1"));
+        runs.push_back(std::make_unique<bench::Run>(program, display, false));
     }
-    // A window of the whole screen's size mapped after the program's lies over it (the bench's X server runs no
-    // window manager that would place it elsewhere).
+    // A window of the whole screen's size mapped after the programs' lies over them all (the bench's X server runs
+    // no window manager that would place it elsewhere).
     QProcess cover;
     if (sight == Sight::Covered) {
         cover.setProcessEnvironment(display.env);
         cover.setProgram(besideBench(QStringLiteral("bench_idle_cover")));
         cover.start();
         if (!cover.waitForStarted(5000) || !cover.waitForReadyRead(20000)) {
-            *why = QStringLiteral("the covering window did not show");
-            return std::nullopt;
+            for (QString& why : *whys) why = QStringLiteral("the covering window did not show");
+            return out;
         }
     }
     bench::wait(kSettleMs);
-    const double cpu0 = run.cpuSeconds();
-    const auto switches0 = contextSwitches(run.pid());
+    std::vector<double> cpu0(runs.size(), -1);
+    std::vector<std::optional<QHash<QString, double>>> switches0(runs.size());
+    for (size_t i = 0; i < runs.size(); ++i) {
+        if (!runs[i]->ok()) continue;
+        cpu0[i] = runs[i]->cpuSeconds();
+        switches0[i] = contextSwitches(runs[i]->pid());
+    }
     bench::wait(seconds * 1000);
-    const double cpu1 = run.cpuSeconds();
-    const auto switches1 = contextSwitches(run.pid());
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const bench::Run& run = *runs[i];
+        QString& why = (*whys)[qsizetype(i)];
+        if (!run.ok()) {
+            why = run.failure().simplified();
+            continue;
+        }
+        const double cpu1 = run.cpuSeconds();
+        const auto switches1 = contextSwitches(run.pid());
+        if (cpu0[i] < 0 || cpu1 < 0 || !switches0[i] || !switches1 || run.pid() == 0) {
+            const QString tail = run.errorTail().simplified();
+            why = QStringLiteral("the process ended during the measure") +
+                  (tail.isEmpty() ? QString() : QStringLiteral(": ") + tail);
+            continue;
+        }
+        out[qsizetype(i)] = Sample{(cpu1 - cpu0[i]) / seconds * 100, switchesBetween(*switches0[i], *switches1) / seconds};
+    }
     if (cover.state() != QProcess::NotRunning) {
         cover.terminate();
         if (!cover.waitForFinished(5000)) cover.kill();
     }
-    if (cpu0 < 0 || cpu1 < 0 || !switches0 || !switches1 || run.pid() == 0) {
-        const QString tail = run.errorTail().simplified();
-        *why = QStringLiteral("the process ended during the measure") +
-               (tail.isEmpty() ? QString() : QStringLiteral(": ") + tail);
-        return std::nullopt;
-    }
-    return Sample{(cpu1 - cpu0) / seconds * 100, switchesBetween(*switches0, *switches1) / seconds};
+    return out;
 }
 
 QString list(const QList<double>& v, int precision) {
@@ -130,38 +150,64 @@ void printHeader() {
     QFile f(QStringLiteral("/proc/loadavg"));
     const QByteArray load = f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray("?");
     std::printf("load average %s (figures hold on a quiet machine: below 1)\n", load.constData());
-    std::printf("%-44s %8s %8s %8s %8s %9s %9s   %s\n", "measure", "ours %", "bare %", "diff", "ratio", "wake/s",
+    std::printf("%-52s %8s %8s %8s %8s %9s %9s   %s\n", "measure", "ours %", "bare %", "diff", "ratio", "wake/s",
                 "bare w/s", "rounds: ours % / bare % / ours wake/s");
     std::fflush(stdout);
 }
 
 void printFailure(const QString& measure, const QString& why) {
-    std::printf("%-44s FAILED: %s\n", qPrintable(measure), qPrintable(why.left(300)));
+    std::printf("%-52s FAILED: %s\n", qPrintable(measure), qPrintable(why.left(300)));
     std::fflush(stdout);
 }
 
-// Rounds of a program against the bare window; a row of medians, or a line saying what failed.
-void measure(const QString& label, const bench::Program& program, const bench::Program& bare,
+using Entry = std::pair<QString, bench::Program>;
+
+// Rounds of the programs beside the bare window; a row of medians for each, or a line saying what failed.
+void measure(const QString& what, const QString& span, const QList<Entry>& entries, const bench::Program& bare,
              const bench::Display& display, int seconds, int rounds, Sight sight, const QString& goal) {
-    QList<double> ours, peer, diffs, ratios, wake, peerWake;
+    if (entries.isEmpty()) return;
+    struct Figures {
+        QList<double> ours, peer, diffs, ratios, wake, peerWake;
+        QString failed;
+    };
+    QList<Figures> figures(entries.size());
+    QList<bench::Program> programs;
+    for (const auto& e : entries) programs.append(e.second);
+    programs.append(bare);
     for (int i = 0; i < rounds; ++i) {
-        QString why;
-        const auto x = idle(program, display, seconds, sight, &why);
-        if (!x) return printFailure(label, QStringLiteral("ours, round %1: %2").arg(i + 1).arg(why));
-        const auto y = idle(bare, display, seconds, sight, &why);
-        if (!y) return printFailure(label, QStringLiteral("bare window, round %1: %2").arg(i + 1).arg(why));
-        ours.append(x->cpu);
-        peer.append(y->cpu);
-        diffs.append(x->cpu - y->cpu);
-        // A bare window may cost nothing measurable in a round: a tick of the clock (10 ms) stands in for it.
-        ratios.append(x->cpu / std::max(y->cpu, 1.0 / seconds));
-        wake.append(x->wakeups);
-        peerWake.append(y->wakeups);
+        QStringList whys;
+        const QList<std::optional<Sample>> samples = idleRound(programs, display, seconds, sight, &whys);
+        const std::optional<Sample>& y = samples.last();
+        for (qsizetype k = 0; k < entries.size(); ++k) {
+            Figures& f = figures[k];
+            if (!f.failed.isEmpty()) continue;
+            const std::optional<Sample>& x = samples[k];
+            if (!x || !y) {
+                f.failed = !x ? QStringLiteral("ours, round %1: %2").arg(i + 1).arg(whys[k])
+                              : QStringLiteral("bare window, round %1: %2").arg(i + 1).arg(whys.last());
+                continue;
+            }
+            f.ours.append(x->cpu);
+            f.peer.append(y->cpu);
+            f.diffs.append(x->cpu - y->cpu);
+            // A bare window may cost nothing measurable in a round: a tick of the clock (10 ms) stands in for it.
+            f.ratios.append(x->cpu / std::max(y->cpu, 1.0 / seconds));
+            f.wake.append(x->wakeups);
+            f.peerWake.append(y->wakeups);
+        }
     }
-    std::printf("%-44s %8.2f %8.2f %8.2f %7.1f× %9.1f %9.1f   %s / %s / %s   goal %s\n", qPrintable(label),
-                bench::median(ours), bench::median(peer), bench::median(diffs), bench::median(ratios),
-                bench::median(wake), bench::median(peerWake), qPrintable(list(ours, 2)), qPrintable(list(peer, 2)),
-                qPrintable(list(wake, 0)), qPrintable(goal));
+    for (qsizetype k = 0; k < entries.size(); ++k) {
+        const Figures& f = figures[k];
+        const QString label = QStringLiteral("%1, %2 (%3)").arg(what, entries[k].first, span);
+        if (!f.failed.isEmpty()) {
+            printFailure(label, f.failed);
+            continue;
+        }
+        std::printf("%-52s %8.2f %8.2f %8.2f %7.1f× %9.1f %9.1f   %s / %s / %s   goal %s\n", qPrintable(label),
+                    bench::median(f.ours), bench::median(f.peer), bench::median(f.diffs), bench::median(f.ratios),
+                    bench::median(f.wake), bench::median(f.peerWake), qPrintable(list(f.ours, 2)),
+                    qPrintable(list(f.peer, 2)), qPrintable(list(f.wake, 0)), qPrintable(goal));
+    }
     std::fflush(stdout);
 }
 
@@ -183,7 +229,7 @@ int main(int argc, char** argv) {
     for (const bench::Display& display : displays.list()) {
         auto [login, home, bare] = bench::screens(stack);
         const QString span = QStringLiteral("%1 s, %2").arg(seconds).arg(display.name);
-        QList<std::pair<QString, bench::Program>> programs;
+        QList<Entry> programs;
         if (wanted(QStringLiteral("login"))) programs.append({QStringLiteral("login, program"), login});
         if (wanted(QStringLiteral("home"))) programs.append({QStringLiteral("home, program"), home});
         for (const Screen& s : kScreens) {
@@ -192,23 +238,17 @@ int main(int argc, char** argv) {
                 programs.append({QStringLiteral("%1, %2").arg(QString::fromLatin1(s.name), QString::fromLatin1(layout)),
                                  scene(s.scene, layout)});
         }
-        for (const auto& [name, program] : programs)
-            measure(QStringLiteral("idle, %1 (%2)").arg(name, span), program, bare, display, seconds, rounds,
-                    Sight::Shown, shownGoal);
+        measure(QStringLiteral("idle"), span, programs, bare, display, seconds, rounds, Sight::Shown, shownGoal);
         // Out of sight: the program's home and the fixture screens with the most that moves.
-        QList<std::pair<QString, bench::Program>> hidden;
+        QList<Entry> hidden;
         if (wanted(QStringLiteral("home"))) hidden.append({QStringLiteral("home, program"), home});
         for (const char* name : {"recordings", "voice"})
             for (const Screen& s : kScreens)
                 if (QLatin1String(s.name) == QLatin1String(name) && wanted(QString::fromLatin1(name)))
                     hidden.append({QString::fromLatin1(name) + QStringLiteral(", desktop"), scene(s.scene, "desktop")});
-        for (const auto& [name, program] : hidden) {
-            measure(QStringLiteral("minimised, %1 (%2)").arg(name, span), program, bare, display, seconds, rounds,
-                    Sight::Minimised, hiddenGoal);
-            if (display.name != QLatin1String("offscreen"))
-                measure(QStringLiteral("covered, %1 (%2)").arg(name, span), program, bare, display, seconds, rounds,
-                        Sight::Covered, hiddenGoal);
-        }
+        measure(QStringLiteral("minimised"), span, hidden, bare, display, seconds, rounds, Sight::Minimised, hiddenGoal);
+        if (display.name != QLatin1String("offscreen"))
+            measure(QStringLiteral("covered"), span, hidden, bare, display, seconds, rounds, Sight::Covered, hiddenGoal);
     }
     return 0;
 }
