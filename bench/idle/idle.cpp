@@ -91,20 +91,38 @@ QList<std::optional<Sample>> idleRound(QList<bench::Program> programs, const ben
     std::vector<std::unique_ptr<bench::Run>> runs;
     QList<std::optional<Sample>> out(programs.size());
     *whys = QStringList(programs.size(), QString());
+    // On an X server each program gets a server of its own: windows mapped one after another on one server (it
+    // runs no window manager) would lie over each other, and a covered window rightly stops its animations.
+    const bool ownServers = display.name != QLatin1String("offscreen");
+    std::vector<std::unique_ptr<bench::Displays>> servers;
+    std::vector<const bench::Display*> shownOn;
     for (bench::Program& program : programs) {
         if (sight == Sight::Minimised) program.env.insert(QStringLiteral("KV_BENCH_MINIMISE"), QStringLiteral("1"));
-        runs.push_back(std::make_unique<bench::Run>(program, display, false));
+        const bench::Display* on = &display;
+        if (ownServers) {
+            servers.push_back(std::make_unique<bench::Displays>());
+            if (servers.back()->list().size() < 2) {
+                for (QString& why : *whys) why = QStringLiteral("no X server of its own could be started");
+                return out;
+            }
+            on = &servers.back()->list().last();
+        }
+        shownOn.push_back(on);
+        runs.push_back(std::make_unique<bench::Run>(program, *on, false));
     }
-    // A window of the whole screen's size mapped after the programs' lies over them all (the bench's X server runs
-    // no window manager that would place it elsewhere).
-    QProcess cover;
+    // A window of the whole screen's size mapped after a program's lies over it (the bench's X servers run no
+    // window manager that would place it elsewhere).
+    std::vector<std::unique_ptr<QProcess>> covers;
     if (sight == Sight::Covered) {
-        cover.setProcessEnvironment(display.env);
-        cover.setProgram(besideBench(QStringLiteral("bench_idle_cover")));
-        cover.start();
-        if (!cover.waitForStarted(5000) || !cover.waitForReadyRead(20000)) {
-            for (QString& why : *whys) why = QStringLiteral("the covering window did not show");
-            return out;
+        for (const bench::Display* on : shownOn) {
+            auto& cover = covers.emplace_back(std::make_unique<QProcess>());
+            cover->setProcessEnvironment(on->env);
+            cover->setProgram(besideBench(QStringLiteral("bench_idle_cover")));
+            cover->start();
+            if (!cover->waitForStarted(5000) || !cover->waitForReadyRead(20000)) {
+                for (QString& why : *whys) why = QStringLiteral("the covering window did not show");
+                return out;
+            }
         }
     }
     bench::wait(kSettleMs);
@@ -133,10 +151,11 @@ QList<std::optional<Sample>> idleRound(QList<bench::Program> programs, const ben
         }
         out[qsizetype(i)] = Sample{(cpu1 - cpu0[i]) / seconds * 100, switchesBetween(*switches0[i], *switches1) / seconds};
     }
-    if (cover.state() != QProcess::NotRunning) {
-        cover.terminate();
-        if (!cover.waitForFinished(5000)) cover.kill();
+    for (auto& cover : covers) {
+        cover->terminate();
+        if (!cover->waitForFinished(5000)) cover->kill();
     }
+    runs.clear();  // before their servers go
     return out;
 }
 
