@@ -3,6 +3,7 @@
 #include "backend/client.h"
 #include "core/launch.h"
 
+#include <QHashFunctions>
 #include <algorithm>
 
 namespace backend {
@@ -138,7 +139,14 @@ void LiveFeed::setRows(QJsonArray rows) {
     rows_ = rows;
     keys_.clear();
     keys_.reserve(rows_.size());
-    for (const auto& r : std::as_const(rows_)) keys_ << keyText(r.toObject().value(spec_.primaryKey));
+    for (const auto& r : std::as_const(rows_)) keys_ << qHash(keyText(r.toObject().value(spec_.primaryKey)));
+}
+
+qsizetype LiveFeed::indexOfKey(const QString& key) const {
+    const size_t hash = qHash(key);
+    for (qsizetype i = 0; i < keys_.size(); ++i)
+        if (keys_.at(i) == hash && keyText(rows_.at(i).toObject().value(spec_.primaryKey)) == key) return i;
+    return -1;
 }
 
 // The list stays sorted between changes, so a change moves one row: found by its key, placed by a binary search.
@@ -146,7 +154,7 @@ void LiveFeed::setRows(QJsonArray rows) {
 // with, a changed row keeps its place among them.
 void LiveFeed::apply(const QJsonObject& data) {
     const QString type = data.value(QStringLiteral("type")).toString(data.value(QStringLiteral("eventType")).toString());
-    const auto indexOf = [this](const QJsonObject& o) { return keys_.indexOf(keyText(o.value(spec_.primaryKey))); };
+    const auto indexOf = [this](const QJsonObject& o) { return indexOfKey(keyText(o.value(spec_.primaryKey))); };
     const auto removeAt = [this](qsizetype i) {
         rows_.removeAt(i);
         keys_.removeAt(i);
@@ -179,7 +187,7 @@ void LiveFeed::apply(const QJsonObject& data) {
     const qsizetype at = spec_.order.isEmpty() ? (i >= 0 ? i : rows_.size())
                                                : (i >= 0 ? std::clamp(i, bound(false), bound(true)) : bound(true));
     rows_.insert(at, record);
-    keys_.insert(at, keyText(record.value(spec_.primaryKey)));
+    keys_.insert(at, qHash(keyText(record.value(spec_.primaryKey))));
 }
 
 void LiveFeed::publish() { emit rows(rows_); }

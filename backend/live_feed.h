@@ -52,12 +52,15 @@ private:
     void reload();
     void fail(const QString& reason);
     void publish();
+    [[nodiscard]] qsizetype indexOfKey(const QString& key) const;
 
     Client* client_;
     FeedSpec spec_;
     QPointer<RealtimeChannel> channel_;
     QJsonArray rows_;  // always in the spec's order
-    QStringList keys_;  // the primary key of each row, as text
+    // The hash of each row's primary key as text: a row found by it is checked against its own key. Kept instead
+    // of the keys themselves, which would cost a text of their own beside every row.
+    QList<size_t> keys_;
     QList<QJsonObject> buffered_;
     bool loaded_ = false;
     bool loading_ = false;

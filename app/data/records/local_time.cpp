@@ -39,7 +39,19 @@ QTimeZone localZone() {
 QDateTime localTime(const QDateTime& t) {
     if (t.timeSpec() == Qt::LocalTime) return t;
     const QTimeZone zone = localZone();
-    return zone.isValid() ? t.toTimeZone(zone) : t.toLocalTime();
+    if (!zone.isValid()) return t.toLocalTime();
+    // Converting an instant gives each value a copy of the zone's own data (some two hundred bytes, and two of
+    // them for every row of a list), while a value made from its wall-clock time shares the zone. The wall clock
+    // is the zone's for the instant; where it names another instant (an hour that repeats) or another offset,
+    // the conversion has the last word.
+    if (t.isValid()) {
+        const qint64 ms = t.toMSecsSinceEpoch();
+        const int offset = zone.offsetFromUtc(t);
+        const QDateTime wall = QDateTime::fromMSecsSinceEpoch(ms + qint64(offset) * 1000, Qt::UTC);
+        QDateTime shared(wall.date(), wall.time(), zone);
+        if (shared.toMSecsSinceEpoch() == ms && shared.offsetFromUtc() == offset) return shared;
+    }
+    return t.toTimeZone(zone);
 }
 
 }  // namespace app

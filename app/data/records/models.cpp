@@ -7,6 +7,7 @@
 #include "core/json.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <algorithm>
 #include <cmath>
 
@@ -17,6 +18,24 @@ using namespace core::json;
 namespace {
 
 bool absent(const QJsonValue& v) { return v.isUndefined() || v.isNull(); }
+
+// A text of a small set of values (a recording's mode, its status, its stage) is one of the same few in thousands of
+// rows: each row takes the one copy of its value instead of a copy of its own. Per thread, as rows may be read on
+// a worker; the pool keeps only short values, and only the first few it meets.
+QString pooled(QString text) {
+    constexpr qsizetype kMostValues = 64;
+    constexpr qsizetype kLongest = 32;
+    thread_local QSet<QString> pool;
+    if (text.size() > kLongest) return text;
+    if (const auto it = pool.constFind(text); it != pool.constEnd()) return *it;
+    if (pool.size() < kMostValues) pool.insert(text);
+    return text;
+}
+
+std::optional<QString> pooled(std::optional<QString> text) {
+    if (text) text = pooled(std::move(*text));
+    return text;
+}
 
 // The text form of a value, or the fallback when the key is missing or null.
 QString textFormOr(const QJsonObject& m, const QString& key, const QString& fallback = {}) {
@@ -82,9 +101,9 @@ Recording Recording::fromMap(const QJsonObject& m) {
     r.id = reqString(m, QStringLiteral("id"));
     r.title = stringOr(m, QStringLiteral("title"), QStringLiteral("Новая запись"));
     const bool fromCall = m.value(QStringLiteral("source")) == QJsonValue(QStringLiteral("call"));
-    r.mode = stringOr(m, QStringLiteral("mode"), fromCall ? QStringLiteral("call") : QStringLiteral("meeting"));
-    r.status = stringOr(m, QStringLiteral("status"), QStringLiteral("uploading"));
-    r.stage = optString(m, QStringLiteral("stage"));
+    r.mode = pooled(stringOr(m, QStringLiteral("mode"), fromCall ? QStringLiteral("call") : QStringLiteral("meeting")));
+    r.status = pooled(stringOr(m, QStringLiteral("status"), QStringLiteral("uploading")));
+    r.stage = pooled(optString(m, QStringLiteral("stage")));
     r.error = optString(m, QStringLiteral("error"));
     r.localAudio = optString(m, QStringLiteral("local_audio"));
     r.audioPath = optString(m, QStringLiteral("audio_path"));

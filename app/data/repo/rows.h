@@ -75,6 +75,9 @@ public:
         list_.remove(at, std::count(from, to, char(1)));
         std::vector<char> flags;
         flags.reserve(std::size_t(after - tail - head));
+        // A list read whole (a stream's first) takes the room it needs, not the spare room that growing by one row
+        // after another would leave it.
+        if (list_.isEmpty()) list_.reserve(after - tail - head);
         for (qsizetype i = head; i < after - tail; ++i) {
             std::optional<T> item;
             const QJsonValue v = next.at(i);

@@ -202,13 +202,22 @@ private slots:
         const QTime time(tm.tm_hour, tm.tm_min, tm.tm_sec, int(ms - qint64(secs) * 1000));
         const int offset = int(tm.tm_gmtoff);
         const auto got = std::tuple(mine.date(), mine.time(), mine.offsetFromUtc(), mine.toMSecsSinceEpoch());
+        // Made from the wall clock or converted, the value is the one Qt's own conversion to the zone gives.
+        const QTimeZone zone = app::localZone();
+        const QDateTime converted = zone.isValid() ? t.toTimeZone(zone) : QDateTime();
         qputenv("TZ", before);
         tzset();
         QCOMPARE(std::get<0>(got), date);
         QCOMPARE(std::get<1>(got), time);
         QCOMPARE(std::get<2>(got), offset);
         QCOMPARE(std::get<3>(got), ms);
-        if (viaZone) QCOMPARE(mine.timeSpec(), Qt::TimeZone);
+        if (!viaZone) return;
+        QCOMPARE(mine.timeSpec(), Qt::TimeZone);
+        QCOMPARE(mine.timeZone(), converted.timeZone());
+        QCOMPARE(mine.isDaylightTime(), converted.isDaylightTime());
+        QCOMPARE(mine.toString(Qt::ISODateWithMs), converted.toString(Qt::ISODateWithMs));
+        QCOMPARE(mine.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss t")), converted.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss t")));
+        QCOMPARE(mine.addDays(200).toMSecsSinceEpoch(), converted.addDays(200).toMSecsSinceEpoch());
     }
 
     // --- Summary -------------------------------------------------------------------------------------------
