@@ -164,6 +164,18 @@ struct PeerList {
     }
 };
 
+// The recordings page opened on a shown navigator of the window's size, once it holds all count rows and has
+// settled.
+app::RecordingsPage* showPage(kit::Navigator& nav, int count) {
+    nav.resize(kWindow);
+    auto* page = new app::RecordingsPage;
+    nav.open(page);
+    nav.show();
+    if (!spinUntil([&] { return page->shownCount() == count; })) fail(QStringLiteral("the page shows no list"));
+    spinUntil([] { return false; }, 300);
+    return page;
+}
+
 // Pairwise ratios: each round's ours ÷ its peer.
 QList<double> ratios(const QList<double>& ours, const QList<double>& peer) {
     QList<double> out;
@@ -453,12 +465,7 @@ void searchAsYouType(int rounds) {
         seeded = count;
         if (!spinUntil([&] { return streamed == count; })) fail(QStringLiteral("the stream brings no list"));
         kit::Navigator nav(new kit::Page);
-        nav.resize(kWindow);
-        auto* page = new app::RecordingsPage;
-        nav.open(page);
-        nav.show();
-        if (!spinUntil([&] { return page->shownCount() == count; })) fail(QStringLiteral("the page shows no list"));
-        spinUntil([] { return false; }, 300);
+        app::RecordingsPage* page = showPage(nav, count);
 
         QStringList titles;
         for (int i = 0; i < count; ++i) titles << titleOf(i);
@@ -644,12 +651,7 @@ int main(int argc, char** argv) {
         const QStringList ids = seed(server, s.uid, count, 0);
 
         kit::Navigator nav(new kit::Page);
-        nav.resize(kWindow);
-        auto* page = new app::RecordingsPage;
-        nav.open(page);
-        nav.show();
-        if (!spinUntil([&] { return page->shownCount() == count; })) fail(QStringLiteral("the page shows no list"));
-        spinUntil([] { return false; }, 300);
+        app::RecordingsPage* page = showPage(nav, count);
 
         // 1. One row changes: the feed brings the whole list, the page shows the change.
         FrameWatch watch;
