@@ -272,7 +272,9 @@ private slots:
         auto* home = rig.show(1280);
         QTRY_VERIFY(home->wide());
         testing::run(home->_record());
-        QTRY_VERIFY(rig.snacks()->texts().contains(QStringLiteral("Нет доступа к микрофону или звуку компьютера")));
+        // The host gives the capture up to five seconds to say whether it started; a busy machine takes them all.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            rig.snacks()->texts().contains(QStringLiteral("Нет доступа к микрофону или звуку компьютера")), 15000);
         QVERIFY(!s.recorder());
         QVERIFY(!home->recBar()->isVisible());
     }
