@@ -164,6 +164,13 @@ struct PeerList {
     }
 };
 
+// The user's recordings stream, kept open between pages as the home screen keeps it, and how many rows it holds.
+struct Streamed {
+    QObject holder;
+    int count = 0;
+    Streamed() { app::Repo::recordings(&holder, [this](const QList<app::Recording>& list) { count = int(list.size()); }); }
+};
+
 // The recordings page opened on a shown navigator of the window's size, once it holds all count rows and has
 // settled.
 app::RecordingsPage* showPage(kit::Navigator& nav, int count) {
@@ -452,9 +459,7 @@ void searchAsYouType(int rounds) {
     SignedIn in;
     Backend& server = in.server;
     const Session& s = in.session;
-    QObject holder;
-    int streamed = 0;
-    app::Repo::recordings(&holder, [&streamed](const QList<app::Recording>& list) { streamed = int(list.size()); });
+    Streamed streamed;
     const QString word = QStringLiteral("Лекция по органической химии №12");
     std::printf("\nsearch as you type \"%s\", a letter at a time then cleared, offscreen %d×%d; %d rounds\n",
                 qPrintable(word), kWindow.width(), kWindow.height(), rounds);
@@ -463,7 +468,7 @@ void searchAsYouType(int rounds) {
     for (const int count : {1000, 10000}) {
         seedFrom(server, s.uid, seeded, count);
         seeded = count;
-        if (!spinUntil([&] { return streamed == count; })) fail(QStringLiteral("the stream brings no list"));
+        if (!spinUntil([&] { return streamed.count == count; })) fail(QStringLiteral("the stream brings no list"));
         kit::Navigator nav(new kit::Page);
         app::RecordingsPage* page = showPage(nav, count);
 
@@ -546,10 +551,7 @@ void growth(int rounds) {
     SignedIn in;
     Backend& server = in.server;
     const Session& s = in.session;
-    // The stream stays open between pages, as the home screen keeps it.
-    QObject holder;
-    int streamed = 0;
-    app::Repo::recordings(&holder, [&streamed](const QList<app::Recording>& list) { streamed = int(list.size()); });
+    Streamed streamed;
     int seeded = 0;
     std::printf("\nopening and scrolling to the end one viewport at a time, offscreen %d×%d; %d rounds\n", kWindow.width(),
                 kWindow.height(), rounds);
@@ -557,7 +559,7 @@ void growth(int rounds) {
     for (const int count : {100, 1000, 10000}) {
         seedFrom(server, s.uid, seeded, count);
         seeded = count;
-        if (!spinUntil([&] { return streamed == count; })) fail(QStringLiteral("the stream brings no list"));
+        if (!spinUntil([&] { return streamed.count == count; })) fail(QStringLiteral("the stream brings no list"));
         QStringList titles;
         for (int i = 0; i < count; ++i) titles << titleOf(i);
         QList<double> openOurs, openPeer, endOurs, endPeer, worstOurs, worstPeer, frameOurs, framePeer, overOurs, overPeer,
