@@ -1,6 +1,7 @@
 #include "kit/on_screen.h"
 
 #include <QAbstractNativeEventFilter>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QTimer>
@@ -127,14 +128,15 @@ private:
 
 struct Client {
     QPointer<QObject> who;
-    int ms;
+    qint64 ms;
     std::function<void()> tick;
-    int every = 1;  // steps of the shared timer per tick of this client
-    int count = 0;
+    qint64 due = 0;  // on the shared clock
 };
 
-// One timer for every client: it steps at the shortest interval asked for, and a client of a longer one ticks on
-// every few of its steps, so a spinner's step and an orb's fall in the same pass and share one repaint.
+// One timer for every client, and it wakes only when one is due. Each client ticks on the multiples of its own
+// interval on one shared clock, so clients whose intervals are multiples of one another (an orb's 200 ms, a
+// spinner's 50 ms) fall due in the same pass and share one repaint, and a slow client costs no wake-ups between its
+// own ticks.
 class Clocks : public QObject {
 public:
     static Clocks& instance() {
@@ -144,12 +146,14 @@ public:
 
     void add(QObject* who, int ms, std::function<void()> tick) {
         clients_.removeIf([who](const Client& c) { return c.who == who || !c.who; });
-        clients_.append({who, std::max(1, ms), std::move(tick)});
-        retime();
+        Client c{who, std::max(1, ms), std::move(tick)};
+        c.due = nextMultiple(c.ms);
+        clients_.append(std::move(c));
+        schedule();
     }
 
     void remove(QObject* who) {
-        if (clients_.removeIf([who](const Client& c) { return c.who == who || !c.who; })) retime();
+        if (clients_.removeIf([who](const Client& c) { return c.who == who || !c.who; })) schedule();
     }
 
     [[nodiscard]] bool ticking(const QObject* who) const {
@@ -159,26 +163,34 @@ public:
 
 private:
     Clocks() {
+        clock_.start();
+        timer_.setSingleShot(true);
+        timer_.setTimerType(Qt::PreciseTimer);
         connect(&timer_, &QTimer::timeout, this, &Clocks::fire);
-        onScreen().subscribe(this, [this](bool) { sync(); });
+        onScreen().subscribe(this, [this](bool) { schedule(); });
     }
 
-    void retime() {
-        int step = 0;
-        for (const Client& c : std::as_const(clients_)) step = step ? std::min(step, c.ms) : c.ms;
-        for (Client& c : clients_) c.every = step ? std::max(1, int(std::lround(double(c.ms) / step))) : 1;
-        if (step && timer_.interval() != step) timer_.setInterval(step);
-        sync();
-    }
+    [[nodiscard]] qint64 nextMultiple(qint64 ms) const { return (clock_.elapsed() / ms + 1) * ms; }
 
-    void sync() {
-        const bool run = !clients_.isEmpty() && onScreen().value();
-        if (run && !timer_.isActive()) timer_.start();
-        if (!run) timer_.stop();
+    void schedule() {
+        if (clients_.isEmpty() || !onScreen().value()) {
+            timer_.stop();
+            return;
+        }
+        // Back on screen after a pause, a client carries on from its next multiple rather than catching up.
+        const qint64 now = clock_.elapsed();
+        qint64 next = -1;
+        for (Client& c : clients_) {
+            if (c.due + c.ms <= now) c.due = nextMultiple(c.ms);
+            next = next < 0 ? c.due : std::min(next, c.due);
+        }
+        timer_.start(int(std::max<qint64>(0, next - now)));
     }
 
     void fire() {
-        // A tick may add or remove clients: the ones due are picked first, then served.
+        // A tick may add or remove clients: the ones due are picked first, then served. A client due within a
+        // millisecond or two ticks now rather than waking the process again for it.
+        const qint64 now = clock_.elapsed() + kEarlyMs;
         QList<std::pair<QPointer<QObject>, std::function<void()>>> due;
         bool gone = false;
         for (Client& c : clients_) {
@@ -186,16 +198,19 @@ private:
                 gone = true;
                 continue;
             }
-            if (++c.count >= c.every) {
-                c.count = 0;
+            if (c.due <= now) {
+                c.due = (now / c.ms + 1) * c.ms;
                 due.append({c.who, c.tick});
             }
         }
         for (const auto& [who, tick] : due)
             if (who) tick();
-        if (gone) remove(nullptr);
+        if (gone) clients_.removeIf([](const Client& c) { return !c.who; });
+        schedule();
     }
 
+    static constexpr qint64 kEarlyMs = 2;
+    QElapsedTimer clock_;
     QTimer timer_;
     QList<Client> clients_;
 };

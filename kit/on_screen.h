@@ -12,9 +12,9 @@ namespace kit {
 // spinner) runs while this holds, so a minimised or covered window wakes the process for nothing.
 core::Observable<bool>& onScreen();
 
-// A shared clock for looping animations: one timer steps at the shortest interval its clients ask for, and each
-// client ticks on the steps nearest its own interval, so the clients that tick together do so in one pass of the
-// event loop, and Qt paints all of them in one repaint and one flush. No timer runs while no window is on screen.
+// A shared clock for looping animations: each client ticks on the multiples of its own interval on one clock, so
+// the clients due together tick in one pass of the event loop and Qt paints all of them in one repaint and one
+// flush, and one timer wakes the process only when some client is due. No timer runs while no window is on screen.
 // A client is known by its QObject; it leaves when it is destroyed or removed.
 class Ticker {
 public:

@@ -40,9 +40,12 @@ void drawInBands(QPainter& p, QPointF at, const QPixmap& picture) {
 
 OverCopy::OverCopy(QWidget* widget) : QObject(widget), widget_(widget) { widget->installEventFilter(this); }
 
-void OverCopy::updateOwn() {
+void OverCopy::updateOwn(const QRect& rect) {
     ownPaint_ = true;
-    widget_->update();
+    if (rect.isNull())
+        widget_->update();
+    else
+        widget_->update(rect);
 }
 
 void OverCopy::begin(QPainter& p, const QPaintEvent* e) {

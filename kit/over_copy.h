@@ -4,6 +4,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 
 class QPainter;
 class QPaintEvent;
@@ -27,8 +28,8 @@ class OverCopy : public QObject {
 public:
     explicit OverCopy(QWidget* widget);
 
-    // Repaints for a change of the widget's own picture only.
-    void updateOwn();
+    // Repaints for a change of the widget's own picture only: all of it, or the part of it in rect.
+    void updateOwn(const QRect& rect = {});
     // Called first in the widget's paint event with its painter: lays down the copy, or takes one.
     void begin(QPainter& p, const QPaintEvent* e);
     // Whether the widget's own repaints draw over a copy of what lies beneath.

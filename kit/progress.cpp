@@ -11,12 +11,15 @@
 namespace kit {
 namespace {
 
-constexpr int kRingPeriodMs = 1100;
+// The ring turns in twelve steps a second and a fifth apart, the cadence of a stepped spinner: a repaint and a
+// flush to the window system cost about as much on a ring this small as on a large picture, so each step more
+// costs as much again, and twelve steps a turn read as a turn. The orbs breathe on the same tenths of a second,
+// so a screen with both repaints them together.
+constexpr int kRingPeriodMs = 1200;
+constexpr int kRingStepMs = 100;
+// The bar's segment slides across the whole width, where steps of a tenth of a second would show as jumps.
 constexpr int kBarPeriodMs = 1400;
-// One step of the indeterminate movement: 20 a second, steps of a sixth of the arc, which the eye takes for a
-// turn; more frames cost as much each again (a repaint, a flush to the window system) and look no different on a
-// ring this small. A breathing orb steps every other one of these.
-constexpr int kStepMs = 50;
+constexpr int kBarStepMs = 50;
 // The ring's spinning arc, in degrees; its track is the ink at this opacity.
 constexpr int kSpinArc = 100;
 constexpr double kRingTrackAlpha = 0.18;
@@ -25,8 +28,8 @@ constexpr double kSlideShare = 0.35;
 
 }  // namespace
 
-ProgressIndicator::ProgressIndicator(int periodMs, QWidget* parent)
-    : QWidget(parent), periodMs_(periodMs), overCopy_(new OverCopy(this)) {
+ProgressIndicator::ProgressIndicator(int periodMs, int stepMs, QWidget* parent)
+    : QWidget(parent), periodMs_(periodMs), stepMs_(stepMs), overCopy_(new OverCopy(this)) {
     styleRevision().subscribe(this, [this](int) { update(); });
 }
 
@@ -58,7 +61,7 @@ void ProgressIndicator::syncClock(bool shown) {
         return;
     }
     if (!since_.isValid()) since_.start();
-    Ticker::add(this, kStepMs, [this] { overCopy_->updateOwn(); });
+    Ticker::add(this, stepMs_, [this] { overCopy_->updateOwn(); });
 }
 
 void ProgressIndicator::showEvent(QShowEvent*) { syncClock(true); }
@@ -67,7 +70,7 @@ void ProgressIndicator::hideEvent(QHideEvent*) { syncClock(false); }
 void ProgressIndicator::beginPaint(QPainter& p, const QPaintEvent* e) { overCopy_->begin(p, e); }
 
 ProgressRing::ProgressRing(int px, double stroke, QWidget* parent)
-    : ProgressIndicator(kRingPeriodMs, parent), px_(px), stroke_(stroke) {
+    : ProgressIndicator(kRingPeriodMs, kRingStepMs, parent), px_(px), stroke_(stroke) {
     setFixedSize(px, px);
     setAccessibleName(QStringLiteral("progress"));
 }
@@ -103,7 +106,7 @@ void ProgressRing::paintEvent(QPaintEvent* e) {
     // Spinning, the ring shows one of a fixed set of pictures, one per step of a turn, each drawn once: Qt's
     // raster engine hands an anti-aliased stroke of this many spans to its thread pool, and waking those threads
     // for every step costs far more than copying a picture.
-    const int frames = std::max(1, kRingPeriodMs / kStepMs);
+    const int frames = std::max(1, kRingPeriodMs / kRingStepMs);
     const int step = int(std::lround(phase() * frames)) % frames;
     const qreal dpr = devicePixelRatioF();
     const QString key = QLatin1String("kit-ring/") + QString::number(width()) + QLatin1Char('/') +
@@ -123,7 +126,7 @@ void ProgressRing::paintEvent(QPaintEvent* e) {
     drawInBands(p, QPointF(0, 0), pm);
 }
 
-ProgressBar::ProgressBar(QWidget* parent) : ProgressIndicator(kBarPeriodMs, parent) {
+ProgressBar::ProgressBar(QWidget* parent) : ProgressIndicator(kBarPeriodMs, kBarStepMs, parent) {
     setFixedHeight(metrics::barHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }

@@ -20,7 +20,8 @@ public:
     [[nodiscard]] std::optional<double> value() const { return value_; }
 
 protected:
-    ProgressIndicator(int periodMs, QWidget* parent);
+    // One turn or sweep of the indeterminate movement takes periodMs, in steps stepMs apart.
+    ProgressIndicator(int periodMs, int stepMs, QWidget* parent);
     ~ProgressIndicator() override;
     [[nodiscard]] QColor inkColor() const { return ink_.resolve(); }
     // Where the indeterminate movement stands, 0..1 over one period.
@@ -35,6 +36,7 @@ private:
     std::optional<double> value_;
     Ink ink_ = Role::Accent;
     int periodMs_;
+    int stepMs_;
     bool onClock_ = false;
     QElapsedTimer since_;
     OverCopy* overCopy_;

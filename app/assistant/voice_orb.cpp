@@ -14,48 +14,12 @@ namespace app {
 
 namespace st = voice_style;
 
-// The icon over the orb's centre, white at 90 %.
-class OrbMark : public QWidget {
-public:
-    explicit OrbMark(QWidget* parent) : QWidget(parent) {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setAttribute(Qt::WA_TranslucentBackground);
-    }
-    void set(const QString& name, int px) {
-        name_ = name;
-        px_ = px;
-        update();
-    }
-    // The icon swells with the orb.
-    void setScale(double s) {
-        if (qFuzzyCompare(s, scale_)) return;
-        scale_ = s;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        if (name_.isEmpty()) return;
-        QPainter p(this);
-        const double px = px_ * scale_;
-        const QRectF box(QPointF(width() - px, height() - px) / 2, QSizeF(px, px));
-        kit::paintIcon(p, box, name_, QColor(255, 255, 255, st::kMarkAlpha));
-    }
-
-private:
-    QString name_;
-    int px_ = 0;
-    double scale_ = 1.0;
-};
-
 VoiceOrb::VoiceOrb(QWidget* parent)
     : OrviOrb(st::kOrb, std::nullopt, true, {}, parent),
-      mark_(new OrbMark(this)),
       ring_(new kit::ProgressRing(st::kRingBox, st::kRingStroke, this)),
       anim_(new QVariantAnimation(this)) {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
-    mark_->setGeometry(rect());
     ring_->setAttribute(Qt::WA_TransparentForMouseEvents);
     ring_->hide();
     connect(anim_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { scaleTo(v.toDouble()); });
@@ -66,10 +30,10 @@ VoiceOrb::VoiceOrb(QWidget* parent)
 void VoiceOrb::setLook(Look look, double scale) {
     look_ = look;
     switch (look) {
-    case Look::Mic: mark_->set(QStringLiteral("mic_rounded"), st::kMicIcon); break;
-    case Look::Wave: mark_->set(QStringLiteral("graphic_eq_rounded"), st::kWaveIcon); break;
-    case Look::Speaker: mark_->set(QStringLiteral("volume_up_rounded"), st::kSpeakerIcon); break;
-    case Look::Busy: mark_->set({}, 0); break;
+    case Look::Mic: setMark(QStringLiteral("mic_rounded"), st::kMicIcon); break;
+    case Look::Wave: setMark(QStringLiteral("graphic_eq_rounded"), st::kWaveIcon); break;
+    case Look::Speaker: setMark(QStringLiteral("volume_up_rounded"), st::kSpeakerIcon); break;
+    case Look::Busy: setMark({}, 0); break;
     }
     ring_->setVisible(look == Look::Busy);
     if (qFuzzyCompare(scale, target_) && anim_->state() != QAbstractAnimation::Running) return;
@@ -90,11 +54,33 @@ void VoiceOrb::scaleTo(double s) {
     // The orb draws its swell into its own picture, and its centre follows: drawn so, a step of the breath
     // repaints the orb alone, where a graphics effect would paint it and the page beneath it through the effect.
     setSwell(s);
-    mark_->setScale(s);
     const int box = int(std::lround(st::kRingBox * s));
     ring_->setStroke(st::kRingStroke * s);
     ring_->setFixedSize(box, box);
     ring_->move((width() - box) / 2, (height() - box) / 2);
+}
+
+void VoiceOrb::setMark(const QString& name, int px) {
+    if (name == markName_ && px == markPx_) return;
+    markName_ = name;
+    markPx_ = px;
+    mark_ = {};
+    update();
+}
+
+void VoiceOrb::paintEvent(QPaintEvent* e) {
+    OrviOrb::paintEvent(e);
+    if (markName_.isEmpty()) return;
+    // The mark is drawn once into a picture and then copied at every step of the breath: laying the glyph out
+    // afresh each time cost more than the rest of the orb's repaint.
+    const qreal dpr = devicePixelRatioF();
+    if (mark_.isNull() || !qFuzzyCompare(mark_.devicePixelRatio(), dpr))
+        mark_ = kit::iconPixmap(markName_, QColor(255, 255, 255, st::kMarkAlpha), markPx_, dpr);
+    // The icon swells with the orb.
+    const double px = markPx_ * swell();
+    QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawPixmap(QRectF(QPointF(width() - px, height() - px) / 2, QSizeF(px, px)), mark_, QRectF(mark_.rect()));
 }
 
 bool VoiceOrb::onDisc(const QPointF& pos) const {

@@ -12,8 +12,6 @@ class ProgressRing;
 
 namespace app {
 
-class OrbMark;
-
 class VoiceOrb : public OrviOrb {
     Q_OBJECT
 public:
@@ -34,15 +32,20 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
 
 private:
     [[nodiscard]] bool onDisc(const QPointF& pos) const;
     void scaleTo(double s);
+    // The icon at the centre (none: an empty name) and its size at the orb's own scale.
+    void setMark(const QString& name, int px);
 
     Look look_ = Look::Mic;
     double target_ = 1.0;
     bool pressed_ = false;
-    OrbMark* mark_;
+    QString markName_;
+    int markPx_ = 0;
+    QPixmap mark_;
     kit::ProgressRing* ring_;
     QVariantAnimation* anim_;
 };

@@ -53,11 +53,43 @@ OrviOrb::OrviOrb(int size, std::optional<double> level, bool glow, QString icon,
 OrviOrb::~OrviOrb() { kit::Ticker::remove(this); }
 
 void OrviOrb::tick() {
-    // A small orb moves less than the eye sees in one tick: it repaints on every few only.
-    if (++ticks_ % ticksPerRepaint_ != 0) return;
     const double p = phaseAtStart_ + double(since_.elapsed()) / kBreathMs;
     phase_ = p - std::floor(p);
-    updateOwn();
+    // Most steps of the breath change the body alone: the glow takes a new picture only when the scale has moved
+    // its rim by a pixel, and until then only the body's square is repainted, not the glow's wide margin where
+    // the page's text and cards lie over it and would be painted again with it.
+    const auto [phase, s] = picture();
+    if (glow_ && glowStep(s) != paintedGlowStep_) {
+        updateOwn();
+        return;
+    }
+    const int side = bodySide();
+    overCopy_->updateOwn(QRect((width() - side) / 2, (height() - side) / 2, side, side));
+}
+
+std::pair<double, double> OrviOrb::picture() const {
+    // Breathing, the orb shows one of a fixed set of pictures, one per repaint of a breath: each is drawn once.
+    const int frames = breathFrames();
+    const double phase = frames ? double(std::lround(phase_ * frames) % frames) / frames : phase_;
+    return {phase, orbScale(phase, level_) * swell_};
+}
+
+int OrviOrb::breathFrames() const {
+    return level_ ? 0 : std::max(1, kBreathMs / (ticksPerRepaint_ * kTickMs));
+}
+
+double OrviOrb::glowUnit() const {
+    // A step moves the glow's rim by a pixel: its soft falloff shows no step of that size.
+    return 2.0 / size_;
+}
+
+int OrviOrb::glowStep(double s) const { return int(std::lround(s / glowUnit())); }
+
+int OrviOrb::bodySide() const {
+    // A square around the body at its largest, of the widget's parity so that it sits on whole pixels.
+    int side = std::min(width(), int(std::ceil(size_ * kMaxScale)) + 4);
+    if ((width() - side) % 2) ++side;
+    return side;
 }
 
 void OrviOrb::updateOwn() { overCopy_->updateOwn(); }
@@ -114,8 +146,9 @@ void OrviOrb::syncClock() {
     // The breath carries on from the phase it had when it stopped.
     phaseAtStart_ = phase_;
     since_.start();
-    // Every orb ticks in the same pass of the event loop, so Qt paints all of them in one repaint and one flush.
-    kit::Ticker::add(this, kTickMs, [this] { tick(); });
+    // A small orb moves less than the eye sees in one tick and repaints on every few only; the shared clock lets
+    // the orbs due together tick in the same pass of the event loop, so Qt paints them in one repaint and one flush.
+    kit::Ticker::add(this, ticksPerRepaint_ * kTickMs, [this] { tick(); });
 }
 
 void OrviOrb::showEvent(QShowEvent*) {
@@ -140,10 +173,10 @@ const QPixmap& OrviOrb::iconPixmap(qreal dpr) {
 }
 
 QPixmap OrviOrb::glowPixmap(double s, bool dark, qreal dpr) const {
-    // The glow is most of the orb's pixels and changes only with the scale, so each step of kGlowScaleStep is
-    // drawn once into a picture of the whole widget and then copied as it is, the cheapest thing a painter does;
-    // the shared cache bounds what all orbs keep. A step moves the glow's rim by a fraction of a pixel.
-    const int step = int(std::lround(s / kGlowScaleStep));
+    // The glow is most of the orb's pixels and changes only with the scale, so each of its steps is drawn once
+    // into a picture of the whole widget and then copied as it is, the cheapest thing a painter does; the shared
+    // cache bounds what all orbs keep.
+    const int step = glowStep(s);
     const QString key = QLatin1String("kelvora-orb-glow/") + QString::number(size_) + QLatin1Char('/') +
                         QString::number(width()) + QLatin1Char('/') + QString::number(int(dark)) + QLatin1Char('/') +
                         QString::number(step) + QLatin1Char('/') + QString::number(int(std::lround(dpr * 100)));
@@ -154,7 +187,7 @@ QPixmap OrviOrb::glowPixmap(double s, bool dark, qreal dpr) const {
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
-    paintGlow(p, step * kGlowScaleStep, dark);
+    paintGlow(p, step * glowUnit(), dark);
     p.end();
     QPixmapCache::insert(key, pm);
     return pm;
@@ -217,9 +250,7 @@ void OrviOrb::paintBody(QPainter& p, QPointF centre, double d, double phase) con
 }
 
 QPixmap OrviOrb::bodyPixmap(double phase, double s, qreal dpr) const {
-    // A square around the body at its largest, of the widget's parity so that it sits on whole pixels.
-    int side = std::min(width(), int(std::ceil(size_ * kMaxScale)) + 4);
-    if ((width() - side) % 2) ++side;
+    const int side = bodySide();
     const QString key = QLatin1String("kelvora-orb-body/") + QString::number(size_) + QLatin1Char('/') +
                         QString::number(side) + QLatin1Char('/') + QString::number(int(std::lround(phase * 100000))) +
                         QLatin1Char('/') + QString::number(int(std::lround(dpr * 100)));
@@ -241,11 +272,9 @@ void OrviOrb::paintEvent(QPaintEvent* e) {
     QPainter p(this);
     overCopy_->begin(p, e);
     const QPointF centre(width() / 2.0, height() / 2.0);
-    // Breathing, the orb shows one of a fixed set of pictures, one per repaint of a breath: each is drawn once.
     const qreal dpr = devicePixelRatioF();
-    const int frames = level_ ? 0 : std::max(1, kBreathMs / (ticksPerRepaint_ * kTickMs));
-    const double phase = frames ? double(std::lround(phase_ * frames) % frames) / frames : phase_;
-    const double s = orbScale(phase, level_) * swell_;
+    const auto [phase, s] = picture();
+    const int frames = breathFrames();
     // The pictures of a breath are kept while they take little room; the largest orbs, and a swollen one, draw
     // each time.
     const double bodyPx = std::pow(size_ * kMaxScale * dpr, 2);
@@ -253,7 +282,10 @@ void OrviOrb::paintEvent(QPaintEvent* e) {
 
     // The pictures go a few rows at a time, so that a clip of more than one rectangle (something over the orb)
     // keeps them on this thread.
-    if (glow_) kit::drawInBands(p, QPointF(0, 0), glowPixmap(s, isDark(this), dpr));
+    if (glow_) {
+        kit::drawInBands(p, QPointF(0, 0), glowPixmap(s, isDark(this), dpr));
+        paintedGlowStep_ = glowStep(s);
+    }
     if (cached) {
         const QPixmap body = bodyPixmap(phase, s, dpr);
         const int at = (width() - int(std::lround(body.width() / dpr))) / 2;

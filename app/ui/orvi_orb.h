@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 #include <optional>
+#include <utility>
 
 class QPainter;
 
@@ -29,8 +30,6 @@ class OrviOrb : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kTickMs = 100;
-    // The glow is drawn for scales this far apart (see glowPixmap).
-    static constexpr double kGlowScaleStep = 0.005;
 
     explicit OrviOrb(int size, std::optional<double> level = std::nullopt, bool glow = false, QString icon = {},
                      QWidget* parent = nullptr);
@@ -72,6 +71,15 @@ private:
     // The body of diameter d about centre at a phase of the breath, and the picture of it a breath shows.
     void paintBody(QPainter& p, QPointF centre, double d, double phase) const;
     [[nodiscard]] QPixmap bodyPixmap(double phase, double s, qreal dpr) const;
+    // The phase and scale the orb shows now.
+    [[nodiscard]] std::pair<double, double> picture() const;
+    // How many pictures one breath shows (none with a level: it follows the level).
+    [[nodiscard]] int breathFrames() const;
+    // The glow's pictures are drawn for scales this far apart; which of them a scale shows.
+    [[nodiscard]] double glowUnit() const;
+    [[nodiscard]] int glowStep(double s) const;
+    // The side of the square that holds the body at its largest swell.
+    [[nodiscard]] int bodySide() const;
     // Starts or stops the clock as the orb's showing says.
     void syncClock();
     // Repaints for a change of the orb's own picture only.
@@ -89,9 +97,9 @@ private:
     double phaseAtStart_ = 0;
     double phase_ = 0;
     bool shown_ = false;
-    int ticks_ = 0;
     int ticksPerRepaint_ = 1;
     bool onClock_ = false;
+    int paintedGlowStep_ = -1;
     double swell_ = 1.0;
     QPixmap iconCache_;
     kit::OverCopy* overCopy_;

@@ -2,10 +2,11 @@
 // and its spinners turning, beside a bare Qt window, and how often the process wakes (context switches of all its
 // threads a second). The program itself shows the login screen and the signed-in home screen; every other main
 // screen is shown by the screenshot tool's --show with its fixture data, in the phone and the desktop layout.
-// Offscreen and, when the machine has Xvfb, on an X server. In a round every screen and the bare window idle side
-// by side over the same seconds: each costs a small share of one core, so with cores to spare none waits for
-// another, and a round of twenty-odd screens takes the time of one. A row gives the medians of a screen and of the
-// bare window, and of the rounds' own differences (ours − peer) and ratios (ours ÷ peer).
+// Offscreen and, when the machine has Xvfb, on an X server. In a round a few screens at a time idle side by side with
+// a bare window over the same seconds (KELVORA_BENCH_IDLE_GROUP, default 4): each costs a small share of one core,
+// so none waits for another and the machine stays quiet, and the whole bench takes a few minutes a round rather than
+// one per screen. A row gives the medians of a screen and of the bare window beside it, and of the rounds' own
+// differences (ours − peer) and ratios (ours ÷ peer).
 //
 // Then the window out of sight: minimised (everywhere) and wholly covered by another window (on the X server),
 // where nothing should wake the process more than once a second.
@@ -13,7 +14,8 @@
 // A screen that fails (no frame, or its process ended during the measure) prints a line saying so, and the bench
 // goes on with the next.
 //
-//   bench_idle [SECONDS [SCREEN...]]     (default 20 s and every screen; KELVORA_BENCH_ROUNDS, default 3)
+//   bench_idle [SECONDS [SCREEN...]]     (default 20 s and every screen; KELVORA_BENCH_ROUNDS, default 3;
+//                                         KELVORA_BENCH_IDLE_GROUP, default 4)
 #include "bench/startup/probe.h"
 
 #include <QCoreApplication>
@@ -190,29 +192,39 @@ void measure(const QString& what, const QString& span, const QList<Entry>& entri
         QString failed;
     };
     QList<Figures> figures(entries.size());
-    QList<bench::Program> programs;
-    for (const auto& e : entries) programs.append(e.second);
-    programs.append(bare);
+    // A few programs at a time, each group beside a bare window of its own: a round of every screen at once
+    // (fifty-odd processes with their X servers waking tens of times a second) made each of them cost about
+    // twice what it costs alone, and the machine is quiet only with a few.
+    bool set = false;
+    const int wanted = qEnvironmentVariableIntValue("KELVORA_BENCH_IDLE_GROUP", &set);
+    const qsizetype group = set && wanted > 0 ? wanted : 4;
     for (int i = 0; i < rounds; ++i) {
-        QStringList whys;
-        const QList<std::optional<Sample>> samples = idleRound(programs, display, seconds, sight, &whys);
-        const std::optional<Sample>& y = samples.last();
-        for (qsizetype k = 0; k < entries.size(); ++k) {
-            Figures& f = figures[k];
-            if (!f.failed.isEmpty()) continue;
-            const std::optional<Sample>& x = samples[k];
-            if (!x || !y) {
-                f.failed = !x ? QStringLiteral("ours, round %1: %2").arg(i + 1).arg(whys[k])
-                              : QStringLiteral("bare window, round %1: %2").arg(i + 1).arg(whys.last());
-                continue;
+        for (qsizetype first = 0; first < entries.size(); first += group) {
+            const qsizetype n = std::min(group, entries.size() - first);
+            QList<bench::Program> programs;
+            for (qsizetype k = first; k < first + n; ++k) programs.append(entries[k].second);
+            programs.append(bare);
+            QStringList whys;
+            const QList<std::optional<Sample>> samples = idleRound(programs, display, seconds, sight, &whys);
+            const std::optional<Sample>& y = samples.last();
+            for (qsizetype j = 0; j < n; ++j) {
+                Figures& f = figures[first + j];
+                if (!f.failed.isEmpty()) continue;
+                const std::optional<Sample>& x = samples[j];
+                if (!x || !y) {
+                    f.failed = !x ? QStringLiteral("ours, round %1: %2").arg(i + 1).arg(whys[j])
+                                  : QStringLiteral("bare window, round %1: %2").arg(i + 1).arg(whys.last());
+                    continue;
+                }
+                f.ours.append(x->cpu);
+                f.peer.append(y->cpu);
+                f.diffs.append(x->cpu - y->cpu);
+                // A bare window may cost nothing measurable in a round: a tick of the clock (10 ms) stands in for
+                // it.
+                f.ratios.append(x->cpu / std::max(y->cpu, 1.0 / seconds));
+                f.wake.append(x->wakeups);
+                f.peerWake.append(y->wakeups);
             }
-            f.ours.append(x->cpu);
-            f.peer.append(y->cpu);
-            f.diffs.append(x->cpu - y->cpu);
-            // A bare window may cost nothing measurable in a round: a tick of the clock (10 ms) stands in for it.
-            f.ratios.append(x->cpu / std::max(y->cpu, 1.0 / seconds));
-            f.wake.append(x->wakeups);
-            f.peerWake.append(y->wakeups);
         }
     }
     for (qsizetype k = 0; k < entries.size(); ++k) {
