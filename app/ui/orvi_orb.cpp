@@ -44,10 +44,10 @@ OrviOrb::OrviOrb(int size, std::optional<double> level, bool glow, QString icon,
     setAttribute(Qt::WA_TranslucentBackground);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFixedSize(sizeHint());
-    // The fastest part is the gradient's centre, once round a circle of kFocusOrbit radii a breath: repaint when
-    // it has moved about half a pixel.
+    // The fastest part is the gradient's centre, once round a circle of kFocusOrbit radii a breath: repaint on the
+    // whole number of ticks in which it moves nearest kMinStepPx.
     const double pxPerTick = 2 * std::numbers::pi * kFocusOrbit * size_ / 2.0 * kTickMs / kBreathMs;
-    ticksPerRepaint_ = std::max(1, int(kMinStepPx / pxPerTick));
+    ticksPerRepaint_ = std::max(1, int(std::lround(kMinStepPx / pxPerTick)));
 }
 
 OrviOrb::~OrviOrb() { kit::Ticker::remove(this); }
