@@ -29,6 +29,27 @@ constexpr double kBreathCacheBytes = 9.0 * 1024 * 1024;
 // The shared picture cache is made at least this large (kB) once an orb shows, so that the breath of a large orb
 // and the pictures of the rest of the screen fit in it together.
 constexpr int kPictureCacheKb = 32 * 1024;
+// Fills a disc with the painter's brush. Qt's raster engine hands a fill of more than about a hundred spans to its
+// thread pool (the anti-aliased rim of an orb's body has that many on a few rows, the glow's disc one a row), and
+// starting and waking those threads costs more than the disc: the first picture of the sign-in screen's orb started
+// four of them. Filled a few device rows at a time, the disc stays on this thread. The clip only chooses rows, so
+// the picture is the same; at a fractional pixel ratio the rows would not meet exactly, and the disc is filled at
+// once.
+void fillDiscInBands(QPainter& p, QPointF centre, double r) {
+    const qreal dpr = p.device()->devicePixelRatioF();
+    if (!qFuzzyCompare(dpr, std::round(dpr))) {
+        p.drawEllipse(centre, r, r);
+        return;
+    }
+    const int rows = std::max(1, kBandDeviceRows / int(std::round(dpr)));
+    const int top = int(std::floor(centre.y() - r)), bottom = int(std::ceil(centre.y() + r));
+    const int right = int(std::ceil(centre.x() + r)) + 1;
+    for (int y = top; y < bottom; y += rows) {
+        p.setClipRect(QRect(0, y, right, rows));
+        p.drawEllipse(centre, r, r);
+    }
+    p.setClipping(false);
+}
 }  // namespace
 
 double orbScale(double p, std::optional<double> level) {
@@ -186,7 +207,8 @@ QPixmap OrviOrb::glowPixmap(double s, bool dark, qreal dpr) const {
     pm.setDevicePixelRatio(dpr);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
+    // Without anti-aliasing: the falloff has faded to nothing at the disc's edge, and an anti-aliased edge makes
+    // the rows of many spans that send a fill to the painter's thread pool.
     paintGlow(p, step * glowUnit(), dark);
     p.end();
     QPixmapCache::insert(key, pm);
@@ -216,7 +238,7 @@ void OrviOrb::paintGlow(QPainter& p, double s, bool dark) const {
     g.setColorAt(0, core);
     p.setPen(Qt::NoPen);
     p.setBrush(g);
-    p.drawEllipse(centre, outer, outer);
+    fillDiscInBands(p, centre, outer);
 }
 
 void OrviOrb::paintBody(QPainter& p, QPointF centre, double d, double phase) const {
@@ -231,22 +253,7 @@ void OrviOrb::paintBody(QPainter& p, QPointF centre, double d, double phase) con
     for (int i = 0; i < 4; ++i) body.setColorAt(kStopAt[i], QColor::fromRgba(kStops[i]));
     p.setPen(Qt::NoPen);
     p.setBrush(body);
-    // Qt's raster engine hands a fill of more than about a hundred spans to its thread pool, and the anti-aliased
-    // rim of a disc this size has that many on a few rows; waking those threads costs more than the disc. Filled a
-    // few device rows at a time, the body stays on this thread. The clip only chooses rows, so the picture is the
-    // same; at a fractional pixel ratio the rows would not meet exactly, and the disc is filled at once.
-    const qreal dpr = p.device()->devicePixelRatioF();
-    if (qFuzzyCompare(dpr, std::round(dpr))) {
-        const int rows = std::max(1, kBandDeviceRows / int(std::round(dpr)));
-        const int top = int(std::floor(centre.y() - r)), bottom = int(std::ceil(centre.y() + r));
-        for (int y = top; y < bottom; y += rows) {
-            p.setClipRect(QRect(0, y, int(std::ceil(centre.x() * 2)) + 1, rows));
-            p.drawEllipse(centre, r, r);
-        }
-        p.setClipping(false);
-    } else {
-        p.drawEllipse(centre, r, r);
-    }
+    fillDiscInBands(p, centre, r);
 }
 
 QPixmap OrviOrb::bodyPixmap(double phase, double s, qreal dpr) const {
