@@ -94,6 +94,7 @@ public:
         frame->resize(width, height);
         frame->show();
         if (!QTest::qWaitForWindowExposed(frame)) qWarning("window not exposed");
+        snacks()->installEventFilter(&snackLog_);
         return home;
     }
 
@@ -108,6 +109,9 @@ public:
     }
 
     kit::SnackHost* snacks() const { return kit::SnackHost::of(home); }
+    // Every snack the home screen showed, in order, whether or not it is still shown: a passing snack expires on
+    // the rig's manual clock in the next turn of the event loop, sooner than a check that waits for it may look.
+    QStringList shownSnacks() const { return snackLog_.texts; }
 
     // The folder the recordings and imported copies of this device live in.
     static QString recordingsDir() { return QDir::homePath() + QStringLiteral("/Documents/Kelvora/recordings"); }
@@ -126,6 +130,18 @@ public:
     RecordingNotices notices;
     app::HomeScreen* home = nullptr;
     app::DesktopFrame* frame = nullptr;
+
+private:
+    // A bar is polished once, when it is first shown.
+    struct SnackLog : QObject {
+        QStringList texts;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::ChildPolished)
+                if (auto* bar = qobject_cast<kit::SnackBar*>(static_cast<QChildEvent*>(e)->child()))
+                    texts.append(bar->text());
+            return false;
+        }
+    } snackLog_;
 };
 
 }  // namespace testing

@@ -121,7 +121,7 @@ private slots:
 
         // A second request while recording starts nothing.
         testing::run(home->_record());
-        QVERIFY(rig.snacks()->texts().contains(QStringLiteral("Запись уже идёт — управление в полосе сверху")));
+        QVERIFY(rig.shownSnacks().contains(QStringLiteral("Запись уже идёт — управление в полосе сверху")));
         QCOMPARE(app::Recorder::running(), 1);
 
         QTest::mouseClick(buttons[4], Qt::LeftButton);  // "Стоп"
@@ -256,7 +256,7 @@ private slots:
         core::launch([]() -> QCoro::Task<> { co_await app::RecSession::i().start(QStringLiteral("lesson")); }());
         QVERIFY(s.starting());
         testing::run(home->_record(QStringLiteral("call")));
-        QVERIFY(rig.snacks()->texts().contains(QStringLiteral("Запись уже идёт — управление в полосе сверху")));
+        QVERIFY(rig.shownSnacks().contains(QStringLiteral("Запись уже идёт — управление в полосе сверху")));
         QVERIFY(testing::waitUntil([&] { return s.recorder() != nullptr; }, 10000));
         QCOMPARE(app::Recorder::running(), 1);
         QCOMPARE(s.mode(), QStringLiteral("lesson"));
@@ -274,7 +274,7 @@ private slots:
         testing::run(home->_record());
         // The host gives the capture up to five seconds to say whether it started; a busy machine takes them all.
         QTRY_VERIFY_WITH_TIMEOUT(
-            rig.snacks()->texts().contains(QStringLiteral("Нет доступа к микрофону или звуку компьютера")), 15000);
+            rig.shownSnacks().contains(QStringLiteral("Нет доступа к микрофону или звуку компьютера")), 15000);
         QVERIFY(!s.recorder());
         QVERIFY(!home->recBar()->isVisible());
     }
