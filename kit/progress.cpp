@@ -11,9 +11,9 @@
 namespace kit {
 namespace {
 
-// The ring turns in twelve steps a second and a fifth apart, the cadence of a stepped spinner: a repaint and a
-// flush to the window system cost about as much on a ring this small as on a large picture, so each step more
-// costs as much again, and twelve steps a turn read as a turn. The orbs breathe on the same tenths of a second,
+// The ring turns once in 1.2 s, in twelve steps, the cadence of a stepped spinner: a repaint and a flush to the
+// window system cost about as much on a ring this small as on a large picture, so each step more costs as much
+// again, and twelve steps a turn read as a turn. The orbs breathe on the same tenths of a second,
 // so a screen with both repaints them together.
 constexpr int kRingPeriodMs = 1200;
 constexpr int kRingStepMs = 100;

@@ -195,9 +195,7 @@ void measure(const QString& what, const QString& span, const QList<Entry>& entri
     // A few programs at a time, each group beside a bare window of its own: a round of every screen at once
     // (fifty-odd processes with their X servers waking tens of times a second) made each of them cost about
     // twice what it costs alone, and the machine is quiet only with a few.
-    bool set = false;
-    const int wanted = qEnvironmentVariableIntValue("KELVORA_BENCH_IDLE_GROUP", &set);
-    const qsizetype group = set && wanted > 0 ? wanted : 4;
+    const qsizetype group = bench::positiveFromEnv("KELVORA_BENCH_IDLE_GROUP", 4);
     for (int i = 0; i < rounds; ++i) {
         for (qsizetype first = 0; first < entries.size(); first += group) {
             const qsizetype n = std::min(group, entries.size() - first);

@@ -338,10 +338,12 @@ void printLoad() {
     std::fflush(stdout);
 }
 
-int rounds(int fallback) {
+int positiveFromEnv(const char* name, int fallback) {
     bool ok = false;
-    const int n = qEnvironmentVariableIntValue("KELVORA_BENCH_ROUNDS", &ok);
+    const int n = qEnvironmentVariableIntValue(name, &ok);
     return ok && n > 0 ? n : fallback;
 }
+
+int rounds(int fallback) { return positiveFromEnv("KELVORA_BENCH_ROUNDS", fallback); }
 
 }  // namespace bench

@@ -118,6 +118,8 @@ void printPairedRow(const QString& measure, const QList<double>& ours, const QLi
 void printRow(const QString& measure, double project, double peer, const QString& unit, const QString& goal);
 // How loaded the machine is, printed above the figures.
 void printLoad();
+// A count set in the environment (a whole number above 0), else the given default.
+int positiveFromEnv(const char* name, int fallback);
 // Rounds from KELVORA_BENCH_ROUNDS, else the given default.
 int rounds(int fallback);
 
