@@ -3,7 +3,7 @@
 #include "app/data/repo/repo.h"
 #include "app/login/login_screen.h"
 #include "app/shell/home_screen.h"
-#include "app/shell/routes.h"
+#include "app/routes/routes.h"
 #include "app/startup.h"
 #include "core/error.h"
 #include "core/launch.h"

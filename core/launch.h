@@ -13,4 +13,18 @@ namespace core {
 void launch(QCoro::Task<> task, std::function<void(const QString&)> onError = {});
 void launch(QObject* context, QCoro::Task<> task, std::function<void(const QString&)> onError);
 
+// A task with a result is launched for its effect: the result is dropped, a failure is handled as above.
+template <typename T>
+QCoro::Task<> discardResult(QCoro::Task<T> task) {
+    co_await std::move(task);
+}
+template <typename T>
+void launch(QCoro::Task<T> task, std::function<void(const QString&)> onError = {}) {
+    launch(discardResult(std::move(task)), std::move(onError));
+}
+template <typename T>
+void launch(QObject* context, QCoro::Task<T> task, std::function<void(const QString&)> onError) {
+    launch(context, discardResult(std::move(task)), std::move(onError));
+}
+
 }  // namespace core

@@ -1,7 +1,7 @@
 // The routes into the account: the profile tab and the support chat.
 #include "app/account/settings_screen.h"
 #include "app/account/support_screen.h"
-#include "app/shell/routes.h"
+#include "app/routes/routes.h"
 
 namespace app::routes {
 

@@ -1,6 +1,6 @@
 // The route into onboarding, shown by the root view to a profile that has not been through it.
 #include "app/account/onboarding_screen.h"
-#include "app/shell/routes.h"
+#include "app/routes/routes.h"
 
 namespace app::routes {
 

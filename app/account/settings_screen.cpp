@@ -7,7 +7,7 @@
 #include "app/account/storage_sheet.h"
 #include "app/data/repo/repo.h"
 #include "app/data/storage/device_storage.h"
-#include "app/shell/routes.h"
+#include "app/routes/routes.h"
 #include "app/theme/theme.h"
 #include "core/config.h"
 #include "core/error.h"

@@ -4,7 +4,7 @@
 #include "core/error.h"
 
 #include <QLoggingCategory>
-#include "app/shell/routes.h"
+#include "app/routes/routes.h"
 
 namespace app::routes {
 

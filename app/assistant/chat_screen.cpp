@@ -7,7 +7,7 @@
 #include "app/assistant/voice_screen.h"
 #include "app/data/api/api.h"
 #include "app/data/repo/repo.h"
-#include "app/shell/routes.h"
+#include "app/routes/routes.h"
 #include "app/theme/theme.h"
 #include "app/ui/end_scroll.h"
 #include "app/ui/orb_title_bar.h"

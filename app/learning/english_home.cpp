@@ -3,7 +3,7 @@
 #include "app/data/repo/repo.h"
 #include "app/learning/english_setup.h"
 #include "app/learning/english_tables.h"
-#include "app/shell/routes.h"
+#include "app/routes/routes.h"
 #include "app/ui/orvi_orb.h"
 #include "core/clock.h"
 #include "core/error.h"

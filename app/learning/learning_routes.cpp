@@ -1,6 +1,6 @@
 // The routes into learning: the English-practice tab, and the same screen opened as a page.
 #include "app/learning/english_home.h"
-#include "app/shell/routes.h"
+#include "app/routes/routes.h"
 #include "kit/app_bar.h"
 #include "kit/navigator.h"
 

@@ -69,7 +69,8 @@ QStringList importExtensions() {
     return out;
 }
 
-QCoro::Task<> importAudio(QWidget* context, std::optional<QString> folderId, bool call, std::optional<QString> mode) {
+QCoro::Task<> importAudio(QWidget* context, routes::ImportTarget target) {
+    const bool call = target.kind == routes::ImportKind::Call;
     // The files belong to the account that picked them: once another one (or none) is signed in, nothing more
     // is filed and nothing is said.
     const AccountScope scope;
@@ -98,7 +99,7 @@ QCoro::Task<> importAudio(QWidget* context, std::optional<QString> folderId, boo
         co_return;
     }
 
-    const QString rowMode = mode ? *mode : (call ? QStringLiteral("call") : QStringLiteral("auto"));
+    const QString rowMode = target.mode ? *target.mode : (call ? QStringLiteral("call") : QStringLiteral("auto"));
     const QString source = call ? QStringLiteral("call") : QStringLiteral("import");
     for (const QString& path : *picked) {
         QString copy;
@@ -119,7 +120,7 @@ QCoro::Task<> importAudio(QWidget* context, std::optional<QString> folderId, boo
         QString id;
         std::exception_ptr failure;
         try {
-            id = co_await Repo::createRecording(folderId, copy, rowMode, source, std::nullopt, {}, std::nullopt,
+            id = co_await Repo::createRecording(target.folderId, copy, rowMode, source, std::nullopt, {}, std::nullopt,
                                                 std::nullopt, rowId);
         } catch (...) {
             failure = std::current_exception();
@@ -134,7 +135,7 @@ QCoro::Task<> importAudio(QWidget* context, std::optional<QString> folderId, boo
             // No answer: the row may exist. The copy waits in the outbox for its account, which sends it once.
             qCWarning(lcImport) << "no answer to the row of" << QFileInfo(copy).fileName() << "so it waits in the outbox:"
                                 << core::errorText(failure);
-            Outbox::keepCopy(copy, folderId, rowMode, source, rowId, scope.uid());
+            Outbox::keepCopy(copy, target.folderId, rowMode, source, rowId, scope.uid());
             tell(OutboxQueued(copy).message());
             co_return;
         }

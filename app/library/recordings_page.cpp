@@ -6,7 +6,7 @@
 #include "app/library/shelf_drawer.h"
 #include "app/library/space.h"
 #include "app/library/tile_column.h"
-#include "app/shell/routes.h"
+#include "app/routes/routes.h"
 #include "app/theme/theme.h"
 #include "app/ui/desk.h"
 #include "app/ui/folder_sheet.h"
@@ -116,7 +116,7 @@ RecordingsPage::RecordingsPage(QWidget* parent)
     drill->setIconName(QStringLiteral("fitness_center_rounded"));
     drill->setIconLook(18, kit::color(kit::Role::AccentText));
     connect(drill, &QAbstractButton::clicked, this, [this] {
-        if (const auto f = selectedShelf()) openPrepare(*f, QStringLiteral("drill"));
+        if (const auto f = selectedShelf()) openPrepare(*f, routes::PrepareStart::Drill);
     });
     flow->addWidget(drill);
     box->addWidget(chips_);
@@ -266,7 +266,7 @@ void RecordingsPage::rebuildHeader() {
         if (wide_) {
             auto* prep = new kit::IconButton(QStringLiteral("quiz_rounded"), QStringLiteral("Подготовка по полке"));
             prep->setObjectName(QStringLiteral("prepareButton"));
-            connect(prep, &QAbstractButton::clicked, this, [this, f] { openPrepare(f, std::nullopt); });
+            connect(prep, &QAbstractButton::clicked, this, [this, f] { openPrepare(f, routes::PrepareStart::Menu); });
             prepareButton_ = prep;
             header_->addWidget(prep);
         }
@@ -293,7 +293,7 @@ void RecordingsPage::onMore(const QString& value) {
         if (shelf) scope.folderId = shelf->id;
         routes::openChat(this, scope);
     } else if (value == QLatin1String("prep")) {
-        if (shelf) openPrepare(*shelf, std::nullopt);
+        if (shelf) openPrepare(*shelf, routes::PrepareStart::Menu);
     } else if (value == QLatin1String("import")) {
         _importMenu();
     } else if (value == QLatin1String("meet")) {
@@ -301,8 +301,8 @@ void RecordingsPage::onMore(const QString& value) {
     }
 }
 
-void RecordingsPage::openPrepare(const Folder& folder, const std::optional<QString>& kind) {
-    routes::openPrepareFor(this, std::nullopt, folder.id, kind);
+void RecordingsPage::openPrepare(const Folder& folder, routes::PrepareStart start) {
+    routes::openPrepareFor(this, {.folderId = folder.id}, start);
 }
 
 void RecordingsPage::refreshBody() {
@@ -406,7 +406,8 @@ void RecordingsPage::_importMenu() {
             if (s) s->close();
             if (!self) return;
             const std::optional<Folder> shelf = self->selectedShelf();
-            routes::openImport(self, std::nullopt, shelf ? std::optional<QString>(shelf->id) : std::nullopt, call);
+            routes::openImport(self, {.folderId = shelf ? std::optional<QString>(shelf->id) : std::nullopt,
+                                      .kind = call ? routes::ImportKind::Call : routes::ImportKind::Audio});
         });
         box->addWidget(row);
     }

@@ -4,6 +4,7 @@
 // layout chooses shelves in a drawer of the page; the desktop sidebar has its own list.
 #include "app/data/records/models.h"
 #include "app/library/shelf_drawer.h"
+#include "app/routes/routes.h"
 #include "kit/overlay.h"
 
 #include <QHash>
@@ -90,7 +91,7 @@ private:
     void rebuildHeader();
     void refreshBody();
     void refreshList();
-    void openPrepare(const Folder& folder, const std::optional<QString>& kind);
+    void openPrepare(const Folder& folder, routes::PrepareStart start);
     void onMore(const QString& value);
     [[nodiscard]] std::optional<Folder> selectedShelf() const;
     [[nodiscard]] QString emptyHint() const;

@@ -1,7 +1,7 @@
 // The routes to the recordings tab and to the desktop sidebar's shelf list.
 #include "app/library/desk_shelves.h"
 #include "app/library/recordings_page.h"
-#include "app/shell/routes.h"
+#include "app/routes/routes.h"
 
 namespace app::routes {
 

@@ -446,7 +446,7 @@ void TodayPage::buildSoon() {
         auto* card = new _HeroEvent(e);
         card->onOpen = [this, id = e.recordingId] { _open(id); };
         card->onRemove = [self, e] { core::launch(removeEvent(self, e)); };
-        card->onPrepare = [this, id = e.recordingId] { routes::openPrepareFor(this, id, std::nullopt, QStringLiteral("quiz")); };
+        card->onPrepare = [this, id = e.recordingId] { routes::openPrepareFor(this, {.recordingId = id}, routes::PrepareStart::Quiz); };
         soon_->addWidget(card);
     }
     for (const TaskItem& t : tasks) soon_->addWidget(taskRow(t));

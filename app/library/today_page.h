@@ -3,7 +3,7 @@
 // box, one button per quick mode, the nearest events and most pressing open tasks, and the newest recordings. It
 // starts nothing by itself: recording, asking and the call import go back to the home screen through its hooks.
 #include "app/data/records/models.h"
-#include "app/shell/routes.h"
+#include "app/routes/routes.h"
 
 #include <QDate>
 #include <QList>

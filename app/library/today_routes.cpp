@@ -1,6 +1,6 @@
 // The route to the Today tab.
 #include "app/library/today_page.h"
-#include "app/shell/routes.h"
+#include "app/routes/routes.h"
 
 namespace app::routes {
 

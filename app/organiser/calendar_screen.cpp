@@ -7,7 +7,7 @@
 #include "app/organiser/calendar_rules.h"
 #include "app/organiser/day_watch.h"
 #include "app/organiser/organiser_style.h"
-#include "app/shell/routes.h"
+#include "app/routes/routes.h"
 #include "core/clock.h"
 #include "core/launch.h"
 #include "kit/app_bar.h"

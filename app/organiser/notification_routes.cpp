@@ -1,6 +1,6 @@
 // The route into the notification settings, opened from the settings page.
 #include "app/organiser/notifications_screen.h"
-#include "app/shell/routes.h"
+#include "app/routes/routes.h"
 
 namespace app::routes {
 

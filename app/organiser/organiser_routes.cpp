@@ -1,7 +1,7 @@
 // The routes into the organiser: the tasks and calendar tabs.
 #include "app/organiser/calendar_screen.h"
 #include "app/organiser/tasks_screen.h"
-#include "app/shell/routes.h"
+#include "app/routes/routes.h"
 
 namespace app::routes {
 

@@ -5,7 +5,7 @@
 #include "app/organiser/organiser_style.h"
 #include "app/organiser/page_scroll.h"
 #include "app/organiser/task_rules.h"
-#include "app/shell/routes.h"
+#include "app/routes/routes.h"
 #include "app/ui/task_prompt.h"
 #include "core/clock.h"
 #include "core/launch.h"

@@ -1,6 +1,6 @@
 // The route to the meeting by link.
 #include "app/recording/meeting_screen.h"
-#include "app/shell/routes.h"
+#include "app/routes/routes.h"
 
 namespace app::routes {
 

@@ -4,7 +4,7 @@
 #include "app/data/meeting/meeting_link.h"
 #include "app/data/repo/repo.h"
 #include "app/recording/meeting_style.h"
-#include "app/shell/routes.h"
+#include "app/routes/routes.h"
 #include "app/ui/desk.h"
 #include "core/clock.h"
 #include "core/error.h"

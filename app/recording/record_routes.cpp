@@ -1,6 +1,6 @@
 // The route to the phone record page.
 #include "app/recording/record_screen.h"
-#include "app/shell/routes.h"
+#include "app/routes/routes.h"
 
 namespace app::routes {
 

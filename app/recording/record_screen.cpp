@@ -12,7 +12,7 @@
 #include "app/recording/record_space.h"
 #include "app/recording/record_style.h"
 #include "app/recording/record_take.h"
-#include "app/shell/routes.h"
+#include "app/routes/routes.h"
 #include "app/theme/theme.h"
 #include "app/ui/discard_question.h"
 #include "app/ui/folder_sheet.h"

@@ -3,7 +3,7 @@
 #include "app/data/repo/repo.h"
 #include "app/result/image_loader.h"
 #include "app/result/photo_viewer.h"
-#include "app/shell/routes.h"
+#include "app/routes/routes.h"
 #include "core/clock.h"
 #include "core/launch.h"
 #include "kit/icon.h"

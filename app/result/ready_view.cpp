@@ -9,7 +9,7 @@
 #include "app/result/ready_style.h"
 #include "app/result/result_actions.h"
 #include "app/result/result_tabs.h"
-#include "app/shell/routes.h"
+#include "app/routes/routes.h"
 #include "app/ui/desk.h"
 #include "app/ui/folder_sheet.h"
 #include "app/ui/orvi_orb.h"

@@ -1,6 +1,6 @@
 // The routes into the review of a recording.
 #include "app/result/recording_screen.h"
-#include "app/shell/routes.h"
+#include "app/routes/routes.h"
 
 namespace app::routes {
 

@@ -6,7 +6,7 @@
 #include "app/data/repo/repo.h"
 #include "app/data/storage/device_storage.h"
 #include "app/shell/home_style.h"
-#include "app/shell/routes.h"
+#include "app/routes/routes.h"
 #include "app/ui/desk.h"
 #include "app/update/update_prompt.h"
 #include "core/error.h"

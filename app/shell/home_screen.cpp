@@ -9,7 +9,7 @@
 #include "app/shell/home_duties.h"
 #include "app/shell/home_style.h"
 #include "app/shell/phone_shell.h"
-#include "app/shell/routes.h"
+#include "app/routes/routes.h"
 #include "app/theme/desktop_frame.h"
 #include "app/ui/desk.h"
 #include "app/ui/folder_sheet.h"
@@ -199,7 +199,7 @@ DeskSidebar* HomeScreen::buildSidebar() {
     connect(import, &QAbstractButton::clicked, this, [this] {
         // The selected shelf, when it is one ("all", "inbox" and "fav" are none).
         const std::optional<Folder> shelf = folderById(Desk::shelf().value());
-        routes::openImport(this, std::nullopt, shelf ? std::optional<QString>(shelf->id) : std::nullopt);
+        routes::openImport(this, {.folderId = shelf ? std::optional<QString>(shelf->id) : std::nullopt});
     });
     auto* meeting = new kit::Button(QStringLiteral("Встреча по ссылке"), kit::Button::Kind::Outlined);
     meeting->setObjectName(QStringLiteral("deskMeeting"));
@@ -320,7 +320,7 @@ QCoro::Task<> HomeScreen::importCall(QPointer<HomeScreen> self) {
     // The sheet covers the whole window in both layouts.
     const std::optional<StartChoice> choice = co_await showStartSheet(self, QStringLiteral("call"), true);
     if (!choice || !self) co_return;
-    routes::openImport(self, choice->mode, choice->folderId, true);
+    routes::openImport(self, {.mode = choice->mode, .folderId = choice->folderId, .kind = routes::ImportKind::Call});
 }
 
 }  // namespace app

@@ -21,7 +21,7 @@
 #include "app/data/repo/repo.h"
 #include "app/result/ready_view.h"
 #include "app/result/result_tabs.h"
-#include "app/shell/routes.h"
+#include "app/routes/routes.h"
 #include "app/theme/theme.h"
 #include "backend/client.h"
 #include "backend/session.h"

@@ -5,7 +5,7 @@
 // screen's announcement of a reply beside an open chat on the same live feed.
 #include "app/account/support_bubble.h"
 #include "app/account/support_screen.h"
-#include "app/shell/routes.h"
+#include "app/routes/routes.h"
 #include "data/repo/repo_rig.h"
 #include "kit/button.h"
 #include "kit/chip.h"

@@ -8,7 +8,7 @@
 #include "app/assistant/chat_screen.h"
 #include "app/assistant/orvi_panel.h"
 #include "app/assistant/voice_screen.h"
-#include "app/shell/routes.h"
+#include "app/routes/routes.h"
 #include "app/ui/desk.h"
 #include "data/repo/repo_rig.h"
 #include "core/clock.h"

@@ -2,7 +2,7 @@
 """Checks that the layers of the source tree point one way.
 
 The layers below the application (core, engine, plugins, kit, backend) know nothing of it; inside app/ the data
-services know no widgets, shared widgets know no feature, and a feature reaches another only through the shell's
+services know no widgets, shared widgets know no feature, and a feature reaches another only through the
 routes. A wrong include compiles fine, which is why it is checked here. With a library path it also checks that
 the data library was linked without Qt Widgets.
 
@@ -44,10 +44,12 @@ def allowed(area: str, include: str) -> bool:
         return to == "data"
     if area in ("ui", "theme"):
         return to in ("data", "ui", "theme")
+    if area == "routes":
+        return to in ("data", "routes")
     if area == "shell":
-        return to in ("data", "ui", "theme", "shell") or to in FEATURES
+        return to in ("data", "ui", "theme", "routes", "shell") or to in FEATURES
     if area in FEATURES:
-        return to in ("data", "ui", "theme", area) or include == "app/shell/routes.h"
+        return to in ("data", "ui", "theme", "routes", area)
     return False
 
 
@@ -60,7 +62,7 @@ def main() -> int:
         rel = pathlib.PurePosixPath(path.relative_to(root).as_posix())
         area = area_of(rel)
         text = path.read_text(encoding="utf-8")
-        if area not in ("top", "data", "theme", "ui", "shell") and area not in FEATURES:
+        if area not in ("top", "data", "theme", "ui", "routes", "shell") and area not in FEATURES:
             faults.append(f"{rel}: folder '{area}' is neither a layer nor a feature")
         for inc in QUOTED.findall(text):
             if not allowed(area, inc):

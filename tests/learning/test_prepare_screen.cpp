@@ -3,7 +3,7 @@
 // fields, the way back to the menu, and the routes that open the page.
 #include "app/learning/prepare_parts.h"
 #include "app/learning/prepare_screen.h"
-#include "app/shell/routes.h"
+#include "app/routes/routes.h"
 #include "data/repo/repo_rig.h"
 #include "kit/card.h"
 #include "kit/field.h"
@@ -240,7 +240,7 @@ private slots:
         auto* root = new QWidget;
         nav_ = std::make_unique<kit::Navigator>(root);
         nav_->show();
-        app::routes::openPrepareFor(root, std::nullopt, QString("f9"), QString("drill"));
+        app::routes::openPrepareFor(root, {.folderId = QString("f9")}, app::routes::PrepareStart::Drill);
         auto* page = qobject_cast<PrepareScreen*>(nav_->currentWidget());
         QVERIFY(page);
         QCOMPARE(page->scope().folderId, std::optional<QString>("f9"));

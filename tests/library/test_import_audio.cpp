@@ -60,8 +60,8 @@ class ImportAudioTest : public QObject {
         return testing::writeFile(QFileInfo(picked_->filePath(name)).absolutePath(), QFileInfo(name).fileName(), content);
     }
     QJsonArray rows() const { return rig_->backend->rows(QStringLiteral("recordings")); }
-    void import(std::optional<QString> folder = std::nullopt, bool call = false, std::optional<QString> mode = std::nullopt) {
-        testing::run(app::importAudio(root_.get(), std::move(folder), call, std::move(mode)), 60000);
+    void import(app::routes::ImportTarget target = {}) {
+        testing::run(app::importAudio(root_.get(), std::move(target)), 60000);
     }
     QString shelf() {
         return rig_->backend->insertRow(QStringLiteral("folders"), QJsonObject{{"user_id", rig_->uid}, {"name", "Физика"}})
@@ -112,7 +112,7 @@ private slots:
                                   userFile(QStringLiteral("записи.2025/разговор"), "second"),
                                   userFile(QStringLiteral("Звонок.m4a"), "third")};
         files_->openAnswer = sources;
-        import(folder);
+        import({.folderId = folder});
 
         QCOMPARE(files_->opened.size(), 1);
         const plugins::OpenFileOptions& asked = files_->opened.first();
@@ -176,7 +176,8 @@ private slots:
         QFETCH(QString, rowMode);
         QFETCH(QString, rowSource);
         files_->openAnswer = QStringList{userFile(QStringLiteral("Созвон.ogg"), "call")};
-        import(std::nullopt, call, mode.isEmpty() ? std::nullopt : std::optional<QString>(mode));
+        import({.mode = mode.isEmpty() ? std::nullopt : std::optional<QString>(mode),
+                .kind = call ? app::routes::ImportKind::Call : app::routes::ImportKind::Audio});
         QCOMPARE(rows().size(), 1);
         const QJsonObject r = rows().first().toObject();
         QCOMPARE(r[QStringLiteral("mode")].toString(), rowMode);
@@ -293,7 +294,7 @@ private slots:
         watch.start(0);
         bool done = false;
         auto run = [&]() -> QCoro::Task<> {
-            co_await app::importAudio(root_.get(), std::nullopt);
+            co_await app::importAudio(root_.get());
             done = true;
         };
         core::launch(run());
@@ -331,7 +332,7 @@ private slots:
         ticker.start(0);
         bool done = false;
         auto run = [&]() -> QCoro::Task<> {
-            co_await app::importAudio(root_.get(), std::nullopt);
+            co_await app::importAudio(root_.get());
             done = true;
         };
         core::launch(run());

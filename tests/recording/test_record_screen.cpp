@@ -15,7 +15,7 @@
 #include "app/recording/record_space.h"
 #include "app/result/recording_screen.h"
 #include "app/ui/orvi_orb.h"
-#include "app/shell/routes.h"
+#include "app/routes/routes.h"
 #include "core/clock.h"
 #include "engine/plugin_registry.h"
 #include "kit/kit.h"

@@ -6,7 +6,7 @@
 #include "app/result/processing_view.h"
 #include "app/result/ready_view.h"
 #include "app/result/recording_screen.h"
-#include "app/shell/routes.h"
+#include "app/routes/routes.h"
 #include "core/clock.h"
 #include "kit/app_bar.h"
 #include "kit/button.h"

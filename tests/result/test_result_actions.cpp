@@ -8,7 +8,7 @@
 #include "app/result/ready_view.h"
 #include "app/result/recording_screen.h"
 #include "app/result/result_actions.h"
-#include "app/shell/routes.h"
+#include "app/routes/routes.h"
 #include "app/ui/mode_sheet.h"
 #include "core/config.h"
 #include "data/repo/repo_rig.h"

@@ -7,7 +7,7 @@
 #include "app/data/delivery/rec_session.h"
 #include "app/data/delivery/uploader.h"
 #include "app/result/recording_screen.h"
-#include "app/shell/routes.h"
+#include "app/routes/routes.h"
 #include "app/ui/start_sheet.h"
 #include "core/clock.h"
 #include "core/launch.h"

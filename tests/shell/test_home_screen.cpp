@@ -6,7 +6,7 @@
 #include "app/organiser/tasks_screen.h"
 #include "app/recording/record_screen.h"
 #include "app/result/recording_screen.h"
-#include "app/shell/routes.h"
+#include "app/routes/routes.h"
 #include "app/ui/glass_nav.h"
 #include "app/ui/orvi_orb.h"
 #include "app/ui/start_sheet.h"

@@ -2,7 +2,7 @@
 // outermost one, and nowhere (the page is dropped, not left as a window of its own) without a navigator.
 #include "app/recording/record_screen.h"
 #include "app/result/recording_screen.h"
-#include "app/shell/routes.h"
+#include "app/routes/routes.h"
 #include "kit/kit.h"
 
 #include <QApplication>

@@ -5,7 +5,7 @@
 #include "app/result/ready_view.h"
 #include "app/result/recording_screen.h"
 #include "app/shell/home_screen.h"
-#include "app/shell/routes.h"
+#include "app/routes/routes.h"
 #include "app/ui/desk.h"
 #include "fakes/long_recording.h"
 #include "kit/list_row.h"

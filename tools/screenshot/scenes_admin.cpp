@@ -7,7 +7,7 @@
 #include "app/account/settings_screen.h"
 #include "app/data/repo/repo.h"
 #include "app/shell/home_screen.h"
-#include "app/shell/routes.h"
+#include "app/routes/routes.h"
 #include "app/ui/desk.h"
 #include "core/config.h"
 #include "core/launch.h"

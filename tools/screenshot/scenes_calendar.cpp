@@ -6,7 +6,7 @@
 #include "app/data/repo/repo.h"
 #include "app/organiser/calendar_screen.h"
 #include "app/shell/home_screen.h"
-#include "app/shell/routes.h"
+#include "app/routes/routes.h"
 #include "core/config.h"
 #include "fakes/fake_api.h"
 #include "tools/screenshot/scene_registry.h"

@@ -6,7 +6,7 @@
 #include "app/data/repo/repo.h"
 #include "app/recording/meeting_screen.h"
 #include "app/shell/home_screen.h"
-#include "app/shell/routes.h"
+#include "app/routes/routes.h"
 #include "app/ui/desk.h"
 #include "core/clock.h"
 #include "core/launch.h"

@@ -6,7 +6,7 @@
 #include "app/data/repo/repo.h"
 #include "app/organiser/tasks_screen.h"
 #include "app/shell/home_screen.h"
-#include "app/shell/routes.h"
+#include "app/routes/routes.h"
 #include "backend/client.h"
 #include "backend/session.h"
 #include "core/preferences.h"

@@ -4,7 +4,7 @@
 #include "app/data/repo/repo.h"
 #include "app/result/ready_view.h"
 #include "app/shell/home_screen.h"
-#include "app/shell/routes.h"
+#include "app/routes/routes.h"
 #include "app/ui/desk.h"
 #include "backend/client.h"
 #include "backend/session.h"

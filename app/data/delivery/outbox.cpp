@@ -307,14 +307,14 @@ void installTriggers() {
         gTimer = std::make_unique<QTimer>();
         gTimer->setInterval(gInterval);
         QObject::connect(gTimer.get(), &QTimer::timeout, gTimer.get(), [] {
-            if (!Outbox::items().value().isEmpty()) core::launch(Outbox::flush().then([](int) {}));
+            if (!Outbox::items().value().isEmpty()) core::launch(Outbox::flush());
         });
         gTimer->start();
     }
     if (!gHooked) {
         gHooked = true;
         QObject::connect(&core::Lifecycle::instance(), &core::Lifecycle::resumed, &core::Lifecycle::instance(), [] {
-            if (!Outbox::items().value().isEmpty()) core::launch(Outbox::flush().then([](int) {}));
+            if (!Outbox::items().value().isEmpty()) core::launch(Outbox::flush());
         });
     }
 }
@@ -478,7 +478,7 @@ QCoro::Task<> Outbox::start() {
         // Best effort: the files stay where they are for the next start.
         qCWarning(lcOutbox) << "orphaned recordings not rescued:" << core::errorText(std::current_exception());
     }
-    core::launch(flush().then([](int) {}));
+    core::launch(flush());
     installTriggers();
 }
 

@@ -37,7 +37,7 @@ RecSession::RecSession() {
     // its own account, so whoever signs in next neither hears nor receives it.
     connect(&Repo::account(), &AccountEvents::signedOut, this, [this] {
         if (recorder_ && !stopping_)
-            core::launch(finish(true).then([](const std::optional<QString>&) {}),
+            core::launch(finish(true),
                          logFailure("the recording was not kept at sign-out:"));
     });
 }
@@ -123,7 +123,7 @@ QCoro::Task<bool> RecSession::start(QString mode, std::optional<QString> folderI
     emit changed();
     // Signed out while the host was starting: the sign-out found nothing to stop.
     if (Repo::signedInUid() != owner)
-        core::launch(finish(true).then([](const std::optional<QString>&) {}), logFailure("the recording was not kept at sign-out:"));
+        core::launch(finish(true), logFailure("the recording was not kept at sign-out:"));
     co_return true;
 }
 

@@ -43,10 +43,15 @@ void openFreeTalk(QWidget* from, std::function<void()> onClosed);
 
 // Preparation for a test or an exam from one recording (learning/).
 void openPrepare(QWidget* from, const QString& recordingId);
-// Preparation from a recording, a shelf or (neither) the whole library, with the menu of kinds (no kind) or straight
-// into "quiz", "cards", "tickets" or "drill" (learning/).
-void openPrepareFor(QWidget* from, const std::optional<QString>& recordingId, const std::optional<QString>& folderId,
-                    const std::optional<QString>& kind);
+// What a preparation is made from: one recording, one shelf, or (neither) the whole library.
+struct PrepareSource {
+    std::optional<QString> recordingId;
+    std::optional<QString> folderId;
+};
+// Where a preparation opens: on the menu of kinds, or straight into one of them.
+enum class PrepareStart { Menu, Quiz, Cards, Tickets, Drill };
+// Preparation from a recording, a shelf or the whole library (learning/).
+void openPrepareFor(QWidget* from, const PrepareSource& source, PrepareStart start = PrepareStart::Menu);
 // The English practice as a page of its own, with a back bar that its tab does not need (learning/).
 void openEnglish(QWidget* from);
 
@@ -55,10 +60,17 @@ void openRecordPage(QWidget* from, const QString& mode, const std::optional<QStr
 // The meeting by link (recording/).
 void openMeeting(QWidget* from);
 
-// The import of audio files onto a shelf (none: no shelf); a call import makes call recordings, and a mode, when
-// given, is the mode of the new rows (library/).
-void openImport(QWidget* from, const std::optional<QString>& mode, const std::optional<QString>& folderId,
-                bool call = false);
+// What an import of audio files makes: plain recordings, or call recordings.
+enum class ImportKind { Audio, Call };
+// Where imported files go and what they become: a shelf (none: no shelf), the mode of the new rows (none: the
+// kind's default).
+struct ImportTarget {
+    std::optional<QString> mode;
+    std::optional<QString> folderId;
+    ImportKind kind = ImportKind::Audio;
+};
+// The import of audio files (library/).
+void openImport(QWidget* from, const ImportTarget& target);
 
 // The support chat (account/).
 void openSupport(QWidget* from);

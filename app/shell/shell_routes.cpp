@@ -1,5 +1,5 @@
 // Where pages stand: the home screen that holds the widget a page is opened from decides.
-#include "app/shell/routes.h"
+#include "app/routes/routes.h"
 
 #include "app/shell/home_screen.h"
 #include "kit/navigator.h"
