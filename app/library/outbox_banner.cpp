@@ -10,6 +10,7 @@
 #include "kit/snack.h"
 #include "kit/style.h"
 #include "kit/text.h"
+#include "plugins/file_revealer.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -106,7 +107,7 @@ OutboxBanner::OutboxBanner(QWidget* parent)
     connect(reveal_, &QAbstractButton::clicked, this, [] {
         const QList<QJsonObject> items = Outbox::ownItems();
         if (items.isEmpty()) return;
-        core::launch([](QString path) -> QCoro::Task<> { co_await Outbox::reveal(path); }(
+        core::launch([](QString path) -> QCoro::Task<> { co_await plugins::revealFile(path); }(
             items.last().value(QStringLiteral("path")).toString()));
     });
     connect(send_, &QAbstractButton::clicked, this, [this] { _send(); });

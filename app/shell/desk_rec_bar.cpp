@@ -1,6 +1,5 @@
 #include "app/shell/desk_rec_bar.h"
 
-#include "app/data/delivery/outbox.h"
 #include "app/data/delivery/rec_session.h"
 #include "app/data/records/models.h"
 #include "app/shell/desk_style.h"
@@ -9,6 +8,7 @@
 #include "core/error.h"
 #include "core/launch.h"
 #include "kit/kit.h"
+#include "plugins/file_revealer.h"
 
 #include <QDir>
 #include <QHBoxLayout>
@@ -203,7 +203,7 @@ int marksOf(const QJsonArray& marks, const QString& type) {
 
 // Shows the unsent file in the file manager; without one, names its path, the only way left to it.
 QCoro::Task<> showFile(QPointer<kit::SnackHost> host, QString path) {
-    const bool shown = co_await Outbox::reveal(path);
+    const bool shown = co_await plugins::revealFile(path);
     if (shown) co_return;
     if (!host) co_return;
     kit::SnackArgs a;

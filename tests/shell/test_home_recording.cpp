@@ -11,6 +11,7 @@
 #include "app/ui/start_sheet.h"
 #include "core/clock.h"
 #include "core/launch.h"
+#include "plugins/file_revealer.h"
 #include "recorder/channel_rig.h"
 #include "recorder/fake_capture.h"
 #include "shell/home_rig.h"
@@ -282,8 +283,10 @@ private slots:
 
 int main(int argc, char** argv) {
     testing::isolateHome();
-    // No file manager to ask: revealing a file falls back to the folder opener.
+    // The desktop's own file revealer, as the host registers it, with no file manager to ask: revealing a file
+    // falls back to the folder opener.
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
+    plugins::registerFileRevealer();
     QApplication app(argc, argv);
     TestHomeRecording t;
     return QTest::qExec(&t, argc, argv);

@@ -53,9 +53,6 @@ public:
     // Sends what it can; the number of rows created. 0 at once while another flush runs.
     static QCoro::Task<int> flush();
     [[nodiscard]] static bool isFlushing();
-    // Shows the file selected in the desktop's file manager, else opens its folder; false when neither could be
-    // shown (no file manager and a folder opener that failed), so the caller can name the path instead.
-    static QCoro::Task<bool> reveal(QString path);
 
     // A recorder writes this file now: it is not an orphan, and it belongs to the signed-in user.
     static void recordingStarted(const QString& path);

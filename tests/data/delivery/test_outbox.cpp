@@ -1,5 +1,5 @@
 // The outbox against the fake backend over loopback: creating and queuing, the stored queue, flushing with the
-// service down, rejecting or back, the rescue of orphan files and revealing a file.
+// service down, rejecting or back, and the rescue of orphan files.
 #include "core/json.h"
 #include "core/launch.h"
 #include "core/lifecycle.h"
@@ -363,42 +363,10 @@ private slots:
         QCOMPARE(rig.count("POST", QStringLiteral("/storage/v1/upload/resumable")), 1);
         QFile::remove(secret);
     }
-
-    // With no file manager the folder opener is the last way, and its failure is reported rather than swallowed.
-    void revealChecksTheFolderOpener_data() {
-        QTest::addColumn<QString>("opener");  // the fake xdg-open's script, none for no opener at all
-        QTest::addColumn<bool>("shown");
-        QTest::newRow("opens") << QStringLiteral("exit 0") << true;
-        QTest::newRow("no method available") << QStringLiteral("echo 'xdg-open: no method available' >&2; exit 3") << false;
-        QTest::newRow("no opener on the machine") << QString() << false;
-    }
-    void revealChecksTheFolderOpener() {
-        QFETCH(QString, opener);
-        QFETCH(bool, shown);
-        QTemporaryDir bin;
-        if (!opener.isEmpty()) {
-            testing::writeFile(bin.path(), QStringLiteral("xdg-open"),
-                               ("#!/bin/sh\necho \"$@\" > \"" + bin.filePath(QStringLiteral("args")) + "\"\n" + opener + "\n").toUtf8());
-            QFile::setPermissions(bin.filePath(QStringLiteral("xdg-open")), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-        }
-        const QByteArray path = qgetenv("PATH");
-        qputenv("PATH", bin.path().toUtf8());
-        const QString file = testing::writeFile(docs(), QStringLiteral("rec_160.m4a"), "x");
-        const bool result = testing::run(app::Outbox::reveal(file));
-        qputenv("PATH", path);
-        QCOMPARE(result, shown);
-        if (!opener.isEmpty()) {
-            QFile args(bin.filePath(QStringLiteral("args")));
-            QVERIFY(args.open(QIODevice::ReadOnly));
-            QCOMPARE(QString::fromUtf8(args.readAll()).trimmed(), docs());
-        }
-    }
 };
 
 int main(int argc, char** argv) {
     testing::isolateHome();
-    // No file manager to ask: revealing falls back to the folder opener.
-    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
     QCoreApplication a(argc, argv);
     OutboxTest t;
     return QTest::qExec(&t, argc, argv);
