@@ -30,14 +30,21 @@ using namespace std::chrono_literals;
 constexpr qint64 kRescueNewestSecs = 300;
 constexpr qint64 kRescueOldestSecs = 2592000;
 
-bool gFlushing = false;
-std::unique_ptr<QTimer> gTimer;
-std::chrono::milliseconds gInterval = 120s;
-bool gHooked = false;
+// What the outbox keeps besides the queue itself, for the whole run.
+struct State {
+    bool flushing = false;
+    // The periodic flush, made at the first start.
+    std::unique_ptr<QTimer> timer;
+    std::chrono::milliseconds interval = 120s;
+    // Whether a return to the front flushes already.
+    bool hooked = false;
+    // The files recorders write now.
+    QSet<QString> activePaths;
+};
 
-QSet<QString>& activePaths() {
-    static QSet<QString> paths;
-    return paths;
+State& state() {
+    static State s;
+    return s;
 }
 
 QString fileNameOf(const QString& path) {
@@ -151,7 +158,7 @@ QCoro::Task<> rescueOrphans() {
         if (!f.fileName().startsWith(QLatin1String("rec_"))) continue;
         const qint64 age = now - f.lastModified().toUTC().toSecsSinceEpoch();
         if (age < kRescueNewestSecs || age > kRescueOldestSecs) continue;
-        if (activePaths().contains(f.filePath())) continue;  // still being written
+        if (state().activePaths.contains(f.filePath())) continue;  // still being written
         const QString owner = made.value(f.filePath()).toString();
         if (!owner.isEmpty() && owner != uid) continue;  // another account's recording
         candidates << f;
@@ -262,16 +269,17 @@ QString storedCreatedAt(const QJsonValue& at, const QString& path) {
 }
 
 void installTriggers() {
-    if (!gTimer) {
-        gTimer = std::make_unique<QTimer>();
-        gTimer->setInterval(gInterval);
-        QObject::connect(gTimer.get(), &QTimer::timeout, gTimer.get(), [] {
+    State& s = state();
+    if (!s.timer) {
+        s.timer = std::make_unique<QTimer>();
+        s.timer->setInterval(s.interval);
+        QObject::connect(s.timer.get(), &QTimer::timeout, s.timer.get(), [] {
             if (!Outbox::items().value().isEmpty()) core::launch(Outbox::flush());
         });
-        gTimer->start();
+        s.timer->start();
     }
-    if (!gHooked) {
-        gHooked = true;
+    if (!s.hooked) {
+        s.hooked = true;
         QObject::connect(&core::Lifecycle::instance(), &core::Lifecycle::resumed, &core::Lifecycle::instance(), [] {
             if (!Outbox::items().value().isEmpty()) core::launch(Outbox::flush());
         });
@@ -285,7 +293,7 @@ core::Observable<QList<QJsonObject>>& Outbox::items() {
     return value;
 }
 
-bool Outbox::isFlushing() { return gFlushing; }
+bool Outbox::isFlushing() { return state().flushing; }
 
 QList<QJsonObject> Outbox::ownItems() {
     const QString uid = Repo::signedInUid();
@@ -299,12 +307,13 @@ QList<QJsonObject> Outbox::ownItems() {
 }
 
 void Outbox::setFlushInterval(std::chrono::milliseconds interval) {
-    gInterval = interval;
-    if (gTimer) gTimer->setInterval(interval);
+    State& s = state();
+    s.interval = interval;
+    if (s.timer) s.timer->setInterval(interval);
 }
 
 void Outbox::recordingStarted(const QString& path) {
-    activePaths().insert(path);
+    state().activePaths.insert(path);
     const QString uid = Repo::signedInUid();
     if (uid.isEmpty()) return;
     QJsonObject o = owners();
@@ -313,12 +322,12 @@ void Outbox::recordingStarted(const QString& path) {
 }
 
 void Outbox::recordingEnded(const QString& path) {
-    activePaths().remove(path);
+    state().activePaths.remove(path);
     // The recorder writes with the process's default mode; the finished file is the user's alone.
     LocalFiles::makePrivate(path);
 }
 
-bool Outbox::recordingInHand() { return !activePaths().isEmpty(); }
+bool Outbox::recordingInHand() { return !state().activePaths.isEmpty(); }
 
 void Outbox::keepCopy(QString path, std::optional<QString> folderId, QString mode, QString source, QString rowId,
                       QString uid) {
@@ -357,10 +366,10 @@ QCoro::Task<QString> Outbox::create(std::optional<qint64> durationSec, std::opti
 }
 
 QCoro::Task<int> Outbox::flush() {
-    if (gFlushing || items().value().isEmpty()) co_return 0;
+    if (state().flushing || items().value().isEmpty()) co_return 0;
     const QString uid = Repo::signedInUid();
     if (uid.isEmpty()) co_return 0;  // nobody to send it for
-    gFlushing = true;
+    state().flushing = true;
     int count = 0;
     std::exception_ptr failure;
     try {
@@ -423,7 +432,7 @@ QCoro::Task<int> Outbox::flush() {
     } catch (...) {
         failure = std::current_exception();
     }
-    gFlushing = false;
+    state().flushing = false;
     if (failure) std::rethrow_exception(failure);
     co_return count;
 }
