@@ -12,5 +12,6 @@ Q_LOGGING_CATEGORY(lcUpload, "kelvora.upload", QtCriticalMsg)
 Q_LOGGING_CATEGORY(lcNotify, "kelvora.notify", QtCriticalMsg)
 Q_LOGGING_CATEGORY(lcUpdate, "kelvora.update", QtCriticalMsg)
 Q_LOGGING_CATEGORY(lcRecords, "kelvora.records", QtCriticalMsg)
+Q_LOGGING_CATEGORY(lcMeeting, "kelvora.meeting", QtCriticalMsg)
 
 }  // namespace app

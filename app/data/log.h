@@ -16,5 +16,6 @@ Q_DECLARE_LOGGING_CATEGORY(lcUpload)     // kelvora.upload
 Q_DECLARE_LOGGING_CATEGORY(lcNotify)     // kelvora.notify
 Q_DECLARE_LOGGING_CATEGORY(lcUpdate)     // kelvora.update
 Q_DECLARE_LOGGING_CATEGORY(lcRecords)    // kelvora.records
+Q_DECLARE_LOGGING_CATEGORY(lcMeeting)    // kelvora.meeting
 
 }  // namespace app

@@ -1,6 +1,7 @@
 // A failure that a service absorbs says nothing by default and shows, with its text, on the service's own
 // category once logging is switched on.
 #include "app/data/delivery/outbox.h"
+#include "app/data/meeting/meeting_link.h"
 #include "app/data/records/models.h"
 #include "app/data/repo/repo.h"
 #include "core/launch.h"
@@ -26,7 +27,7 @@ void keep(QtMsgType type, const QMessageLogContext& context, const QString& text
         gPrevious(type, context, text);
 }
 
-enum Failure { QueuedForNoService, PhotoAddressWithoutService, UnreadableSummaryEvent, BestEffortTask };
+enum Failure { QueuedForNoService, PhotoAddressWithoutService, UnreadableSummaryEvent, BestEffortTask, MeetingLinkOffTheWeb };
 
 void provoke(int failure) {
     switch (failure) {
@@ -46,6 +47,9 @@ void provoke(int failure) {
         QVERIFY(app::Summary::fromMap(QJsonObject{{"events", events}}).events.isEmpty());
         break;
     }
+    case MeetingLinkOffTheWeb:
+        QVERIFY(!app::MeetingLink::i().openWindow(QStringLiteral("javascript:alert(1)")));
+        break;
     case BestEffortTask:
         core::launch([]() -> QCoro::Task<> {
             throw core::Error(QStringLiteral("шаг не удался"));
@@ -79,6 +83,8 @@ private slots:
         QTest::newRow("an unreadable event of a summary left out")
             << int(UnreadableSummaryEvent) << "kelvora.records" << "Неверная дата события: «скоро»";
         QTest::newRow("a best-effort task that fails") << int(BestEffortTask) << "kelvora.core" << "шаг не удался";
+        QTest::newRow("a meeting link that is no web address")
+            << int(MeetingLinkOffTheWeb) << "kelvora.meeting" << "not an http(s) meeting link";
     }
     void anAbsorbedFailureShowsOnItsCategoryOnlyWhenSwitchedOn() {
         QFETCH(int, failure);

@@ -1,6 +1,7 @@
 #include "app/data/meeting/meeting_link.h"
 
 #include "app/data/delivery/rec_session.h"
+#include "app/data/log.h"
 #include "app/data/repo/repo.h"
 #include "backend/transport.h"
 #include "core/error.h"
@@ -10,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
@@ -26,8 +26,6 @@
 
 namespace app {
 namespace {
-
-Q_LOGGING_CATEGORY(lcMeeting, "kelvora.meeting", QtWarningMsg)
 
 std::optional<MeetingLink::TestLaunch>& testLaunch() {
     static std::optional<MeetingLink::TestLaunch> launch;
