@@ -275,7 +275,7 @@ bool MeetingLink::openWindow(const QString& link) {
 
 // ---- the connection ----
 
-QCoro::Task<QWebSocket*> MeetingLink::_connect() {
+QCoro::Task<QWebSocket*> MeetingLink::pageSocket() {
     if (socket_ && socket_->state() == QAbstractSocket::ConnectedState) co_return socket_.data();
     if (connecting_) {
         const QString error = co_await qCoro(this, &MeetingLink::connectSettled);
@@ -417,7 +417,7 @@ void MeetingLink::onMessage(const QString& text) {
 }
 
 QCoro::Task<QJsonValue> MeetingLink::eval(QString expression) {
-    QWebSocket* socket = co_await _connect();
+    QWebSocket* socket = co_await pageSocket();
     const int id = ++nextId_;
     auto* reply = new MeetingReply;
     pending_.insert(id, reply);
@@ -476,7 +476,7 @@ void MeetingLink::startWatching(std::function<std::chrono::microseconds()> elaps
     busy_ = false;
     timer_ = std::make_unique<QTimer>();
     timer_->setInterval(kProbeMs);
-    connect(timer_.get(), &QTimer::timeout, this, [this] { core::launch(_tick()); });
+    connect(timer_.get(), &QTimer::timeout, this, [this] { core::launch(tick()); });
     timer_->start();
 }
 
@@ -500,7 +500,7 @@ std::optional<QJsonObject> MeetingLink::stopWatching() {
     return result;
 }
 
-QCoro::Task<> MeetingLink::_tick() {
+QCoro::Task<> MeetingLink::tick() {
     if (busy_ || !timer_ || (paused_ && paused_())) co_return;
     busy_ = true;
     const quint64 generation = generation_;

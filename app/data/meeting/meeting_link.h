@@ -154,10 +154,10 @@ signals:
 private:
     MeetingLink();
     // The open connection to the meeting page, shared with everyone who asks while it is being made.
-    QCoro::Task<QWebSocket*> _connect();
+    QCoro::Task<QWebSocket*> pageSocket();
     QCoro::Task<QWebSocket*> openPage();
     // One probe.
-    QCoro::Task<> _tick();
+    QCoro::Task<> tick();
     void onMessage(const QString& text);
     void dropSocket();
     void failPending(const QString& error);

@@ -17,9 +17,9 @@ namespace app {
 
 core::Observable<NotifSettings> Notifications::settings{NotifSettings{}};
 core::Observable<std::optional<QString>> Notifications::openRecording{std::nullopt};
-QList<EventItem> Notifications::_lastEvents;
-QList<TaskItem> Notifications::_lastTasks;
-bool Notifications::_ready = false;
+QList<EventItem> Notifications::lastEvents_;
+QList<TaskItem> Notifications::lastTasks_;
+bool Notifications::ready_ = false;
 
 namespace {
 
@@ -84,12 +84,12 @@ void watchSignOut() {
 }  // namespace
 
 QCoro::Task<> Notifications::init() {
-    if (_ready) co_return;
+    if (ready_) co_return;
     NotificationBackend& f = facility();
     co_await f.initialize([](const std::optional<QString>& payload) { tapped(payload); });
     tapped(co_await f.launchPayload());
     load();
-    _ready = true;
+    ready_ = true;
 }
 
 void Notifications::tapped(const std::optional<QString>& payload) {
@@ -119,14 +119,14 @@ QCoro::Task<> Notifications::save(NotifSettings s) {
     prefs.set(kMorning, s.morningHour);
     prefs.set(kEvening, s.eveningHour);
     settings.set(s);
-    if (!_ready) co_return;
+    if (!ready_) co_return;
     co_await replan();
 }
 
 QCoro::Task<> Notifications::reschedule(QList<EventItem> events, QList<TaskItem> tasks) {
-    _lastEvents = std::move(events);
-    _lastTasks = std::move(tasks);
-    if (!_ready) co_return;
+    lastEvents_ = std::move(events);
+    lastTasks_ = std::move(tasks);
+    if (!ready_) co_return;
     co_await replan();
 }
 
@@ -162,7 +162,7 @@ QCoro::Task<> Notifications::planOnce(quint64 generation) {
         co_await f.cancel(p.notice.id);
     }
     const auto planned =
-        planReminders(_lastEvents, _lastTasks, settings.value(), core::now(), timeZone());
+        planReminders(lastEvents_, lastTasks_, settings.value(), core::now(), timeZone());
     for (const auto& p : planned) {
         if (generation != requested) co_return;
         co_await f.schedule(p.notice, p.at.toUTC());
@@ -172,26 +172,26 @@ QCoro::Task<> Notifications::planOnce(quint64 generation) {
 }
 
 QCoro::Task<> Notifications::recordingReady(Recording r) {
-    if (!_ready || !settings.value().ready) co_return;
+    if (!ready_ || !settings.value().ready) co_return;
     Notice n{noticeId(r.id), QStringLiteral("Итог готов"), r.title, r.id};
     co_await facility().show(std::move(n));
 }
 
 QCoro::Task<> Notifications::supportReply(QString text) {
-    if (!_ready) co_return;
+    if (!ready_) co_return;
     Notice n{kSupportNoticeId, QStringLiteral("Ответ поддержки"), std::move(text), kSupport};
     co_await facility().show(std::move(n));
 }
 
 QCoro::Task<QList<PendingNotice>> Notifications::pending() {
-    if (!_ready) co_return QList<PendingNotice>{};
+    if (!ready_) co_return QList<PendingNotice>{};
     co_return co_await facility().pending();
 }
 
 QCoro::Task<> Notifications::cancelAll() {
-    _lastEvents.clear();
-    _lastTasks.clear();
-    if (!_ready) co_return;
+    lastEvents_.clear();
+    lastTasks_.clear();
+    if (!ready_) co_return;
     // Any planning still running stops at its next step and does not start over.
     cancelled = ++requested;
     NotificationBackend& f = facility();
@@ -205,13 +205,13 @@ QTimeZone Notifications::timeZone() { return zone ? *zone : QTimeZone::systemTim
 
 void Notifications::setBackend(NotificationBackend* b) {
     installed = b;
-    _ready = false;
-    _lastEvents.clear();
-    _lastTasks.clear();
+    ready_ = false;
+    lastEvents_.clear();
+    lastTasks_.clear();
     settings.set(NotifSettings{});
     openRecording.set(std::nullopt);
 }
 
-bool Notifications::isReady() { return _ready; }
+bool Notifications::isReady() { return ready_; }
 
 }  // namespace app

@@ -58,9 +58,9 @@ private:
     static QCoro::Task<> planOnce(quint64 generation);
     static void tapped(const std::optional<QString>& payload);
 
-    static QList<EventItem> _lastEvents;
-    static QList<TaskItem> _lastTasks;
-    static bool _ready;
+    static QList<EventItem> lastEvents_;
+    static QList<TaskItem> lastTasks_;
+    static bool ready_;
 };
 
 }  // namespace app

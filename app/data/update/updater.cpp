@@ -24,7 +24,7 @@ namespace app {
 
 const QStringList Updater::kInstallerArgs{QStringLiteral("/SILENT"), QStringLiteral("/SUPPRESSMSGBOXES"),
                                           QStringLiteral("/NORESTART"), QStringLiteral("/CLOSEAPPLICATIONS")};
-bool Updater::_checked = false;
+bool Updater::checked_ = false;
 // The recorder's end is not enough: the stopped recording still has to become a row whose upload has begun (or a
 // queued entry), which the session, or the phone layout's record page, does after the host has closed the file.
 std::function<bool()> Updater::recordingActive = [] {
@@ -84,7 +84,7 @@ QString writeInstaller(QTemporaryDir& dir, const QByteArray& body, const QString
 
 }  // namespace
 
-void Updater::forgetCheck() { _checked = false; }
+void Updater::forgetCheck() { checked_ = false; }
 
 int Updater::cmp(const QString& version) {
     const auto given = version.split(QLatin1Char('.'));
@@ -100,8 +100,8 @@ int Updater::cmp(const QString& version) {
 }
 
 QCoro::Task<std::optional<UpdateOffer>> Updater::check() {
-    if (_checked) co_return std::nullopt;
-    _checked = true;
+    if (checked_) co_return std::nullopt;
+    checked_ = true;
 
     QJsonObject feed;
     try {

@@ -42,7 +42,7 @@ public:
     static void forgetCheck();
 
 private:
-    static bool _checked;
+    static bool checked_;
 };
 
 }  // namespace app
