@@ -145,7 +145,7 @@ void CalendarLinkDialog::_reset() {
 }
 
 QCoro::Task<> CalendarLinkDialog::reset(QPointer<CalendarLinkDialog> self, int seq) {
-    const QString url = co_await Api::calendarLink(true);
+    const QString url = co_await Api::calendarLink(Api::CalendarLink::Reset);
     if (!self || seq != self->seq_) co_return;
     self->reset_->setBusy(false);
     self->url_ = url;

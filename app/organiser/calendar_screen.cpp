@@ -271,7 +271,7 @@ void CalendarScreen::_subscribe() {
 }
 
 QCoro::Task<> CalendarScreen::subscribe(QPointer<CalendarScreen> self) {
-    const QString url = co_await Api::calendarLink(false);
+    const QString url = co_await Api::calendarLink(Api::CalendarLink::Current);
     if (!self) co_return;
     self->subscribing_ = false;
     auto* dialog = new CalendarLinkDialog(self, url);

@@ -171,9 +171,9 @@ QCoro::Task<QJsonObject> Api::spacesLearn(QString recordingId) {
     co_return co_await post(QStringLiteral("/spaces/learn"), body);
 }
 
-QCoro::Task<QString> Api::calendarLink(bool reset) {
+QCoro::Task<QString> Api::calendarLink(CalendarLink which) {
     QJsonObject body;
-    body.insert(QStringLiteral("reset"), reset);
+    body.insert(QStringLiteral("reset"), which == CalendarLink::Reset);
     const QJsonObject reply = co_await post(QStringLiteral("/calendar/link"), body);
     co_return requiredText(reply, "url");
 }

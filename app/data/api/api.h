@@ -44,7 +44,10 @@ public:
                                            QString tickets, int count);
     static QCoro::Task<QJsonObject> resummarize(QString recordingId, QString mode);
     static QCoro::Task<QJsonObject> spacesLearn(QString recordingId);
-    static QCoro::Task<QString> calendarLink(bool reset = false);
+    // The address of the account's calendar feed: the one it has, or a new one that replaces it (the old one stops
+    // working).
+    enum class CalendarLink { Current, Reset };
+    static QCoro::Task<QString> calendarLink(CalendarLink which = CalendarLink::Current);
     static QCoro::Task<QJsonObject> support(QString text, QString device);
     static QCoro::Task<QJsonObject> adminStats();
     static QCoro::Task<QJsonArray> adminUsers(QString query);

@@ -37,7 +37,7 @@ RecSession::RecSession() {
     // its own account, so whoever signs in next neither hears nor receives it.
     connect(&Repo::account(), &AccountEvents::signedOut, this, [this] {
         if (recorder_ && !stopping_)
-            core::launch(finish(true),
+            core::launch(finish(Handover::Keep),
                          logFailure("the recording was not kept at sign-out:"));
     });
 }
@@ -123,7 +123,7 @@ QCoro::Task<bool> RecSession::start(QString mode, std::optional<QString> folderI
     emit changed();
     // Signed out while the host was starting: the sign-out found nothing to stop.
     if (Repo::signedInUid() != owner)
-        core::launch(finish(true), logFailure("the recording was not kept at sign-out:"));
+        core::launch(finish(Handover::Keep), logFailure("the recording was not kept at sign-out:"));
     co_return true;
 }
 
@@ -151,16 +151,16 @@ void RecSession::mark(const QString& type) {
     emit changed();
 }
 
-QCoro::Task<std::optional<QString>> RecSession::stop() { co_return co_await finish(false); }
+QCoro::Task<std::optional<QString>> RecSession::stop() { co_return co_await finish(Handover::Send); }
 
 QCoro::Task<> RecSession::endByItself(QString reason) {
     if (!recorder_ || stopping_) co_return;
-    QCoro::Task<std::optional<QString>> stopping = finish(false);
+    QCoro::Task<std::optional<QString>> stopping = finish(Handover::Send);
     const StopOutcome outcome = co_await outcomeOf(std::move(stopping));
     emit endedByItself(endedNotice(reason), outcome);
 }
 
-QCoro::Task<std::optional<QString>> RecSession::finish(bool keep) {
+QCoro::Task<std::optional<QString>> RecSession::finish(Handover handover) {
     if (!recorder_ || stopping_) co_return std::nullopt;
     stopping_ = true;
     emit changed();
@@ -177,7 +177,7 @@ QCoro::Task<std::optional<QString>> RecSession::finish(bool keep) {
         if (file) {
             const QJsonArray marks = marks_;
             // Judged after the waits: the account may have changed meanwhile.
-            if (keep || (!owner_.isEmpty() && owner_ != Repo::signedInUid())) {
+            if (handover == Handover::Keep || (!owner_.isEmpty() && owner_ != Repo::signedInUid())) {
                 qCInfo(lcSession) << "the recording's account is not signed in: its file waits in the outbox";
                 Outbox::keep(file->seconds, folderId_, file->path, marks, mode_, timeline, owner_);
             } else {

@@ -91,9 +91,10 @@ private:
     RecSession();
     void clear();
     QCoro::Task<std::optional<QJsonObject>> stopWatch();
-    // Stops the recording; with keep (or when another account than the one that started it is signed in now)
-    // the file goes into the outbox for that account without a call to the backend.
-    QCoro::Task<std::optional<QString>> finish(bool keep);
+    // Stops the recording; kept (or when another account than the one that started it is signed in now), the
+    // file goes into the outbox for that account without a call to the backend.
+    enum class Handover { Send, Keep };
+    QCoro::Task<std::optional<QString>> finish(Handover handover);
     QCoro::Task<> endByItself(QString reason);
 
     QPointer<Recorder> recorder_;

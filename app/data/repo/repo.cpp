@@ -269,12 +269,12 @@ namespace {
 // Every listener of one stream shares it: they are handed the same lists, and a listener that comes later (a page
 // opened again) gets the list already read instead of reading every row once more.
 template <typename T>
-std::function<void(const QJsonArray&)> typedList(const QString& stream, const char* table, bool skipDeleted,
+std::function<void(const QJsonArray&)> typedList(const QString& stream, const char* table, rows::DeletedRows deleted,
                                                  std::function<void(const QList<T>&)> onList) {
     static QHash<QString, std::weak_ptr<rows::LiveList<T>>> shared;
     std::shared_ptr<rows::LiveList<T>> list = shared.value(stream).lock();
     if (!list) {
-        list = std::make_shared<rows::LiveList<T>>(table, skipDeleted);
+        list = std::make_shared<rows::LiveList<T>>(table, deleted);
         shared.insert(stream, list);
     }
     return [onList = std::move(onList), list = std::move(list)](const QJsonArray& rows) { onList(list->update(rows)); };
@@ -296,7 +296,7 @@ backend::FeedSpec mine(const char* table, const char* orderColumn, bool ascendin
 LiveSubscription* Repo::recordings(QObject* context, std::function<void(const QList<Recording>&)> onList) {
     const QString key = kRecordingsKey;
     return live(key, [] { return mine("recordings", "recorded_at", false); }, context,
-                typedList<Recording>(key, "recordings", true, std::move(onList)));
+                typedList<Recording>(key, "recordings", rows::DeletedRows::Skipped, std::move(onList)));
 }
 
 LiveSubscription* Repo::recording(const QString& id, QObject* context,
@@ -333,13 +333,13 @@ LiveSubscription* Repo::recording(const QString& id, QObject* context,
 LiveSubscription* Repo::tasks(QObject* context, std::function<void(const QList<TaskItem>&)> onList) {
     const QString key = QStringLiteral("tasks?user_id=uid");
     return live(key, [] { return mine("tasks", "created_at", false); }, context,
-                typedList<TaskItem>(key, "tasks", false, std::move(onList)));
+                typedList<TaskItem>(key, "tasks", rows::DeletedRows::Kept, std::move(onList)));
 }
 
 LiveSubscription* Repo::support(QObject* context, std::function<void(const QList<SupportMsg>&)> onList) {
     const QString key = QStringLiteral("support_messages?user_id=uid");
     return live(key, [] { return mine("support_messages", "created_at", true); }, context,
-                typedList<SupportMsg>(key, "support_messages", false, std::move(onList)));
+                typedList<SupportMsg>(key, "support_messages", rows::DeletedRows::Kept, std::move(onList)));
 }
 
 }  // namespace app

@@ -53,13 +53,16 @@ inline bool isDeleted(const QJsonObject& row) {
     return !(v.isNull() || v.isUndefined());
 }
 
+// Whether a list leaves out the rows marked deleted (deleted_at set) or shows them as the stream has them.
+enum class DeletedRows { Kept, Skipped };
+
 // The typed list of a live stream, kept from one event to the next. Every event brings the whole list again, but
 // a change touches one row or a few, and the rows the feed did not touch are the very same values as before (or
 // at least equal ones): only the stretch between the unchanged head and the unchanged tail is read again.
 template <typename T>
 class LiveList {
 public:
-    LiveList(const char* table, bool skipDeleted) : table_(table), skipDeleted_(skipDeleted) {}
+    LiveList(const char* table, DeletedRows deleted) : table_(table), skipDeleted_(deleted == DeletedRows::Skipped) {}
 
     const QList<T>& update(const QJsonArray& next) {
         const qsizetype before = raw_.size(), after = next.size();

@@ -104,7 +104,7 @@ private slots:
         testing::run(Api::englishFinish({}, 42));
         QCOMPARE(lastBody().value("mode").toString(), QStringLiteral("talk"));
         QCOMPARE(lastBody().value("seconds").toInt(), 42);
-        QVERIFY(!testing::run(Api::calendarLink(true)).isEmpty());
+        QVERIFY(!testing::run(Api::calendarLink(Api::CalendarLink::Reset)).isEmpty());
         QCOMPARE(lastBody().value("reset").toBool(), true);
     }
 

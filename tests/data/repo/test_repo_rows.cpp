@@ -181,7 +181,7 @@ private slots:
         QFETCH(QJsonArray, before);
         QFETCH(QJsonArray, after);
         QFETCH(int, reads);
-        app::rows::LiveList<Counted> list("t", false);
+        app::rows::LiveList<Counted> list("t", app::rows::DeletedRows::Kept);
         QCOMPARE(values(list.update(before)), values(app::rows::readAll<Counted>(before, "t")));
         // The next list is built as the feed builds it: unchanged rows are shared with the one before.
         QJsonArray next;
@@ -198,7 +198,7 @@ private slots:
     // A fresh read of the same rows (after a reconnection) shares nothing with the list before, but equal rows
     // are still not read again; rows marked deleted leave the list, and come back when the mark goes.
     void aLiveListComparesRowsByValueAndLeavesOutDeletedOnes() {
-        app::rows::LiveList<Counted> list("t", true);
+        app::rows::LiveList<Counted> list("t", app::rows::DeletedRows::Skipped);
         list.update(rowsOf({1, 2, 3}));
         Counted::reads = 0;
         QCOMPARE(values(list.update(rowsOf({1, 2, 3}))), (QList<int>{1, 2, 3}));
