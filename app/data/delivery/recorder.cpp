@@ -65,16 +65,17 @@ void Recorder::setRunning(bool on) {
     runningCount_ += on ? 1 : -1;
 }
 
-QCoro::Task<bool> Recorder::start() {
-    QPointer<Recorder> self(this);
+QCoro::Task<bool> Recorder::start() { return start(QPointer<Recorder>(this)); }
+
+QCoro::Task<bool> Recorder::start(QPointer<Recorder> self) {
     const QString file = co_await LocalFiles::newRecordingPath();
     if (!self) co_return false;
-    path = file;
+    self->path = file;
     QCborMap args;
     args.insert(QStringLiteral("path"), file);
-    args.insert(QStringLiteral("loopback"), loopback);
+    args.insert(QStringLiteral("loopback"), self->loopback);
     try {
-        co_await channel_->invoke(QStringLiteral("start"), QCborValue(args));
+        co_await self->channel_->invoke(QStringLiteral("start"), QCborValue(args));
     } catch (const engine::MethodError& e) {
         qCWarning(lcRecorder) << "the host did not start recording:" << e.code << e.message;
         // The host removes what it created; a file still at the path would later pass for a recording.
@@ -84,35 +85,37 @@ QCoro::Task<bool> Recorder::start() {
         co_return false;
     }
     if (!self) co_return true;
-    stopwatch.reset();
-    stopwatch.start();
-    ended_ = false;
-    setRunning(true);
+    self->stopwatch.reset();
+    self->stopwatch.start();
+    self->ended_ = false;
+    self->setRunning(true);
     co_return true;
 }
 
-QCoro::Task<std::optional<RecordedFile>> Recorder::stop() {
-    stopwatch.stop();
-    QPointer<Recorder> self(this);
-    co_await channel_->invoke(QStringLiteral("stop"));
+QCoro::Task<std::optional<RecordedFile>> Recorder::stop() { return stop(QPointer<Recorder>(this)); }
+
+QCoro::Task<std::optional<RecordedFile>> Recorder::stop(QPointer<Recorder> self) {
+    self->stopwatch.stop();
+    co_await self->channel_->invoke(QStringLiteral("stop"));
     if (!self) co_return std::nullopt;
-    setRunning(false);
-    if (!path || !QFile::exists(*path)) co_return std::nullopt;
+    self->setRunning(false);
+    if (!self->path || !QFile::exists(*self->path)) co_return std::nullopt;
     // The file, not the clock: a capture that ended early (a full disk, a lost sound server) holds less.
-    const QString file = *path;
+    const QString file = *self->path;
     const std::optional<qint64> seconds = co_await audioWholeSeconds(file);
     if (!seconds) qCWarning(lcRecorder) << "the recording's length could not be read from its file";
     co_return RecordedFile{file, seconds};
 }
 
-QCoro::Task<> Recorder::cancel() {
-    stopwatch.stop();
-    QPointer<Recorder> self(this);
+QCoro::Task<> Recorder::cancel() { return cancel(QPointer<Recorder>(this)); }
+
+QCoro::Task<> Recorder::cancel(QPointer<Recorder> self) {
+    self->stopwatch.stop();
     // The file is deleted only once the host has closed it.
-    co_await channel_->invoke(QStringLiteral("stop"));
+    co_await self->channel_->invoke(QStringLiteral("stop"));
     if (!self) co_return;
-    setRunning(false);
-    if (path && QFile::exists(*path)) QFile::remove(*path);
+    self->setRunning(false);
+    if (self->path && QFile::exists(*self->path)) QFile::remove(*self->path);
 }
 
 QCoro::Task<> Recorder::pause() {
@@ -126,12 +129,13 @@ QCoro::Task<> Recorder::resume() {
     co_await channel_->invoke(QStringLiteral("resume"));
 }
 
-QCoro::Task<> Recorder::dispose() {
-    QPointer<Recorder> self(this);
-    explicitAmplitude_ = false;
-    updateTicking();
-    co_await channel_->invoke(QStringLiteral("stop"));
-    if (self) setRunning(false);
+QCoro::Task<> Recorder::dispose() { return dispose(QPointer<Recorder>(this)); }
+
+QCoro::Task<> Recorder::dispose(QPointer<Recorder> self) {
+    self->explicitAmplitude_ = false;
+    self->updateTicking();
+    co_await self->channel_->invoke(QStringLiteral("stop"));
+    if (self) self->setRunning(false);
 }
 
 void Recorder::startAmplitude() {

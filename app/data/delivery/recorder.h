@@ -3,6 +3,7 @@
 // "kelvora/desktop_audio": it picks the file, sends the commands, keeps the recorded time without pauses and
 // offers the input level, polled every 120 ms.
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <chrono>
@@ -88,6 +89,12 @@ protected:
     void disconnectNotify(const QMetaMethod& signal) override;
 
 private:
+    // The work of the calls above, over a pointer that tells whether the recorder is still there after each
+    // answer of the host.
+    static QCoro::Task<bool> start(QPointer<Recorder> self);
+    static QCoro::Task<std::optional<RecordedFile>> stop(QPointer<Recorder> self);
+    static QCoro::Task<> cancel(QPointer<Recorder> self);
+    static QCoro::Task<> dispose(QPointer<Recorder> self);
     void tick();
     void updateTicking();
     void setRunning(bool on);

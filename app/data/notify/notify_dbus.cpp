@@ -42,39 +42,44 @@ DbusNotifications::DbusNotifications(QDBusConnection bus, QObject* parent) : QOb
 }
 
 QCoro::Task<> DbusNotifications::initialize(TapHandler onTap) {
-    if (!bus_.isConnected()) throw core::Error(QStringLiteral("Служба уведомлений недоступна: нет сеанса D-Bus"));
-    QPointer<DbusNotifications> self(this);
-    const QDBusMessage reply = co_await call(bus_, method(QStringLiteral("GetCapabilities")));
+    return initialize(QPointer<DbusNotifications>(this), std::move(onTap));
+}
+
+QCoro::Task<> DbusNotifications::initialize(QPointer<DbusNotifications> self, TapHandler onTap) {
+    if (!self->bus_.isConnected()) throw core::Error(QStringLiteral("Служба уведомлений недоступна: нет сеанса D-Bus"));
+    const QDBusMessage reply = co_await call(self->bus_, method(QStringLiteral("GetCapabilities")));
     if (!self) co_return;
     const QStringList caps = reply.arguments().value(0).toStringList();
     // Where the service reads markup in the body, texts from the backend are escaped so they show as written.
-    markup_ = caps.contains(QStringLiteral("body-markup"));
-    onTap_ = std::move(onTap);
+    self->markup_ = caps.contains(QStringLiteral("body-markup"));
+    self->onTap_ = std::move(onTap);
     // Signals are taken only from the notification service's own name.
-    bus_.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
-                 SLOT(onActionInvoked(uint, QString)));
-    bus_.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this, SLOT(onClosed(uint, uint)));
+    self->bus_.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), self,
+                       SLOT(onActionInvoked(uint, QString)));
+    self->bus_.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), self,
+                       SLOT(onClosed(uint, uint)));
 }
 
 QCoro::Task<std::optional<QString>> DbusNotifications::launchPayload() { co_return std::nullopt; }
 
-QCoro::Task<> DbusNotifications::show(Notice notice) {
+QCoro::Task<> DbusNotifications::show(Notice notice) { return show(QPointer<DbusNotifications>(this), std::move(notice)); }
+
+QCoro::Task<> DbusNotifications::show(QPointer<DbusNotifications> self, Notice notice) {
     QDBusMessage msg = method(QStringLiteral("Notify"));
     QVariantMap hints;
     hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("net.kelvora.app"));
-    const QString body = markup_ ? notice.text.toHtmlEscaped() : notice.text;
-    const uint replaces = shown_.value(notice.id, 0);
+    const QString body = self->markup_ ? notice.text.toHtmlEscaped() : notice.text;
+    const uint replaces = self->shown_.value(notice.id, 0);
     // The "default" action is what the service runs when the notice itself is clicked.
     const QStringList actions{QStringLiteral("default"), QStringLiteral("Открыть")};
     msg << QStringLiteral("Келвора") << replaces << QString() << notice.title << body << actions << hints
         << qint32(-1);
-    QPointer<DbusNotifications> self(this);
-    const QDBusMessage reply = co_await call(bus_, msg);
+    const QDBusMessage reply = co_await call(self->bus_, msg);
     if (!self) co_return;
     const uint serverId = reply.arguments().value(0).toUInt();
-    if (replaces != 0 && replaces != serverId) payloads_.remove(replaces);
-    payloads_.insert(serverId, notice.payload);
-    shown_.insert(notice.id, serverId);
+    if (replaces != 0 && replaces != serverId) self->payloads_.remove(replaces);
+    self->payloads_.insert(serverId, notice.payload);
+    self->shown_.insert(notice.id, serverId);
 }
 
 QCoro::Task<> DbusNotifications::schedule(Notice notice, QDateTime at) {

@@ -8,6 +8,7 @@
 #include <QDBusConnection>
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 
 namespace app {
@@ -34,6 +35,10 @@ private slots:
     void onClosed(uint serverId, uint reason);
 
 private:
+    // The work of initialize and show, over a pointer that tells whether the object is still there once the
+    // service has answered.
+    static QCoro::Task<> initialize(QPointer<DbusNotifications> self, TapHandler onTap);
+    static QCoro::Task<> show(QPointer<DbusNotifications> self, Notice notice);
     void rearm();
 
     QDBusConnection bus_;

@@ -150,7 +150,7 @@ private:
         feed->start();
     }
 
-    void onFailure() { core::launch(this, retry(), {}); }
+    void onFailure() { core::launch(this, retry(this), {}); }
 
     // Lists are handed on at most once a frame, and after a delivery that took long, only after six times as
     // long again (a quarter of a second at most): a burst of changes then keeps the UI thread at most a seventh
@@ -176,9 +176,8 @@ private:
     static constexpr qint64 kRestFactor = 6;
     static constexpr qint64 kMaxRestMs = 250;
 
-    QCoro::Task<> retry() {
-        QPointer<LiveSource> self(this);
-        const quint64 gen = generation_;
+    static QCoro::Task<> retry(QPointer<LiveSource> self) {
+        const quint64 gen = self->generation_;
         const auto alive = [&] { return self && self->active_ && self->generation_ == gen; };
         if (Repo::hasClient() && Repo::sb().auth().currentSession()) {
             try {
@@ -189,13 +188,13 @@ private:
             }
         }
         if (!alive()) co_return;
-        const int w = wait_;
+        const int w = self->wait_;
         // Capped, so that a list comes back within seconds of the server (a restarted dev stack, a network
         // that returns) however long it was away.
-        wait_ = std::min(w * 2, kLongestWaitSecs);
+        self->wait_ = std::min(w * 2, kLongestWaitSecs);
         co_await core::delay(std::chrono::seconds(w));
         if (!alive()) co_return;
-        attempt();
+        self->attempt();
     }
 
     QString key_;
