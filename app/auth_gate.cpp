@@ -32,7 +32,7 @@ SignedIn::SignedIn(QWidget* parent) : QWidget(parent), stack_(new QStackedLayout
     stack_->addWidget(pending);
     core::launch(this, [](QPointer<SignedIn> self) -> QCoro::Task<> {
         const bool onboarded = co_await SignedIn::load();
-        if (self) self->show(onboarded);
+        if (self) self->showStage(onboarded ? Stage::Home : Stage::Onboarding);
     }(this), {});
 }
 
@@ -48,15 +48,15 @@ QCoro::Task<bool> SignedIn::load() {
     }
 }
 
-void SignedIn::show(bool onboarded) {
-    onboarded_ = onboarded;
+void SignedIn::showStage(Stage stage) {
+    onboarded_ = stage == Stage::Home;
     // The start-up screens need only some of the fonts (the rest follow the first frame); these need them all.
     kit::loadFonts();
     QWidget* next = nullptr;
-    if (!onboarded) {
+    if (stage == Stage::Onboarding) {
         QPointer<SignedIn> self(this);
         next = routes::onboardingPage([self] {
-            if (self) self->show(true);
+            if (self) self->showStage(Stage::Home);
         });
     } else {
         next = new HomeScreen;

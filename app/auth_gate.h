@@ -20,7 +20,9 @@ public:
     [[nodiscard]] std::optional<bool> onboarded() const { return onboarded_; }
 
 private:
-    void show(bool onboarded);
+    // What follows the sign-in: onboarding until the profile says it is done, then the home screen.
+    enum class Stage { Onboarding, Home };
+    void showStage(Stage stage);
     QStackedLayout* stack_;
     std::optional<bool> onboarded_;
     QPointer<QWidget> page_;

@@ -1,6 +1,7 @@
 #include "app/library/desk_shelves.h"
 
 #include "app/data/repo/repo.h"
+#include "app/library/library_style.h"
 #include "app/ui/desk.h"
 #include "core/launch.h"
 #include "kit/button.h"
@@ -22,14 +23,14 @@ DeskShelves::DeskShelves(std::function<void(const QString&)> onShelf, QWidget* p
     setObjectName(QStringLiteral("deskShelves"));
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(0, kit::metrics::spacing, 0, kit::metrics::spacing);
-    box->setSpacing(2);
+    box->setSpacing(library_style::kShelfRowGap);
     kit::TextStyle headingStyle = kit::text(kit::metrics::captionPx, 800, kit::Role::Muted);
     headingStyle.font.setLetterSpacing(QFont::AbsoluteSpacing, kHeadingSpacing);
     auto* heading = new kit::TextLabel(QStringLiteral("ПОЛКИ"), headingStyle);
     heading->setContentsMargins(kHeadingIndent, 0, 0, kit::metrics::spacing / 2);
     box->addWidget(heading);
     rowsBox_->setContentsMargins(0, 0, 0, 0);
-    rowsBox_->setSpacing(2);
+    rowsBox_->setSpacing(library_style::kShelfRowGap);
     box->addLayout(rowsBox_);
     auto* add = new kit::Button(QStringLiteral("Новая полка"), kit::Button::Kind::Text);
     add->setObjectName(QStringLiteral("deskNewShelf"));

@@ -2,6 +2,8 @@
 
 #include "app/data/delivery/outbox.h"
 #include "app/data/repo/repo.h"
+#include "app/library/library_style.h"
+#include "core/error.h"
 #include "core/launch.h"
 #include "kit/button.h"
 #include "kit/card.h"
@@ -13,11 +15,15 @@
 #include "plugins/file_revealer.h"
 
 #include <QHBoxLayout>
+#include <QLoggingCategory>
 #include <QPainter>
 #include <QPointer>
 
 namespace app {
 namespace {
+
+// Silent unless switched on with QT_LOGGING_RULES.
+Q_LOGGING_CATEGORY(lcBanner, "kelvora.outbox.banner", QtCriticalMsg)
 
 constexpr int kPadding = 12;
 constexpr int kRingPx = 20;
@@ -28,16 +34,6 @@ QColor warningFill() {
     return c;
 }
 
-QCoro::Task<> sendNow(QPointer<OutboxBanner> banner, std::function<void(int)> done) {
-    int sent = 0;
-    try {
-        sent = co_await Outbox::flush();
-    } catch (const std::exception&) {
-        // A failed flush sent nothing: the user reads the same hint as for a server that does not answer.
-        sent = 0;
-    }
-    if (banner) done(sent);
-}
 
 // The card's own fill: a faint orange over the card colour, with an orange outline.
 class WarningBox : public kit::Card {
@@ -69,7 +65,7 @@ QString OutboxBanner::sentText(int n) {
 
 OutboxBanner::OutboxBanner(QWidget* parent)
     : QWidget(parent),
-      label_(new kit::TextLabel({}, kit::text(kit::metrics::smallPx + 1, 600))),
+      label_(new kit::TextLabel({}, kit::text(library_style::kBannerTextPx, 600))),
       reveal_(new kit::IconButton(QStringLiteral("folder_open_rounded"), QStringLiteral("Показать файл"))),
       send_(new kit::Button(QStringLiteral("Отправить"), kit::Button::Kind::Text)),
       spinner_(new kit::ProgressRing(kRingPx)) {
@@ -85,7 +81,7 @@ OutboxBanner::OutboxBanner(QWidget* parent)
     column_->setSpacing(0);
     top_ = new QHBoxLayout;
     top_->setSpacing(kit::metrics::spacing);
-    icon_ = new kit::Icon(QStringLiteral("cloud_off_rounded"), kit::metrics::iconSize - 2, kit::Role::Warning);
+    icon_ = new kit::Icon(QStringLiteral("cloud_off_rounded"), library_style::kBannerIconPx, kit::Role::Warning);
     top_->addWidget(icon_, 0, Qt::AlignTop);
     label_->setMaxLines(3);
     top_->addWidget(label_, 1);
@@ -110,7 +106,7 @@ OutboxBanner::OutboxBanner(QWidget* parent)
         core::launch([](QString path) -> QCoro::Task<> { co_await plugins::revealFile(path); }(
             items.last().value(QStringLiteral("path")).toString()));
     });
-    connect(send_, &QAbstractButton::clicked, this, [this] { _send(); });
+    connect(send_, &QAbstractButton::clicked, this, [this] { send(); });
     Outbox::items().subscribe(this, [this](const QList<QJsonObject>&) { refresh(); });
     // Another account's recordings wait for that account: neither counted nor offered here.
     if (Repo::hasClient())
@@ -122,8 +118,8 @@ void OutboxBanner::refresh() {
     const auto n = int(Outbox::ownItems().size());
     setVisible(n > 0);
     label_->setText(text(n));
-    send_->setVisible(!_sending);
-    spinner_->setVisible(_sending);
+    send_->setVisible(!sending_);
+    spinner_->setVisible(sending_);
     placeActions();
 }
 
@@ -155,16 +151,26 @@ void OutboxBanner::resizeEvent(QResizeEvent* e) {
     placeActions();
 }
 
-void OutboxBanner::_send() {
-    if (_sending) return;
-    _sending = true;
+void OutboxBanner::send() {
+    if (sending_) return;
+    sending_ = true;
     refresh();
-    QPointer<OutboxBanner> self(this);
-    core::launch(sendNow(self, [self](int sent) {
-        self->_sending = false;
-        self->refresh();
-        kit::showSnack(self, sentText(sent));
-    }));
+    core::launch(sendNow(this));
+}
+
+QCoro::Task<> OutboxBanner::sendNow(QPointer<OutboxBanner> self) {
+    int sent = 0;
+    try {
+        sent = co_await Outbox::flush();
+    } catch (const std::exception&) {
+        // A failed flush sent nothing: the user reads the same hint as for a server that does not answer.
+        qCWarning(lcBanner) << "the queued recordings were not sent:" << core::errorText(std::current_exception());
+        sent = 0;
+    }
+    if (!self) co_return;
+    self->sending_ = false;
+    self->refresh();
+    kit::showSnack(self, sentText(sent));
 }
 
 }  // namespace app

@@ -1,7 +1,9 @@
 #pragma once
 // The warning above the search field while finished recordings wait on this device to be sent: how many, a way to
 // the last file, and a send that always ends its spinner.
+#include <QPointer>
 #include <QWidget>
+#include <qcoro/qcorotask.h>
 
 class QHBoxLayout;
 class QVBoxLayout;
@@ -26,8 +28,8 @@ public:
     // The snack after a manual send of n rows (none sent: the hint about a VPN).
     static QString sentText(int n);
 
-    void _send();
-    [[nodiscard]] bool sending() const { return _sending; }
+    void send();
+    [[nodiscard]] bool sending() const { return sending_; }
     [[nodiscard]] kit::TextLabel* label() const { return label_; }
     [[nodiscard]] kit::Button* sendButton() const { return send_; }
     [[nodiscard]] kit::ProgressRing* spinner() const { return spinner_; }
@@ -40,7 +42,8 @@ protected:
 private:
     void refresh();
     void placeActions();
-    bool _sending = false;
+    static QCoro::Task<> sendNow(QPointer<OutboxBanner> self);
+    bool sending_ = false;
     kit::TextLabel* label_;
     kit::IconButton* reveal_;
     kit::Button* send_;

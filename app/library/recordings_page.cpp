@@ -1,6 +1,7 @@
 #include "app/library/recordings_page.h"
 
 #include "app/data/repo/repo.h"
+#include "app/library/library_style.h"
 #include "app/library/outbox_banner.h"
 #include "app/library/shelf_dialogs.h"
 #include "app/library/shelf_drawer.h"
@@ -11,7 +12,9 @@
 #include "app/ui/desk.h"
 #include "app/ui/folder_sheet.h"
 #include "app/ui/orvi_orb.h"
+#include "app/ui/page_scroll.h"
 #include "app/ui/recording_tile.h"
+#include "core/error.h"
 #include "core/launch.h"
 #include "kit/button.h"
 #include "kit/chip.h"
@@ -25,6 +28,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -33,6 +37,9 @@
 
 namespace app {
 namespace {
+
+// Silent unless switched on with QT_LOGGING_RULES.
+Q_LOGGING_CATEGORY(lcRecordings, "kelvora.recordings", QtCriticalMsg)
 
 constexpr int kSide = 16;
 constexpr int kTop = 12;
@@ -64,7 +71,9 @@ QCoro::Task<> searchFor(QPointer<RecordingsPage> page, QString text, std::functi
     try {
         found = co_await Repo::search(text);
     } catch (const std::exception&) {
-        co_return;  // a failed search leaves the results as they were
+        // A failed search leaves the results as they were.
+        qCWarning(lcRecordings) << "the search failed:" << core::errorText(std::current_exception());
+        co_return;
     }
     if (page) apply(std::move(found));
 }
@@ -114,7 +123,7 @@ RecordingsPage::RecordingsPage(QWidget* parent)
     auto* drill = new kit::Chip(QStringLiteral("Тренировка"), false);
     drill->setObjectName(QStringLiteral("drillChip"));
     drill->setIconName(QStringLiteral("fitness_center_rounded"));
-    drill->setIconLook(18, kit::color(kit::Role::AccentText));
+    drill->setIconLook(library_style::kDrillIconPx, kit::color(kit::Role::AccentText));
     connect(drill, &QAbstractButton::clicked, this, [this] {
         if (const auto f = selectedShelf()) openPrepare(*f, routes::PrepareStart::Drill);
     });
@@ -122,10 +131,8 @@ RecordingsPage::RecordingsPage(QWidget* parent)
     box->addWidget(chips_);
 
     // The list area: progress before the first list, the tiles, or the empty state.
-    scroll_->setWidgetResizable(true);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->viewport()->setAutoFillBackground(false);
+    // The column makes itself the scroll area's content.
+    pageScroll(scroll_, {});
     QPointer<RecordingsPage> self(this);
     column_ = new TileColumn(
         scroll_,
@@ -136,7 +143,6 @@ RecordingsPage::RecordingsPage(QWidget* parent)
         },
         kListBottom);
     column_->setObjectName(QStringLiteral("recordingsList"));
-    scroll_->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
     auto* progressBox = new QWidget;
     auto* pv = new QVBoxLayout(progressBox);
     progress_->setValue(std::nullopt);
@@ -154,8 +160,8 @@ RecordingsPage::RecordingsPage(QWidget* parent)
     body_->addWidget(recs_);
     box->addWidget(body_, 1);
 
-    connect(search_, &kit::TextField::textChanged, this, [this](const QString& t) { _search(t); });
-    Desk::shelf().subscribe(this, [this](const QString&) { _onShelf(); });
+    connect(search_, &kit::TextField::textChanged, this, [this](const QString& t) { search(t); });
+    Desk::shelf().subscribe(this, [this](const QString&) { onShelf(); });
     Repo::folders().subscribe(this, [this](const QList<Folder>&) {
         rebuildHeader();
         refreshBody();
@@ -186,7 +192,7 @@ void RecordingsPage::showEmptyHint() {
 
 QWidget* RecordingsPage::listArea() const { return listStack_->currentWidget(); }
 
-void RecordingsPage::_onShelf() {
+void RecordingsPage::onShelf() {
     view_ = kRecs;
     rebuildHeader();
     refreshBody();
@@ -199,17 +205,17 @@ void RecordingsPage::setView(const QString& view) {
 }
 
 void RecordingsPage::applyList(const QList<Recording>& list) {
-    _all = list;
+    all_ = list;
     loaded_ = true;
-    if (drawerList_) drawerList_->setCounts(countShelves(_all));
+    if (drawerList_) drawerList_->setCounts(countShelves(all_));
     if (memory_ && body_->currentWidget() == memory_) {
-        if (const auto f = selectedShelf()) memory_->setRecordings(filterRecordings(_all, f->id));
+        if (const auto f = selectedShelf()) memory_->setRecordings(filterRecordings(all_, f->id));
     }
     // While a search is shown, live changes reach the counts only; the results change with the next search.
     if (!results_) refreshList();
 }
 
-void RecordingsPage::_search(const QString& text) {
+void RecordingsPage::search(const QString& text) {
     const QString t = text.trimmed();
     const quint64 seq = ++searchSeq_;
     if (t.size() < 2) {
@@ -261,7 +267,7 @@ void RecordingsPage::rebuildHeader() {
                                           QStringLiteral("Пространство: характер Орви и память"));
         space->setObjectName(QStringLiteral("spaceButton"));
         const Folder f = *shelf;
-        connect(space, &QAbstractButton::clicked, this, [this, f] { _folderMenu(f); });
+        connect(space, &QAbstractButton::clicked, this, [this, f] { folderMenu(f); });
         header_->addWidget(space);
         if (wide_) {
             auto* prep = new kit::IconButton(QStringLiteral("quiz_rounded"), QStringLiteral("Подготовка по полке"));
@@ -295,7 +301,7 @@ void RecordingsPage::onMore(const QString& value) {
     } else if (value == QLatin1String("prep")) {
         if (shelf) openPrepare(*shelf, routes::PrepareStart::Menu);
     } else if (value == QLatin1String("import")) {
-        _importMenu();
+        importMenu();
     } else if (value == QLatin1String("meet")) {
         routes::openMeeting(this);
     }
@@ -313,7 +319,7 @@ void RecordingsPage::refreshBody() {
         c->setChecked(c->property("view").toString() == view_);
     }
     if (tutor && view_ != kRecs) {
-        const QList<Recording> onShelf = filterRecordings(_all, shelf->id);
+        const QList<Recording> onShelf = filterRecordings(all_, shelf->id);
         if (!memory_) {
             memory_ = new SpaceMemoryList(*shelf, view_, onShelf);
             memory_->setObjectName(QStringLiteral("spaceMemoryList"));
@@ -334,7 +340,7 @@ void RecordingsPage::refreshList() {
         listStack_->setCurrentIndex(0);
         return;
     }
-    QList<Recording> shown = filterRecordings(results_ ? *results_ : _all, Desk::shelf().value());
+    QList<Recording> shown = filterRecordings(results_ ? *results_ : all_, Desk::shelf().value());
     showEmptyHint();
     shownCount_ = int(shown.size());
     const bool empty = shown.isEmpty();
@@ -364,21 +370,21 @@ kit::Drawer* RecordingsPage::makeDrawer() {
     // The drawer lives in the root view and may outlast the page during its exit.
     QPointer<RecordingsPage> self(this);
     hooks.onHold = [self](const Folder& f) {
-        if (self) self->_folderMenu(f);
+        if (self) self->folderMenu(f);
     };
     hooks.onNewShelf = [self] {
         if (self) core::launch(self, createShelf(self), {});
     };
-    auto* list = new ShelfDrawer(countShelves(_all), std::move(hooks));
+    auto* list = new ShelfDrawer(countShelves(all_), std::move(hooks));
     drawer->setContent(list);
     drawer_ = drawer;
     drawerList_ = list;
     return drawer;
 }
 
-void RecordingsPage::_folderMenu(const Folder& folder) { openFolderMenu(this, folder); }
+void RecordingsPage::folderMenu(const Folder& folder) { openFolderMenu(this, folder); }
 
-void RecordingsPage::_importMenu() {
+void RecordingsPage::importMenu() {
     auto* sheet = new kit::BottomSheet(this);
     sheet->setObjectName(QStringLiteral("importChoice"));
     auto* content = new QWidget;

@@ -44,7 +44,7 @@ public:
     ~RecordingsPage() override;
 
     // Runs on every change of the search field.
-    void _search(const QString& text);
+    void search(const QString& text);
     // The reply to the latest search, shown in place of the live list (the benchmark applies replies too).
     void showResults(QList<Recording> found);
     // "recs", "mistake" or "word".
@@ -55,8 +55,8 @@ public:
 
     // The phone layout's shelf drawer, from the "Полки" button, the title, or a drag from the left edge.
     void openDrawer();
-    void _importMenu();
-    void _folderMenu(const Folder& folder);
+    void importMenu();
+    void folderMenu(const Folder& folder);
 
     // What the page shows (tests, screenshots): the tiles that exist, for the rows in view and about them.
     [[nodiscard]] QList<RecordingTile*> tiles() const;
@@ -87,7 +87,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
-    void _onShelf();
+    void onShelf();
     void rebuildHeader();
     void refreshBody();
     void refreshList();
@@ -99,7 +99,7 @@ private:
     // The drawer made and remembered but not yet shown; none in the desktop layout or while one is open.
     kit::Drawer* makeDrawer();
 
-    QList<Recording> _all;
+    QList<Recording> all_;
     bool loaded_ = false;
     std::optional<QList<Recording>> results_;
     quint64 searchSeq_ = 0;

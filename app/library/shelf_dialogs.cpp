@@ -5,16 +5,24 @@
 #include "app/theme/theme.h"
 #include "app/ui/desk.h"
 #include "app/ui/folder_sheet.h"
+#include "core/error.h"
 #include "core/launch.h"
 #include "kit/card.h"
 #include "kit/list_row.h"
 #include "kit/overlay.h"
 #include "kit/layouts.h"
 
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QVBoxLayout>
 
 namespace app {
+namespace {
+
+// Silent unless switched on with QT_LOGGING_RULES.
+Q_LOGGING_CATEGORY(lcShelfDialogs, "kelvora.shelves.dialogs", QtCriticalMsg)
+
+}  // namespace
 
 QString shelfFilterName(const QString& filter) {
     if (filter == QLatin1String(kShelfInbox)) return QStringLiteral("Входящие");
@@ -127,6 +135,7 @@ QCoro::Task<> createShelf(QWidget* context) {
         co_await Repo::addFolder(*name, shelfPaletteColor(existing));
     } catch (const std::exception&) {
         // Not shown: the shelf simply does not appear.
+        qCWarning(lcShelfDialogs) << "the new shelf was not made:" << core::errorText(std::current_exception());
     }
 }
 
@@ -141,7 +150,9 @@ QCoro::Task<> deleteFolderDialog(QWidget* context, Folder folder) {
     try {
         co_await Repo::deleteFolder(folder.id);
     } catch (const std::exception&) {
-        co_return;  // not shown: the shelf stays in the lists
+        // Not shown: the shelf stays in the lists.
+        qCWarning(lcShelfDialogs) << "the shelf was not deleted:" << core::errorText(std::current_exception());
+        co_return;
     }
     if (Desk::shelf().value() == folder.id) Desk::shelf().set(QString::fromLatin1(kShelfAll));
 }

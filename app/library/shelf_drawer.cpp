@@ -1,6 +1,7 @@
 #include "app/library/shelf_drawer.h"
 
 #include "app/data/repo/repo.h"
+#include "app/library/library_style.h"
 #include "app/theme/theme.h"
 #include "app/ui/desk.h"
 #include "kit/button.h"
@@ -24,12 +25,12 @@ ShelfDrawer::ShelfDrawer(ShelfCounts counts, Hooks hooks, QWidget* parent)
     setObjectName(QStringLiteral("shelfDrawer"));
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(kPadding / 2, kTop, kPadding / 2, kPadding);
-    box->setSpacing(2);
+    box->setSpacing(library_style::kShelfRowGap);
     auto* heading = new kit::TextLabel(QStringLiteral("Полки"), kit::display(kHeadingPx));
     heading->setContentsMargins(kPadding / 2, 0, 0, kPadding / 2);
     box->addWidget(heading);
     rowsBox_->setContentsMargins(0, 0, 0, 0);
-    rowsBox_->setSpacing(2);
+    rowsBox_->setSpacing(library_style::kShelfRowGap);
     box->addLayout(rowsBox_);
 
     auto* add = new kit::Button(QStringLiteral("Новая полка"), kit::Button::Kind::Text);

@@ -1,6 +1,7 @@
 #include "app/library/space.h"
 
 #include "app/data/repo/repo.h"
+#include "app/library/library_style.h"
 #include "core/error.h"
 #include "core/launch.h"
 #include "kit/button.h"
@@ -24,10 +25,11 @@
 #include <cmath>
 
 namespace app {
-namespace {
 
 // Silent unless switched on with QT_LOGGING_RULES.
 Q_LOGGING_CATEGORY(lcSpace, "kelvora.space", QtCriticalMsg)
+
+namespace {
 
 constexpr QMargins kContentMargins{20, 0, 20, 12};
 constexpr int kTitlePx = 20;
@@ -57,11 +59,11 @@ public:
         setAttribute(Qt::WA_Hover);
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(kOptionPadding);
-        row->setSpacing(12);
+        row->setSpacing(library_style::kKindIconGap);
         icon_ = new kit::Icon(kind.icon, kOptionIcon, kit::Role::Muted);
         row->addWidget(icon_, 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
-        texts->setSpacing(2);
+        texts->setSpacing(library_style::kKindLineGap);
         auto* title = new kit::TextLabel(kind.title, kit::text(kit::metrics::bodyPx, 700));
         title->setObjectName(QStringLiteral("title"));
         texts->addWidget(title);

@@ -5,6 +5,8 @@
 
 #include <QJsonValue>
 #include <QList>
+#include <QLoggingCategory>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -12,6 +14,9 @@
 #include <qcoro/qcorotask.h>
 
 namespace app {
+
+// The space sheet's and the memory lists' failures that nothing shows (kelvora.space).
+Q_DECLARE_LOGGING_CATEGORY(lcSpace)
 
 struct SpaceKind {
     std::optional<QString> value;  // Folder::space; none: the plain shelf
@@ -60,13 +65,13 @@ public:
     [[nodiscard]] bool collecting() const;
 
     // Reads the shelf's items again; a load that a later one overtook changes nothing.
-    QCoro::Task<> _load();
+    static QCoro::Task<> load(QPointer<SpaceMemoryList> self);
     // Asks the server to learn from every ready recording of the shelf, one at a time, then reloads and reports.
-    QCoro::Task<> _collect();
+    static QCoro::Task<> collect(QPointer<SpaceMemoryList> self);
     // The item's recording title and moment, or empty when its recording is not among the list's.
-    [[nodiscard]] QString _source(const SpaceItem& item) const;
+    [[nodiscard]] QString source(const SpaceItem& item) const;
     // Seconds as minutes (at least two digits) and seconds: 75 → "01:15", 3725 → "62:05".
-    static QString _t(qint64 seconds);
+    static QString minutesSeconds(qint64 seconds);
 
 private:
     void render();

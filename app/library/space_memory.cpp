@@ -2,8 +2,10 @@
 // the empty state, and collecting again from the shelf's ready lessons.
 #include "app/data/api/api.h"
 #include "app/data/repo/repo.h"
+#include "app/library/library_style.h"
 #include "app/library/space.h"
 #include "app/ui/orvi_orb.h"
+#include "app/ui/page_scroll.h"
 #include "core/error.h"
 #include "core/launch.h"
 #include "kit/button.h"
@@ -105,7 +107,7 @@ QCoro::Task<> noChange() { co_return; }
 // lambda with captures: the button whose click started it goes with the next load's page.
 QCoro::Task<> changeThenLoad(QPointer<SpaceMemoryList> self, QCoro::Task<> change) {
     co_await std::move(change);
-    if (self) co_await self->_load();
+    if (self) co_await SpaceMemoryList::load(self);
 }
 
 }  // namespace
@@ -134,15 +136,13 @@ SpaceMemoryList::SpaceMemoryList(Folder folder, QString type, QList<Recording> r
     d->recordings = std::move(recordings);
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
-    d->scroll = new kit::RefreshArea;
-    d->scroll->setObjectName(QStringLiteral("spaceMemoryScroll"));
-    d->scroll->setWidgetResizable(true);
-    d->scroll->setFrameShape(QFrame::NoFrame);
+    // The list builds its page again on each change and sets it itself.
+    d->scroll = pageScroll(new kit::RefreshArea, QStringLiteral("spaceMemoryScroll"));
     QPointer<SpaceMemoryList> self(this);
     d->scroll->setOnRefresh([self] { return changeThenLoad(self, noChange()); });
     box->addWidget(d->scroll);
     render();
-    core::launch(this, _load(), {});
+    core::launch(this, load(this), {});
 }
 
 SpaceMemoryList::~SpaceMemoryList() { delete d; }
@@ -158,13 +158,13 @@ bool SpaceMemoryList::collecting() const { return d->collecting; }
 void SpaceMemoryList::setFolder(const Folder& folder) {
     const bool other = folder.id != d->folder.id;
     d->folder = folder;
-    if (other) core::launch(this, _load(), {});
+    if (other) core::launch(this, load(this), {});
 }
 
 void SpaceMemoryList::setType(const QString& type) {
     if (type == d->type) return;
     d->type = type;
-    core::launch(this, _load(), {});
+    core::launch(this, load(this), {});
 }
 
 void SpaceMemoryList::setRecordings(const QList<Recording>& recordings) {
@@ -184,15 +184,16 @@ QList<SpaceItem> SpaceMemoryList::shownItems() const {
     return out;
 }
 
-QCoro::Task<> SpaceMemoryList::_load() {
-    QPointer<SpaceMemoryList> self(this);
+QCoro::Task<> SpaceMemoryList::load(QPointer<SpaceMemoryList> self) {
+    if (!self) co_return;
     const AccountScope account;
-    const quint64 seq = ++d->loadSeq;
-    const QString type = d->type;
+    const quint64 seq = ++self->d->loadSeq;
+    const QString type = self->d->type;
+    const QString folderId = self->d->folder.id;
     QList<SpaceItem> rows;
     std::optional<QString> error;
     try {
-        rows = co_await Repo::spaceItems(d->folder.id);
+        rows = co_await Repo::spaceItems(folderId);
     } catch (...) {
         error = core::errorText(std::current_exception());
     }
@@ -211,15 +212,14 @@ QCoro::Task<> SpaceMemoryList::_load() {
     self->render();
 }
 
-QCoro::Task<> SpaceMemoryList::_collect() {
-    if (d->collecting) co_return;
-    QPointer<SpaceMemoryList> self(this);
+QCoro::Task<> SpaceMemoryList::collect(QPointer<SpaceMemoryList> self) {
+    if (!self || self->d->collecting) co_return;
     // The lessons are the account's that asked: a sign-out or another sign-in stops the walk and says nothing.
     const AccountScope account;
-    d->collecting = true;
-    render();
+    self->d->collecting = true;
+    self->render();
     QList<QString> ready;
-    for (const Recording& r : d->recordings)
+    for (const Recording& r : self->d->recordings)
         if (r.status == QLatin1String("ready")) ready.append(r.id);
     // Only lessons the server did read count, so a dead network never reads as "nothing found".
     qint64 learnt = 0;
@@ -234,7 +234,9 @@ QCoro::Task<> SpaceMemoryList::_collect() {
             words += learnCount(reply.value(QStringLiteral("words")));
             ++learnt;
         } catch (...) {
+            // Shown only when no lesson was read.
             lastError = core::errorText(std::current_exception());
+            qCWarning(lcSpace) << "a lesson was not read:" << lastError;
         }
         if (!self) co_return;
     }
@@ -243,7 +245,7 @@ QCoro::Task<> SpaceMemoryList::_collect() {
         self->render();
         co_return;
     }
-    co_await self->_load();
+    co_await load(self);
     if (!self) co_return;
     self->d->collecting = false;
     self->render();
@@ -257,17 +259,17 @@ QCoro::Task<> SpaceMemoryList::_collect() {
                              .arg(words));
 }
 
-QString SpaceMemoryList::_t(qint64 seconds) {
+QString SpaceMemoryList::minutesSeconds(qint64 seconds) {
     const qint64 s = std::max<qint64>(0, seconds);
     return QStringLiteral("%1:%2").arg(s / 60, 2, 10, QLatin1Char('0')).arg(s % 60, 2, 10, QLatin1Char('0'));
 }
 
-QString SpaceMemoryList::_source(const SpaceItem& item) const {
+QString SpaceMemoryList::source(const SpaceItem& item) const {
     if (!item.recordingId) return {};
     for (const Recording& r : d->recordings) {
         if (r.id != *item.recordingId) continue;
         if (!item.tSec) return r.title;
-        return r.title + QStringLiteral(" · ") + _t(*item.tSec);
+        return r.title + QStringLiteral(" · ") + minutesSeconds(*item.tSec);
     }
     return {};
 }
@@ -291,7 +293,7 @@ void SpaceMemoryList::render() {
         bool anyLearned = false;
         for (const SpaceItem& item : *d->items) anyLearned = anyLearned || item.learned;
         auto* header = new QHBoxLayout;
-        header->setSpacing(8);
+        header->setSpacing(library_style::kMemoryHeaderGap);
         const QString label = mistakes ? (d->showLearned ? QStringLiteral("Исправленные ошибки: ")
                                                          : QStringLiteral("Над чем поработать: "))
                                        : (d->showLearned ? QStringLiteral("Выучено слов: ") : QStringLiteral("Учим слов: "));
@@ -324,25 +326,25 @@ void SpaceMemoryList::render() {
     }
 
     if (!d->recordings.isEmpty()) {
-        auto* collect = new kit::Button(d->collecting ? QStringLiteral("Орви просматривает уроки…")
-                                                      : QStringLiteral("Собрать заново со всех уроков полки"),
-                                        kit::Button::Kind::Outlined);
-        collect->setObjectName(QStringLiteral("spaceCollect"));
-        collect->setEnabled(!d->collecting);
+        auto* collectButton = new kit::Button(d->collecting ? QStringLiteral("Орви просматривает уроки…")
+                                                            : QStringLiteral("Собрать заново со всех уроков полки"),
+                                              kit::Button::Kind::Outlined);
+        collectButton->setObjectName(QStringLiteral("spaceCollect"));
+        collectButton->setEnabled(!d->collecting);
         if (d->collecting) {
             // The label stays readable beside the spinner, which the kit's busy state would replace it with.
-            auto* spinner = new kit::ProgressRing(kSpinnerPx, 2, collect);
+            auto* spinner = new kit::ProgressRing(kSpinnerPx, library_style::kCollectSpinnerStroke, collectButton);
             spinner->setObjectName(QStringLiteral("spaceCollectSpinner"));
-            spinner->move(16, (kit::metrics::buttonHeight - kSpinnerPx) / 2);
+            spinner->move(library_style::kCollectSpinnerLeft, (kit::metrics::buttonHeight - kSpinnerPx) / 2);
         } else {
-            collect->setIconName(QStringLiteral("auto_awesome"));
+            collectButton->setIconName(QStringLiteral("auto_awesome"));
         }
         QPointer<SpaceMemoryList> self(this);
-        connect(collect, &QAbstractButton::clicked, this, [self] {
-            if (self && !self->collecting()) core::launch(self, self->_collect(), {});
+        connect(collectButton, &QAbstractButton::clicked, this, [self] {
+            if (self && !self->collecting()) core::launch(self, collect(self), {});
         });
-        col->addSpacing(4);
-        col->addWidget(collect);
+        col->addSpacing(library_style::kCollectTop);
+        col->addWidget(collectButton);
     }
     col->addStretch(1);
 
@@ -364,9 +366,9 @@ QWidget* SpaceMemoryList::tile(const SpaceItem& item) {
     card->setContentsMargins(kCardPadding);
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+    row->setSpacing(library_style::kItemGap);
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(4);
+    texts->setSpacing(library_style::kItemLineGap);
     if (mistake) {
         texts->addWidget(new StruckText(item.text));
         auto* fix = new kit::TextLabel(item.fix.value_or(QString()), kit::text(kit::metrics::bodyPx, 700));
@@ -379,7 +381,7 @@ QWidget* SpaceMemoryList::tile(const SpaceItem& item) {
         }
     } else {
         auto* head = new QHBoxLayout;
-        head->setSpacing(8);
+        head->setSpacing(library_style::kItemWordGap);
         auto* word = new kit::TextLabel(item.text, kit::text(kWordPx, 800));
         word->setObjectName(QStringLiteral("word"));
         head->addWidget(word, 0, Qt::AlignBaseline);
@@ -402,7 +404,7 @@ QWidget* SpaceMemoryList::tile(const SpaceItem& item) {
             texts->addWidget(example);
         }
     }
-    const QString source = _source(item);
+    const QString source = this->source(item);
     if (!source.isEmpty()) {
         auto* line = new kit::TextLabel(source, kit::text(kSourcePx, 400, kit::Role::Muted));
         line->setObjectName(QStringLiteral("source"));
@@ -412,7 +414,7 @@ QWidget* SpaceMemoryList::tile(const SpaceItem& item) {
     row->addLayout(texts, 1);
 
     auto* actions = new QVBoxLayout;
-    actions->setSpacing(2);
+    actions->setSpacing(library_style::kItemActionsGap);
     auto* learn = new kit::IconButton(
         item.learned ? QStringLiteral("undo") : QStringLiteral("check"),
         item.learned ? QStringLiteral("Вернуть в работу")

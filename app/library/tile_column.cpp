@@ -37,7 +37,7 @@ TileColumn::TileColumn(QScrollArea* scroll, Make make, int bottom)
     scroll_->setWidget(this);
     fill_.setSingleShot(true);
     fill_.setInterval(0);
-    connect(&fill_, &QTimer::timeout, this, [this] { place(true); });
+    connect(&fill_, &QTimer::timeout, this, [this] { place(Around::Now); });
     connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { place(); });
     // A new style may change the fonts, and with them the heights.
     kit::styleRevision().subscribe(this, [this](int) {
@@ -133,7 +133,7 @@ void TileColumn::resizeEvent(QResizeEvent* e) {
     place();
 }
 
-void TileColumn::place(bool around) {
+void TileColumn::place(Around around) {
     const int w = width();
     measure(w);
     const int view = scroll_->viewport()->height();
@@ -158,7 +158,7 @@ void TileColumn::place(bool around) {
         if (RecordingTile* tile = tiles_.take(r.id)) {
             if (!sameRow(tile->recording(), r)) tile->setRecording(r);
             placed.insert(r.id, tile);
-        } else if (around || (i >= shownFirst && i < shownLast)) {
+        } else if (around == Around::Now || (i >= shownFirst && i < shownLast)) {
             missing << i;
         } else {
             later = true;
@@ -189,7 +189,7 @@ void TileColumn::place(bool around) {
     }
     while (spare_.size() > kSpare) delete spare_.takeLast();
     tiles_ = std::move(placed);
-    if (around && !rows_.isEmpty()) {
+    if (around == Around::Now && !rows_.isEmpty()) {
         // Tiles for a screen beyond those about the view are made ahead, once the frame is out, and shown where
         // nothing paints them: a scroll binds them to its rows instead of making and showing tiles in its frame.
         // Four screens in all: the three about the view and the one a scroll takes before it gives one back.

@@ -46,7 +46,8 @@ private:
     // The column takes its length now, and the scroll bar its range with it.
     void settleLength();
     // Tiles for the rows in view and (now, or after this frame) a screen either side; the others give theirs back.
-    void place(bool around = false);
+    enum class Around { Later, Now };
+    void place(Around around = Around::Later);
 
     QScrollArea* scroll_;
     Make make_;

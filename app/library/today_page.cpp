@@ -6,8 +6,10 @@
 #include "app/library/today_style.h"
 #include "app/ui/desk.h"
 #include "app/ui/orvi_orb.h"
+#include "app/ui/page_scroll.h"
 #include "app/ui/recording_tile.h"
 #include "core/clock.h"
+#include "core/error.h"
 #include "core/launch.h"
 #include "core/lifecycle.h"
 #include "kit/button.h"
@@ -25,6 +27,7 @@
 #include <QBoxLayout>
 #include <QLineEdit>
 #include <QLocale>
+#include <QLoggingCategory>
 #include <QPainter>
 #include <QRadialGradient>
 #include <QTimer>
@@ -38,6 +41,9 @@ namespace m = kit::metrics;
 
 namespace {
 
+// Silent unless switched on with QT_LOGGING_RULES.
+Q_LOGGING_CATEGORY(lcToday, "kelvora.today", QtCriticalMsg)
+
 const QString kRowPrefix = QStringLiteral("today-");
 constexpr int kEventsShown = 2;
 constexpr int kTasksShown = 3;
@@ -47,7 +53,7 @@ constexpr int kRecentShown = 3;
 kit::TextLabel* sectionHeading(const QString& text, const QString& name) {
     auto* heading = new kit::TextLabel(text, kit::display(s::kSectionPx, 700, kit::Role::Muted));
     heading->setObjectName(name);
-    heading->setContentsMargins(4, s::kSectionTop, 0, 2);
+    heading->setContentsMargins(s::kTextIndent, s::kSectionTop, 0, s::kSectionBelow);
     return heading;
 }
 
@@ -89,8 +95,9 @@ QCoro::Task<> removeEvent(QPointer<TodayPage> page, EventItem event) {
     try {
         co_await Repo::dismissEvent(std::move(event));
     } catch (const std::exception&) {
+        qCWarning(lcToday) << "the event was not removed:" << core::errorText(std::current_exception());
     }
-    if (page) co_await page->_refresh();
+    if (page) co_await TodayPage::refresh(page);
 }
 
 }  // namespace
@@ -137,28 +144,28 @@ TodayPage::TodayPage(routes::TodayHooks hooks, QWidget* parent)
     setObjectName(QStringLiteral("todayPage"));
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
-    scroll_->setObjectName(QStringLiteral("todayScroll"));
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->viewport()->setAutoFillBackground(false);
-    box->addWidget(scroll_);
-
     auto* content = new QWidget;
-    content->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(s::kSide, s::kTop, s::kSide, s::kBottom);
     column->setSpacing(s::kBlockGap);
+    column->addLayout(makeHeader(content));
+    column->addWidget(makeNameCard());
+    column->addWidget(makeAskBox());
+    addLists(column);
+    box->addWidget(pageScroll(scroll_, QStringLiteral("todayScroll"), content));
+    scroll_->setOnRefresh([this] { return refresh(this); });
+    startFollowing();
+}
 
-    // ---- header ----
+QBoxLayout* TodayPage::makeHeader(QWidget* surface) {
     auto* header = new QHBoxLayout;
     header->setContentsMargins(0, 0, 0, 0);
     header->setSpacing(s::kOrbGap);
     orb_->setObjectName(QStringLiteral("todayOrb"));
-    header->addWidget(new OrbSlot(orb_, content), 0, Qt::AlignVCenter);
+    header->addWidget(new OrbSlot(orb_, surface), 0, Qt::AlignVCenter);
     auto* words = new QVBoxLayout;
     words->setContentsMargins(0, 0, 0, 0);
-    words->setSpacing(4);
+    words->setSpacing(s::kHeaderLineGap);
     date_->setObjectName(QStringLiteral("todayDate"));
     date_->setMaxLines(1);
     greeting_->setObjectName(QStringLiteral("todayGreeting"));
@@ -171,11 +178,12 @@ TodayPage::TodayPage(routes::TodayHooks hooks, QWidget* parent)
     calendar_->setObjectName(QStringLiteral("todayCalendar"));
     header->addWidget(english_, 0, Qt::AlignTop);
     header->addWidget(calendar_, 0, Qt::AlignTop);
-    column->addLayout(header);
     connect(english_, &QAbstractButton::clicked, this, [this] { routes::openEnglish(this); });
     connect(calendar_, &QAbstractButton::clicked, this, [this] { routes::show(this, routes::calendarPage()); });
+    return header;
+}
 
-    // ---- the name card ----
+QWidget* TodayPage::makeNameCard() {
     nameCard_->setObjectName(QStringLiteral("todayNameCard"));
     nameCard_->setContentsMargins(s::kCardPadding, s::kCardPadding, s::kCardPadding, s::kCardPadding);
     auto* nameColumn = new QVBoxLayout(nameCard_);
@@ -184,9 +192,9 @@ TodayPage::TodayPage(routes::TodayHooks hooks, QWidget* parent)
     nameColumn->addWidget(new kit::TextLabel(QStringLiteral("Как вас зовут?"), kit::display(s::kNameHeadingPx)));
     nameColumn->addWidget(new kit::TextLabel(
         QStringLiteral("Орви будет обращаться по имени и узнавать в записях задачи, которые дают именно вам."),
-        kit::text(m::smallPx + 1, 400, kit::Role::Muted, 1.4)));
+        kit::text(s::kNameLeadPx, 400, kit::Role::Muted, 1.4)));
     auto* nameRow = new QHBoxLayout;
-    nameRow->setContentsMargins(0, 4, 0, 0);
+    nameRow->setContentsMargins(0, s::kNameRowTop, 0, 0);
     nameRow->setSpacing(m::spacing);
     nameField_->setObjectName(QStringLiteral("todayNameField"));
     nameButton_->setObjectName(QStringLiteral("todayNameSave"));
@@ -194,9 +202,8 @@ TodayPage::TodayPage(routes::TodayHooks hooks, QWidget* parent)
     nameRow->addWidget(nameButton_);
     nameColumn->addLayout(nameRow);
     nameCard_->hide();
-    column->addWidget(nameCard_);
-    connect(nameButton_, &QAbstractButton::clicked, this, [this] { _saveName(); });
-    connect(nameField_, &kit::TextField::submitted, this, [this](const QString&) { _saveName(); });
+    connect(nameButton_, &QAbstractButton::clicked, this, [this] { saveName(); });
+    connect(nameField_, &kit::TextField::submitted, this, [this](const QString&) { saveName(); });
     const auto outlineName = [this] { nameCard_->setOutline(kit::color(kit::Role::TintLine)); };
     outlineName();
     kit::styleRevision().subscribe(nameCard_, [outlineName](int) { outlineName(); });
@@ -204,26 +211,30 @@ TodayPage::TodayPage(routes::TodayHooks hooks, QWidget* parent)
             [this](const QVariant& v) { nameCard_->setMaximumHeight(v.toInt()); });
     connect(nameAnim_, &QVariantAnimation::finished, nameCard_, [this] {
         nameCard_->setMaximumHeight(QWIDGETSIZE_MAX);
-        nameCard_->setVisible(st_._askName);
+        nameCard_->setVisible(st_.askName);
     });
+    return nameCard_;
+}
 
-    // ---- the ask box ----
+QWidget* TodayPage::makeAskBox() {
     ask_->setObjectName(QStringLiteral("todayAsk"));
     ask_->setClickable(true);
-    ask_->setContentsMargins(s::kCardPadding, s::kCardPadding - 2, s::kCardPadding, s::kCardPadding - 2);
+    ask_->setContentsMargins(s::kCardPadding, s::kAskPaddingV, s::kCardPadding, s::kAskPaddingV);
     auto* askRow = new QHBoxLayout(ask_);
     askRow->setContentsMargins(0, 0, 0, 0);
-    askRow->setSpacing(m::spacing + 4);
+    askRow->setSpacing(s::kAskIconGap);
     askRow->addWidget(new kit::Icon(QStringLiteral("chat_bubble_outline"), m::iconSize, kit::Role::AccentText));
     askRow->addWidget(new kit::TextLabel(QStringLiteral("Спросить Орви о любой записи…"),
                                          kit::text(s::kAskPx, 500, kit::Role::Muted)),
                       1);
-    column->addWidget(ask_);
     connect(ask_, &kit::Card::clicked, this, [this] {
         if (onAsk) onAsk();
     });
+    return ask_;
+}
 
-    // ---- quick modes, the nearest things, the newest recordings ----
+void TodayPage::addLists(QVBoxLayout* column) {
+    // Quick modes, the nearest things, the newest recordings; each is filled when what it shows arrives.
     quick_->setContentsMargins(0, 0, 0, 0);
     quick_->setSpacing(m::spacing);
     column->addLayout(quick_);
@@ -234,10 +245,10 @@ TodayPage::TodayPage(routes::TodayHooks hooks, QWidget* parent)
     recent_->setSpacing(0);
     column->addLayout(recent_);
     column->addStretch(1);
-    scroll_->setWidget(content);
-    scroll_->setOnRefresh([this] { return _refresh(); });
+}
 
-    st_._quick = quickModes(Repo::me().value() ? Repo::me().value()->roles : QStringList{});
+void TodayPage::startFollowing() {
+    st_.quick = quickModes(Repo::me().value() ? Repo::me().value()->roles : QStringList{});
     // The date line, the greeting and what counts as today follow the clock while the page stays open: at each
     // full hour, and whenever the page or the application comes back (a timer sleeps with the machine).
     clockTimer_->setSingleShot(true);
@@ -250,11 +261,11 @@ TodayPage::TodayPage(routes::TodayHooks hooks, QWidget* parent)
     syncHeaderButtons();
 
     // The live lists are the shared feeds every screen follows; a list may come at once when one is held.
-    st_._recs = Repo::recordings(this, [this](const QList<Recording>& list) {
+    st_.recsFeed = Repo::recordings(this, [this](const QList<Recording>& list) {
         st_.recs = list;
         buildRecent();
     });
-    st_._tasks = Repo::tasks(this, [this](const QList<TaskItem>& list) {
+    st_.tasksFeed = Repo::tasks(this, [this](const QList<TaskItem>& list) {
         st_.tasks = list;
         // A task that left the page stays away until the list no longer has it open.
         QSet<QString> open;
@@ -263,10 +274,10 @@ TodayPage::TodayPage(routes::TodayHooks hooks, QWidget* parent)
         st_.leaving.intersect(open);
         buildSoon();
     });
-    Repo::me().subscribe(this, [this](const std::optional<Profile>&) { _onMe(); });
-    _onMe();
+    Repo::me().subscribe(this, [this](const std::optional<Profile>&) { onMe(); });
+    onMe();
     core::launch(this, reloadProfile(), {});
-    core::launch(this, _refresh(), {});
+    core::launch(this, refresh(this), {});
 }
 
 TodayPage::~TodayPage() = default;
@@ -283,34 +294,34 @@ void TodayPage::followClock() {
     }
     if (hour != shownHour_) {
         shownHour_ = hour;
-        greeting_->setText(_greeting());
+        greeting_->setText(greeting());
     }
     // Yesterday's events are no longer upcoming, and tomorrow's are today's now.
-    if (newDay) core::launch(this, _refresh(), {});
+    if (newDay) core::launch(this, refresh(this), {});
     const QDateTime nextHour = QDateTime(day, QTime(hour, 0)).addSecs(3600);
     clockTimer_->start(int(std::clamp<qint64>(now.msecsTo(nextHour), 1, 3600 * 1000)));
 }
 
-QString TodayPage::_greeting() const {
+QString TodayPage::greeting() const {
     const QString hello = greetingForHour(core::now().toLocalTime().time().hour());
-    return st_._name ? hello + QStringLiteral(",\n") + *st_._name : hello;
+    return st_.name ? hello + QStringLiteral(",\n") + *st_.name : hello;
 }
 
-void TodayPage::_onMe() {
+void TodayPage::onMe() {
     const std::optional<Profile>& me = Repo::me().value();
     if (!me) return;
     const QString name = me->displayName.value_or(QString()).trimmed();
-    st_._name = name.isEmpty() ? std::nullopt : std::optional<QString>(name);
-    st_._quick = quickModes(me->roles);
-    greeting_->setText(_greeting());
+    st_.name = name.isEmpty() ? std::nullopt : std::optional<QString>(name);
+    st_.quick = quickModes(me->roles);
+    greeting_->setText(greeting());
     buildQuick();
     syncHeaderButtons();
     showNameCard(name.isEmpty());
 }
 
 void TodayPage::showNameCard(bool on) {
-    if (on == st_._askName) return;
-    st_._askName = on;
+    if (on == st_.askName) return;
+    st_.askName = on;
     nameAnim_->stop();
     const int ms = kit::animMs(m::durationMedium);
     if (ms <= 0) {
@@ -329,7 +340,7 @@ void TodayPage::showNameCard(bool on) {
     nameAnim_->start();
 }
 
-void TodayPage::_saveName() {
+void TodayPage::saveName() {
     const QString name = nameField_->text().trimmed();
     if (name.isEmpty()) return;
     if (QWidget* f = nameField_->input(); f && f->hasFocus()) f->clearFocus();
@@ -350,9 +361,10 @@ void TodayPage::syncHeaderButtons() {
 
 void TodayPage::buildQuick() {
     kit::clearLayout(quick_, kit::Deletion::Later);
-    for (int i = 0; i < st_._quick.size(); ++i) {
-        const QString id = st_._quick[i];
-        auto* b = new QuickModeButton(id, modeById(id).title, i == 0);
+    for (int i = 0; i < st_.quick.size(); ++i) {
+        const QString id = st_.quick[i];
+        const auto look = i == 0 ? QuickModeButton::Look::Filled : QuickModeButton::Look::Outlined;
+        auto* b = new QuickModeButton(id, modeById(id).title, look);
         b->setObjectName(QStringLiteral("quick:") + id);
         quick_->addWidget(b, 1);
         connect(b, &QAbstractButton::clicked, this, [this, id] {
@@ -366,21 +378,22 @@ void TodayPage::buildQuick() {
     }
 }
 
-QCoro::Task<> TodayPage::_refresh() {
-    QPointer<TodayPage> self(this);
-    const quint64 seq = ++st_.eventsSeq;
+QCoro::Task<> TodayPage::refresh(QPointer<TodayPage> self) {
+    if (!self) co_return;
+    const quint64 seq = ++self->st_.eventsSeq;
     QList<EventItem> events;
     try {
         events = co_await Repo::upcomingEvents();
     } catch (const std::exception&) {
         // A failed load shows no events.
+        qCWarning(lcToday) << "the events were not loaded:" << core::errorText(std::current_exception());
     }
     if (!self || seq != self->st_.eventsSeq) co_return;
-    self->st_._events = events;
+    self->st_.events = events;
     self->buildSoon();
 }
 
-void TodayPage::_open(const QString& recordingId) {
+void TodayPage::open(const QString& recordingId) {
     refreshOnReturn_ = true;
     routes::openRecording(this, recordingId);
 }
@@ -392,7 +405,7 @@ void TodayPage::showEvent(QShowEvent* e) {
     // Back from a recording opened here: what it changed may have moved the events.
     if (refreshOnReturn_ && isVisible()) {
         refreshOnReturn_ = false;
-        core::launch(this, _refresh(), {});
+        core::launch(this, refresh(this), {});
     }
 }
 
@@ -416,8 +429,8 @@ void TodayPage::setTaskDone(const QString& id) { leave(id, Repo::setTaskDone(id,
 void TodayPage::deleteTask(const QString& id) { leave(id, Repo::deleteTask(id)); }
 
 QWidget* TodayPage::taskRow(const TaskItem& task) {
-    auto* row = new _TaskRow(task);
-    row->onOpen = [this](const QString& recordingId) { _open(recordingId); };
+    auto* row = new TaskRow(task);
+    row->onOpen = [this](const QString& recordingId) { open(recordingId); };
     auto* swipe = new kit::SwipeRow(row);
     swipe->setObjectName(kRowPrefix + task.id);
     swipe->setSide(kit::SwipeRow::Direction::StartToEnd, kit::SwipeRow::Side{kit::Role::Success, QStringLiteral("check")});
@@ -433,7 +446,7 @@ QWidget* TodayPage::taskRow(const TaskItem& task) {
 
 void TodayPage::buildSoon() {
     kit::clearLayout(soon_, kit::Deletion::Later);
-    const QList<EventItem> events = st_._events.mid(0, kEventsShown);
+    const QList<EventItem> events = st_.events.mid(0, kEventsShown);
     QList<TaskItem> tasks;
     for (const TaskItem& t : pressingTasks(st_.tasks)) {
         if (tasks.size() == kTasksShown) break;
@@ -443,8 +456,8 @@ void TodayPage::buildSoon() {
     soon_->addWidget(sectionHeading(QStringLiteral("Ближайшее"), QStringLiteral("todaySoonHeading")));
     QPointer<TodayPage> self(this);
     for (const EventItem& e : events) {
-        auto* card = new _HeroEvent(e);
-        card->onOpen = [this, id = e.recordingId] { _open(id); };
+        auto* card = new HeroEvent(e);
+        card->onOpen = [this, id = e.recordingId] { open(id); };
         card->onRemove = [self, e] { core::launch(removeEvent(self, e)); };
         card->onPrepare = [this, id = e.recordingId] { routes::openPrepareFor(this, {.recordingId = id}, routes::PrepareStart::Quiz); };
         soon_->addWidget(card);
@@ -469,14 +482,14 @@ void TodayPage::buildRecent() {
     if (st_.recs->isEmpty()) {
         auto* empty = new kit::TextLabel(
             QStringLiteral("Здесь появятся ваши записи. Нажмите на шар внизу — Орви начнёт слушать."),
-            kit::text(m::bodyPx - 1, 400, kit::Role::Muted, 1.4));
+            kit::text(s::kRecentEmptyPx, 400, kit::Role::Muted, 1.4));
         empty->setObjectName(QStringLiteral("todayRecentEmpty"));
-        empty->setContentsMargins(4, 0, 4, 0);
+        empty->setContentsMargins(s::kTextIndent, 0, s::kTextIndent, 0);
         recent_->addWidget(empty);
         return;
     }
     for (const Recording& r : st_.recs->mid(0, kRecentShown))
-        recent_->addWidget(new RecordingTile(r, [this](const Recording& tapped) { _open(tapped.id); }));
+        recent_->addWidget(new RecordingTile(r, [this](const Recording& tapped) { open(tapped.id); }));
 }
 
 void TodayPage::paintEvent(QPaintEvent*) {
@@ -503,7 +516,7 @@ QString TodayPage::greetingText() const { return greeting_->text(); }
 
 QString TodayPage::dateText() const { return date_->text(); }
 
-bool TodayPage::nameCardShown() const { return st_._askName && !nameCard_->isHidden(); }
+bool TodayPage::nameCardShown() const { return st_.askName && !nameCard_->isHidden(); }
 
 QList<QuickModeButton*> TodayPage::quickButtons() const {
     QList<QuickModeButton*> out;
@@ -518,18 +531,18 @@ kit::TextLabel* TodayPage::soonHeading() const {
     return nullptr;
 }
 
-QList<_HeroEvent*> TodayPage::eventCards() const {
-    QList<_HeroEvent*> out;
+QList<HeroEvent*> TodayPage::eventCards() const {
+    QList<HeroEvent*> out;
     for (int i = 0; i < soon_->count(); ++i)
-        if (auto* c = qobject_cast<_HeroEvent*>(soon_->itemAt(i)->widget())) out << c;
+        if (auto* c = qobject_cast<HeroEvent*>(soon_->itemAt(i)->widget())) out << c;
     return out;
 }
 
-QList<_TaskRow*> TodayPage::taskRows() const {
-    QList<_TaskRow*> out;
+QList<TaskRow*> TodayPage::taskRows() const {
+    QList<TaskRow*> out;
     for (int i = 0; i < soon_->count(); ++i)
         if (auto* row = qobject_cast<kit::SwipeRow*>(soon_->itemAt(i)->widget()))
-            if (auto* t = qobject_cast<_TaskRow*>(row->content())) out << t;
+            if (auto* t = qobject_cast<TaskRow*>(row->content())) out << t;
     return out;
 }
 

@@ -36,8 +36,8 @@ class LiveSubscription;
 class OrviOrb;
 class RecordingTile;
 class QuickModeButton;
-class _HeroEvent;
-class _TaskRow;
+class HeroEvent;
+class TaskRow;
 
 // The greeting for a local hour: night until 5, morning until 12, day until 18, then evening.
 QString greetingForHour(int hour);
@@ -47,19 +47,19 @@ QString greetingForHour(int hour);
 QList<TaskItem> pressingTasks(const QList<TaskItem>& all);
 
 // What the page keeps: the live lists it follows and the last events it loaded.
-struct _TodayPageState {
-    LiveSubscription* _recs = nullptr;
-    LiveSubscription* _tasks = nullptr;
+struct TodayPageState {
+    LiveSubscription* recsFeed = nullptr;
+    LiveSubscription* tasksFeed = nullptr;
     // None before the first list.
     std::optional<QList<Recording>> recs;
     QList<TaskItem> tasks;
     // The loaded events; empty before the first load and after a failed one.
-    QList<EventItem> _events;
+    QList<EventItem> events;
     // Which load of the events may still land: an older one that finishes late is dropped.
     quint64 eventsSeq = 0;
-    std::optional<QString> _name;
-    bool _askName = false;
-    QStringList _quick;
+    std::optional<QString> name;
+    bool askName = false;
+    QStringList quick;
     // Tasks swiped away (or ticked off) whose write has not been seen in the live list yet.
     QSet<QString> leaving;
 };
@@ -75,11 +75,11 @@ public:
     std::function<void()> onImportCall;
 
     // Reloads the events and waits for them; a failed load shows none.
-    QCoro::Task<> _refresh();
-    [[nodiscard]] QString _greeting() const;
+    static QCoro::Task<> refresh(QPointer<TodayPage> self);
+    [[nodiscard]] QString greeting() const;
 
     // Tests.
-    [[nodiscard]] const _TodayPageState& state() const { return st_; }
+    [[nodiscard]] const TodayPageState& state() const { return st_; }
     [[nodiscard]] QString greetingText() const;
     [[nodiscard]] QString dateText() const;
     [[nodiscard]] bool nameCardShown() const;
@@ -91,8 +91,8 @@ public:
     [[nodiscard]] kit::IconButton* calendarButton() const { return calendar_; }
     // The heading of the nearest section, or null while it shows nothing.
     [[nodiscard]] kit::TextLabel* soonHeading() const;
-    [[nodiscard]] QList<_HeroEvent*> eventCards() const;
-    [[nodiscard]] QList<_TaskRow*> taskRows() const;
+    [[nodiscard]] QList<HeroEvent*> eventCards() const;
+    [[nodiscard]] QList<TaskRow*> taskRows() const;
     [[nodiscard]] kit::SwipeRow* swipeRow(const QString& taskId) const;
     [[nodiscard]] QList<RecordingTile*> recentTiles() const;
     [[nodiscard]] std::optional<QString> recentEmptyText() const;
@@ -105,12 +105,18 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
-    void _onMe();
+    // The page's sections, top to bottom, each built once.
+    QBoxLayout* makeHeader(QWidget* surface);
+    QWidget* makeNameCard();
+    QWidget* makeAskBox();
+    void addLists(QVBoxLayout* column);
+    // The clock, the live lists and the profile the page follows, and the first loads.
+    void startFollowing();
+    void onMe();
     // Brings the date, the greeting and the events up to the clock's day and hour; arms the next look.
     void followClock();
-    void _open(const QString& recordingId);
-    void _saveName();
-    static QCoro::Task<> saveName(QPointer<TodayPage> self, QString name, QStringList aliases);
+    void open(const QString& recordingId);
+    void saveName();
     void setTaskDone(const QString& id);
     void deleteTask(const QString& id);
     void leave(const QString& id, QCoro::Task<> write);
@@ -121,7 +127,7 @@ private:
     void buildRecent();
     QWidget* taskRow(const TaskItem& task);
 
-    _TodayPageState st_;
+    TodayPageState st_;
     kit::RefreshArea* scroll_;
     OrviOrb* orb_;
     kit::TextLabel* date_;

@@ -40,13 +40,13 @@ kit::Button* smallButton(const QString& label, kit::Button::Kind kind, QWidget* 
 
 // ---- QuickModeButton ----
 
-QuickModeButton::QuickModeButton(QString modeId, const QString& label, bool filled, QWidget* parent)
-    : QAbstractButton(parent), modeId_(std::move(modeId)), filled_(filled) {
+QuickModeButton::QuickModeButton(QString modeId, const QString& label, Look look, QWidget* parent)
+    : QAbstractButton(parent), modeId_(std::move(modeId)), filled_(look == Look::Filled) {
     setText(label);
     setAccessibleName(label);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    setProperty(kit::kFocusOnAccent, filled);
+    setProperty(kit::kFocusOnAccent, filled_);
     kit::styleRevision().subscribe(this, [this](int) { update(); });
 }
 
@@ -88,12 +88,12 @@ void QuickModeButton::paintEvent(QPaintEvent*) {
                QFontMetrics(f).elidedText(text(), Qt::ElideRight, inner.width()));
 }
 
-// ---- _HeroEvent ----
+// ---- HeroEvent ----
 
-_HeroEvent::_HeroEvent(EventItem event, QWidget* parent)
+HeroEvent::HeroEvent(EventItem event, QWidget* parent)
     : kit::Card(parent, kit::Card::Kind::Tinted, s::kCardRadius), event_(std::move(event)) {
     setObjectName(QStringLiteral("todayEvent"));
-    setContentsMargins(s::kCardPadding, s::kCardPadding - 4, s::kCardPadding - 6, s::kCardPadding);
+    setContentsMargins(s::kCardPadding, s::kEventPaddingTop, s::kEventPaddingRight, s::kCardPadding);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(m::spacing);
@@ -114,12 +114,12 @@ _HeroEvent::_HeroEvent(EventItem event, QWidget* parent)
 
     auto* title = new kit::TextLabel(event_.title, kit::text(s::kEventTitlePx, 700, kit::Role::Text, 1.3), this);
     title->setObjectName(QStringLiteral("eventTitle"));
-    title->setContentsMargins(0, 0, s::kCardPadding - 6, 0);
+    title->setContentsMargins(0, 0, s::kEventTitleRight, 0);
     column->addWidget(title);
 
     auto* buttons = new QWidget(this);
     auto* flow = new kit::FlowLayout(buttons, m::spacing, m::spacing);
-    flow->setContentsMargins(0, 4, 0, 0);
+    flow->setContentsMargins(0, s::kEventButtonsTop, 0, 0);
     if (event_.kind == QLatin1String("test") || event_.kind == QLatin1String("homework")) {
         prepare_ = smallButton(QStringLiteral("Повторить"), kit::Button::Kind::Filled, buttons);
         prepare_->setObjectName(QStringLiteral("eventPrepare"));
@@ -148,9 +148,9 @@ _HeroEvent::_HeroEvent(EventItem event, QWidget* parent)
             [this] { core::launch([](EventItem e) -> QCoro::Task<> { co_await CalendarService::add(e); }(event_)); });
 }
 
-// ---- _TaskRow ----
+// ---- TaskRow ----
 
-QString _TaskRow::metaText(const TaskItem& task) {
+QString TaskRow::metaText(const TaskItem& task) {
     QStringList parts;
     if (task.forMe) parts << QStringLiteral("Вам");
     else if (task.assignee && !task.assignee->trimmed().isEmpty()) parts << task.assignee->trimmed();
@@ -158,13 +158,13 @@ QString _TaskRow::metaText(const TaskItem& task) {
     return parts.join(QStringLiteral(" · "));
 }
 
-_TaskRow::_TaskRow(TaskItem task, QWidget* parent)
+TaskRow::TaskRow(TaskItem task, QWidget* parent)
     : kit::Card(parent, kit::Card::Kind::Outlined, s::kCardRadius), task_(std::move(task)) {
     setObjectName(QStringLiteral("todayTask"));
-    setContentsMargins(s::kTaskPaddingH - 8, s::kTaskPaddingV, s::kTaskPaddingH, s::kTaskPaddingV);
+    setContentsMargins(s::kTaskPaddingLeft, s::kTaskPaddingV, s::kTaskPaddingH, s::kTaskPaddingV);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(4);
+    row->setSpacing(s::kTaskGap);
 
     done_ = new kit::IconButton(QStringLiteral("radio_button_unchecked"), QStringLiteral("Отметить выполненной"), this);
     done_->setObjectName(QStringLiteral("taskDone"));
@@ -174,7 +174,7 @@ _TaskRow::_TaskRow(TaskItem task, QWidget* parent)
 
     auto* column = new QVBoxLayout;
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(2);
+    column->setSpacing(s::kTaskLineGap);
     auto* text = new kit::TextLabel(task_.text, kit::text(s::kTaskTextPx, 700, kit::Role::Text, 1.3), this);
     text->setObjectName(QStringLiteral("taskText"));
     text->setMaxLines(2);

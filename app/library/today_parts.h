@@ -24,7 +24,9 @@ QString eventKindLabel(const QString& kind);
 class QuickModeButton : public QAbstractButton {
     Q_OBJECT
 public:
-    QuickModeButton(QString modeId, const QString& label, bool filled, QWidget* parent = nullptr);
+    // The row's first button is filled, the others outlined.
+    enum class Look { Filled, Outlined };
+    QuickModeButton(QString modeId, const QString& label, Look look, QWidget* parent = nullptr);
     [[nodiscard]] const QString& modeId() const { return modeId_; }
     [[nodiscard]] bool filled() const { return filled_; }
     [[nodiscard]] QSize sizeHint() const override;
@@ -42,10 +44,10 @@ private:
 };
 
 // A dated event from a summary: its kind and day, its title, and what can be done with it.
-class _HeroEvent : public kit::Card {
+class HeroEvent : public kit::Card {
     Q_OBJECT
 public:
-    explicit _HeroEvent(EventItem event, QWidget* parent = nullptr);
+    explicit HeroEvent(EventItem event, QWidget* parent = nullptr);
 
     [[nodiscard]] const EventItem& event() const { return event_; }
     // Opens the event's recording.
@@ -70,10 +72,10 @@ private:
 };
 
 // An open task: its text, whose it is and when it is due; a tap opens its recording when it has one.
-class _TaskRow : public kit::Card {
+class TaskRow : public kit::Card {
     Q_OBJECT
 public:
-    explicit _TaskRow(TaskItem task, QWidget* parent = nullptr);
+    explicit TaskRow(TaskItem task, QWidget* parent = nullptr);
 
     [[nodiscard]] const TaskItem& task() const { return task_; }
     // Called with the task's recording id.

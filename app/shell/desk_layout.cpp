@@ -15,8 +15,12 @@
 namespace app {
 
 DeskLayout::DeskLayout(DeskSidebar* sidebar, QWidget* centre, QWidget* panel, QWidget* parent)
-    : QWidget(parent), sidebar_(sidebar), sideSplit_(new DeskSplitter(true, this)), centre_(centre),
-      chatSplit_(new DeskSplitter(false, this)), panel_(panel) {
+    : QWidget(parent),
+      sidebar_(sidebar),
+      sideSplit_(new DeskSplitter(DeskSplitter::Pane::Sidebar, this)),
+      centre_(centre),
+      chatSplit_(new DeskSplitter(DeskSplitter::Pane::Chat, this)),
+      panel_(panel) {
     setObjectName(QStringLiteral("deskLayout"));
     sidebar_->setParent(this);
     centre_->setParent(this);

@@ -285,8 +285,8 @@ DeskRecBar::DeskRecBar(std::function<void(QString)> onSaved, QWidget* parent) : 
     connect(unclear_, &QAbstractButton::clicked, this, [] { RecSession::i().mark(QStringLiteral("unclear")); });
     connect(pause_, &QAbstractButton::clicked, this,
             [] { core::launch(RecSession::i().togglePause(), logFailure("pausing or resuming failed:")); });
-    connect(bin_, &QAbstractButton::clicked, this, [this] { _discard(); });
-    connect(stop_, &QAbstractButton::clicked, this, [this] { _stop(); });
+    connect(bin_, &QAbstractButton::clicked, this, [this] { discard(); });
+    connect(stop_, &QAbstractButton::clicked, this, [this] { stop(); });
 
     connect(&RecSession::i(), &RecSession::changed, this, [this] { refresh(); });
     // A capture that ended by itself (a full disk, the sound gone) has been stopped and handed over already.
@@ -373,7 +373,7 @@ void DeskRecBar::paintEvent(QPaintEvent*) {
     p.fillRect(QRect(0, height() - kBarBorder, width(), kBarBorder), red);
 }
 
-void DeskRecBar::_stop() {
+void DeskRecBar::stop() {
     core::launch(this, [](QPointer<DeskRecBar> self) -> QCoro::Task<> {
         // Taken before the wait: the bar may be gone (a layout switch) when the stop ends.
         const auto onSaved = self->onSaved_;
@@ -384,7 +384,7 @@ void DeskRecBar::_stop() {
     }(this), logFailure("stopping the recording failed:"));
 }
 
-void DeskRecBar::_discard() {
+void DeskRecBar::discard() {
     core::launch(this, [](QPointer<DeskRecBar> self) -> QCoro::Task<> {
         const bool yes = co_await kit::confirm(self, discardRecordingQuestion());
         if (yes) co_await RecSession::i().discard();

@@ -25,8 +25,8 @@ public:
     [[nodiscard]] double levelValue() const;
     [[nodiscard]] QList<QAbstractButton*> buttons() const;
 
-    void _stop();
-    void _discard();
+    void stop();
+    void discard();
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -3,12 +3,12 @@
 #include "app/shell/desk_style.h"
 #include "app/theme/theme.h"
 #include "app/ui/orvi_orb.h"
+#include "app/ui/page_scroll.h"
 #include "kit/kit.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScrollArea>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -73,11 +73,11 @@ DeskSidebar::DeskSidebar(Config c, QWidget* parent) : QWidget(parent), c_(std::m
     setObjectName(QStringLiteral("deskSidebar"));
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
-    box->addWidget(_panel());
+    box->addWidget(panel());
     kit::styleRevision().subscribe(this, [this](int) { update(); });
 }
 
-QWidget* DeskSidebar::_panel() {
+QWidget* DeskSidebar::panel() {
     auto* panel = new QWidget;
     auto* v = new QVBoxLayout(panel);
     v->setContentsMargins(kSidebarMargins);
@@ -112,27 +112,19 @@ QWidget* DeskSidebar::_panel() {
     }
     v->addSpacing(kListGap);
 
-    auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     auto* list = new QWidget;
-    list->setAutoFillBackground(false);
     list->setAttribute(Qt::WA_TranslucentBackground);
     auto* lv = new QVBoxLayout(list);
     lv->setContentsMargins(0, 0, 0, 0);
     lv->setSpacing(kListSpacing);
-    for (int i = 0; i < c_.items.size(); ++i) lv->addWidget(_item(c_.items[i], i));
+    for (int i = 0; i < c_.items.size(); ++i) lv->addWidget(item(c_.items[i], i));
     for (auto it = c_.sections.begin(); it != c_.sections.end(); ++it) lv->addWidget(it.value());
     lv->addStretch();
-    scroll->setWidget(list);
-    v->addWidget(scroll, 1);
+    v->addWidget(pageScroll({}, list), 1);
     return panel;
 }
 
-DeskEntry* DeskSidebar::_item(const DeskNavItem& item, int position) {
+DeskEntry* DeskSidebar::item(const DeskNavItem& item, int position) {
     const int tab = item.index.value_or(position);
     auto* e = new DeskEntry(item, tab, tab == current_);
     entries_.append(e);

@@ -68,8 +68,8 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
-    QWidget* _panel();
-    DeskEntry* _item(const DeskNavItem& item, int position);
+    QWidget* panel();
+    DeskEntry* item(const DeskNavItem& item, int position);
     Config c_;
     int current_;
     QList<DeskEntry*> entries_;

@@ -14,8 +14,9 @@ namespace app {
 
 using namespace desk_style;
 
-DeskSplitter::DeskSplitter(bool side, QWidget* parent) : QWidget(parent), side_(side), anim_(new QVariantAnimation(this)) {
-    setObjectName(side ? QStringLiteral("deskSideSplitter") : QStringLiteral("deskChatSplitter"));
+DeskSplitter::DeskSplitter(Pane pane, QWidget* parent)
+    : QWidget(parent), side_(pane == Pane::Sidebar), anim_(new QVariantAnimation(this)) {
+    setObjectName(side_ ? QStringLiteral("deskSideSplitter") : QStringLiteral("deskChatSplitter"));
     setCursor(Qt::SplitHCursor);
     setFixedWidth(Desk::kGrip);
     setAttribute(Qt::WA_Hover);
@@ -76,10 +77,10 @@ void DeskSplitter::mouseMoveEvent(QMouseEvent* e) {
     const double x = e->globalPosition().x();
     const double dx = x - pressX_;
     pressX_ = x;
-    if (dx != 0) _update(dx);
+    if (dx != 0) dragBy(dx);
 }
 
-void DeskSplitter::_update(double dx) {
+void DeskSplitter::dragBy(double dx) {
     const double w = Desk::winWidth(this);
     if (side_)
         Desk::sideW().set(Desk::dragSide(w, dx));

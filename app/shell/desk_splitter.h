@@ -14,7 +14,9 @@ namespace app {
 class DeskSplitter : public QWidget {
     Q_OBJECT
 public:
-    explicit DeskSplitter(bool side, QWidget* parent = nullptr);
+    // The pane whose width the grip changes: the sidebar on its left, or the chat panel on its right.
+    enum class Pane { Sidebar, Chat };
+    explicit DeskSplitter(Pane pane, QWidget* parent = nullptr);
     [[nodiscard]] bool side() const { return side_; }
     [[nodiscard]] bool hovered() const { return hovered_; }
     [[nodiscard]] bool dragging() const { return dragging_; }
@@ -30,7 +32,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent*) override;
 
 private:
-    void _update(double dx);
+    void dragBy(double dx);
     void animate();
     bool side_;
     bool hovered_ = false;

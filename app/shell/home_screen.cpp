@@ -40,25 +40,25 @@ HomeScreen::HomeScreen(QWidget* parent) : QWidget(parent) {
     rootNav_ = new kit::Navigator(nullptr, this);
     rootNav_->setObjectName(QStringLiteral("homeNavigator"));
     box->addWidget(rootNav_);
-    _wide = Desk::isWide(this);
+    wide_ = Desk::isWide(this);
     build();
     duties_ = new HomeDuties(this);
-    connect(duties_, &HomeDuties::profileChanged, this, [this] { _onMe(); });
+    connect(duties_, &HomeDuties::profileChanged, this, [this] { onMe(); });
 }
 
 HomeScreen::~HomeScreen() {
     // The panes go first: they follow the values reset below.
     delete rootNav_.data();
     delete duties_.data();
-    if (_wide) DesktopFrame::wide().set(false);
+    if (wide_) DesktopFrame::wide().set(false);
     // The selected shelf and the open recording belong to this user's session: a next user in the same run must
     // not be filtered by a shelf of the previous one.
     Desk::shelf().setIfChanged(QStringLiteral("all"));
     if (Desk::recording().value()) Desk::recording().set(nullptr);
 }
 
-void HomeScreen::_onMe() {
-    if (!_wide || !desk_) return;
+void HomeScreen::onMe() {
+    if (!wide_ || !desk_) return;
     if (adminShown() == sidebarAdmin_) return;
     auto* fresh = buildSidebar();
     desk_->setSidebar(fresh);
@@ -92,25 +92,25 @@ bool HomeScreen::eventFilter(QObject* o, QEvent* e) {
 
 void HomeScreen::checkLayout() {
     const bool wideNow = Desk::isWide(this);
-    if (wideNow != _wide) {
-        _wide = wideNow;
+    if (wideNow != wide_) {
+        wide_ = wideNow;
         // The pages opened where the layout wants them follow it into the other layout's place, in their order:
         // out of the centre pane over the whole window, or back into the centre pane.
-        QPointer<kit::Navigator> from = _wide ? rootNav_.data() : _navKey.data();
+        QPointer<kit::Navigator> from = wide_ ? rootNav_.data() : navKey_.data();
         QList<QPointer<QWidget>> moving;
         for (int i = 1; from && i < from->count(); ++i)
             if (from->widget(i)->property(kLaidOutPage).toBool()) moving.append(from->widget(i));
         build();
-        kit::Navigator* to = _wide ? _navKey.data() : rootNav_.data();
+        kit::Navigator* to = wide_ ? navKey_.data() : rootNav_.data();
         int at = 1;
         for (const QPointer<QWidget>& page : moving)
-            if (page && from && to) from->transfer(page, to, _wide ? -1 : at++);
+            if (page && from && to) from->transfer(page, to, wide_ ? -1 : at++);
     }
-    if (_wide != DesktopFrame::wide().value()) {
+    if (wide_ != DesktopFrame::wide().value()) {
         // Published after the frame, so the frame's column is not laid out in the middle of this one.
         QPointer<HomeScreen> self(this);
         QTimer::singleShot(0, this, [self] {
-            if (self) DesktopFrame::wide().setIfChanged(self->_wide);
+            if (self) DesktopFrame::wide().setIfChanged(self->wide_);
         });
     }
 }
@@ -120,7 +120,7 @@ void HomeScreen::build() {
     glass_ = nullptr;
     desk_ = nullptr;
     recBar_ = nullptr;
-    _navKey = nullptr;
+    navKey_ = nullptr;
     tabs_ = new QStackedWidget;
     tabs_->setObjectName(QStringLiteral("homeTabs"));
     for (int i = 0; i < kTabCount; ++i) {
@@ -128,10 +128,10 @@ void HomeScreen::build() {
         pages_.append(p);
         tabs_->addWidget(p);
     }
-    QWidget* shell = _wide ? buildDesk() : buildPhone();
+    QWidget* shell = wide_ ? buildDesk() : buildPhone();
     rootNav_->setRoot(shell);
     if (phoneBar_) delete phoneBar_.data();
-    if (!_wide) {
+    if (!wide_) {
         // A recording of the session (started in the desktop layout) keeps its bar over every page of the phone
         // layout; without one the bar takes no room.
         QPointer<HomeScreen> self(this);
@@ -150,13 +150,13 @@ QWidget* HomeScreen::makeTabPage(int tab) {
         QPointer<HomeScreen> self(this);
         routes::TodayHooks hooks;
         hooks.onRecord = [self](const QString& mode) {
-            if (self) self->_askAndRecord(mode);
+            if (self) self->askAndRecord(mode);
         };
         hooks.onAsk = [self] {
-            if (self) self->_openSearch();
+            if (self) self->openSearch();
         };
         hooks.onImportCall = [self] {
-            if (self) self->_importCall();
+            if (self) self->importCall();
         };
         return routes::todayPage(std::move(hooks));
     }
@@ -169,13 +169,13 @@ QWidget* HomeScreen::makeTabPage(int tab) {
 }
 
 QWidget* HomeScreen::buildPhone() {
-    auto* nav = new GlassNav(_tab);
+    auto* nav = new GlassNav(tab_);
     nav->onSelect = [this](int tab) {
-        _tab = tab;
+        tab_ = tab;
         showTab();
     };
-    nav->onRecord = [this] { core::launch(this, _record(), {}); };
-    nav->onRecordLong = [this] { _askAndRecord(QStringLiteral("meeting")); };
+    nav->onRecord = [this] { core::launch(this, record(this), {}); };
+    nav->onRecordLong = [this] { askAndRecord(QStringLiteral("meeting")); };
     glass_ = nav;
     return new PhoneShell(tabs_, nav);
 }
@@ -189,9 +189,9 @@ DeskSidebar* HomeScreen::buildSidebar() {
     sidebarAdmin_ = adminShown();
     if (sidebarAdmin_) c.items.append({QStringLiteral("translate_rounded"), QStringLiteral("English"), 5});
     c.items.append({QStringLiteral("person_rounded"), QStringLiteral("Профиль"), 3});
-    c.current = _tab;
-    c.onSelect = [this](int tab) { _selectTab(tab); };
-    c.onRecord = [this] { _askAndRecord(QStringLiteral("meeting")); };
+    c.current = tab_;
+    c.onSelect = [this](int tab) { selectTab(tab); };
+    c.onRecord = [this] { askAndRecord(QStringLiteral("meeting")); };
 
     auto* import = new kit::Button(QStringLiteral("Импорт файла"), kit::Button::Kind::Outlined);
     import->setObjectName(QStringLiteral("deskImport"));
@@ -209,9 +209,9 @@ DeskSidebar* HomeScreen::buildSidebar() {
 
     auto* shelves = routes::deskShelves([this](const QString& id) {
         Desk::shelf().set(id);
-        _selectTab(1);
+        selectTab(1);
     });
-    routes::setDeskShelvesActive(shelves, _tab == 1);
+    routes::setDeskShelvesActive(shelves, tab_ == 1);
     c.sections.insert(1, shelves);
     return new DeskSidebar(std::move(c));
 }
@@ -226,7 +226,7 @@ QWidget* HomeScreen::buildDesk() {
     nav->setObjectName(QStringLiteral("deskCentreNavigator"));
     // The start sheet and snack bars of the centre pane stay in it; dialogs cover the whole window.
     kit::markOverlayRoot(nav, kit::Reach::Pane);
-    _navKey = nav;
+    navKey_ = nav;
     QPointer<HomeScreen> self(this);
     auto* bar = new DeskRecBar([self](const QString& id) {
         if (self) routes::openRecording(self, id);
@@ -249,45 +249,41 @@ QWidget* HomeScreen::tabPage(int tab) const { return tab >= 0 && tab < pages_.si
 
 QWidget* HomeScreen::topPage() const {
     if (rootNav_ && rootNav_->canPop()) return rootNav_->top();
-    if (_wide && _navKey) return _navKey->canPop() ? _navKey->top() : tabPage(_tab);
-    return tabPage(_tab);
+    if (wide_ && navKey_) return navKey_->canPop() ? navKey_->top() : tabPage(tab_);
+    return tabPage(tab_);
 }
 
 void HomeScreen::showTab() {
-    if (tabs_ && _tab < tabs_->count()) tabs_->setCurrentIndex(_tab);
-    if (glass_) glass_->setIndex(_tab);
+    if (tabs_ && tab_ < tabs_->count()) tabs_->setCurrentIndex(tab_);
+    if (glass_) glass_->setIndex(tab_);
     if (auto* s = sidebar()) {
-        s->setCurrent(_tab);
+        s->setCurrent(tab_);
         if (auto* shelves = s->findChild<QWidget*>(QStringLiteral("deskShelves")))
-            routes::setDeskShelvesActive(shelves, _tab == 1);
+            routes::setDeskShelvesActive(shelves, tab_ == 1);
     }
 }
 
-void HomeScreen::_selectTab(int tab) {
-    if (_navKey) _navKey->popToFirst();
-    _tab = tab;
+void HomeScreen::selectTab(int tab) {
+    if (navKey_) navKey_->popToFirst();
+    tab_ = tab;
     showTab();
 }
 
-void HomeScreen::_push(QWidget* page) {
+void HomeScreen::push(QWidget* page) {
     page->setProperty(kLaidOutPage, true);
-    if (_wide && _navKey)
-        _navKey->open(page);
+    if (wide_ && navKey_)
+        navKey_->open(page);
     else
         rootNav_->open(page);
 }
 
-void HomeScreen::_openSearch() { routes::openChat(this, {}); }
+void HomeScreen::openSearch() { routes::openChat(this, {}); }
 
 // ---- recording ----
 
-QCoro::Task<> HomeScreen::_record(QString mode, std::optional<QString> folderId) {
-    return record(this, std::move(mode), std::move(folderId));
-}
-
 QCoro::Task<> HomeScreen::record(QPointer<HomeScreen> self, QString mode, std::optional<QString> folderId) {
     if (!self) co_return;
-    if (!self->_wide) {
+    if (!self->wide_) {
         routes::openRecordPage(self, mode, folderId);
         co_return;
     }
@@ -302,23 +298,23 @@ QCoro::Task<> HomeScreen::record(QPointer<HomeScreen> self, QString mode, std::o
     if (!ok && host) host->show({.text = QStringLiteral("Нет доступа к микрофону или звуку компьютера")});
 }
 
-void HomeScreen::_askAndRecord(const QString& mode) {
+void HomeScreen::askAndRecord(const QString& mode) {
     // In the desktop layout the sheet covers the centre pane.
-    QWidget* context = (_wide && _navKey) ? static_cast<QWidget*>(_navKey.data()) : this;
-    core::launch(this, askAndRecord(this, context, mode), {});
+    QWidget* context = (wide_ && navKey_) ? static_cast<QWidget*>(navKey_.data()) : this;
+    core::launch(this, recordFromSheet(this, context, mode), {});
 }
 
-QCoro::Task<> HomeScreen::askAndRecord(QPointer<HomeScreen> self, QPointer<QWidget> context, QString mode) {
+QCoro::Task<> HomeScreen::recordFromSheet(QPointer<HomeScreen> self, QPointer<QWidget> context, QString mode) {
     const std::optional<StartChoice> choice = co_await showStartSheet(context, mode);
     if (!choice || !self) co_return;
     co_await record(self, choice->mode, choice->folderId);
 }
 
-void HomeScreen::_importCall() { core::launch(this, importCall(this), {}); }
+void HomeScreen::importCall() { core::launch(this, importCallFromSheet(this), {}); }
 
-QCoro::Task<> HomeScreen::importCall(QPointer<HomeScreen> self) {
+QCoro::Task<> HomeScreen::importCallFromSheet(QPointer<HomeScreen> self) {
     // The sheet covers the whole window in both layouts.
-    const std::optional<StartChoice> choice = co_await showStartSheet(self, QStringLiteral("call"), true);
+    const std::optional<StartChoice> choice = co_await showStartSheet(self, QStringLiteral("call"), StartPurpose::ImportCall);
     if (!choice || !self) co_return;
     routes::openImport(self, {.mode = choice->mode, .folderId = choice->folderId, .kind = routes::ImportKind::Call});
 }

@@ -25,11 +25,11 @@ public:
     explicit HomeScreen(QWidget* parent = nullptr);
     ~HomeScreen() override;
 
-    [[nodiscard]] bool wide() const { return _wide; }
-    [[nodiscard]] int tab() const { return _tab; }
+    [[nodiscard]] bool wide() const { return wide_; }
+    [[nodiscard]] int tab() const { return tab_; }
     [[nodiscard]] kit::Navigator* rootNavigator() const { return rootNav_; }
     // The desktop centre pane's navigator (none in the phone layout).
-    [[nodiscard]] kit::Navigator* centreNavigator() const { return _navKey; }
+    [[nodiscard]] kit::Navigator* centreNavigator() const { return navKey_; }
     [[nodiscard]] GlassNav* glassNav() const;
     [[nodiscard]] DeskSidebar* sidebar() const;
     [[nodiscard]] DeskLayout* deskLayout() const;
@@ -43,16 +43,17 @@ public:
 
     // Starts a recording: in the desktop layout through the recording session, in the phone layout on the
     // record page over the whole window.
-    QCoro::Task<> _record(QString mode = QStringLiteral("meeting"), std::optional<QString> folderId = std::nullopt);
-    void _askAndRecord(const QString& mode);
-    void _selectTab(int tab);
+    static QCoro::Task<> record(QPointer<HomeScreen> self, QString mode = QStringLiteral("meeting"),
+                                std::optional<QString> folderId = std::nullopt);
+    void askAndRecord(const QString& mode);
+    void selectTab(int tab);
     // Shows the page where the layout wants it: the centre pane in the desktop layout, else the whole window
     // (what routes::show does for a page opened inside this screen).
-    void _push(QWidget* page);
-    void _openSearch();
-    void _onMe();
+    void push(QWidget* page);
+    void openSearch();
+    void onMe();
     // The call import of the Today page.
-    void _importCall();
+    void importCall();
 
 protected:
     bool event(QEvent* e) override;
@@ -68,15 +69,14 @@ private:
     void showTab();
     void watchWindow();
     bool adminShown() const;
-    static QCoro::Task<> record(QPointer<HomeScreen> self, QString mode, std::optional<QString> folderId);
-    static QCoro::Task<> askAndRecord(QPointer<HomeScreen> self, QPointer<QWidget> context, QString mode);
-    static QCoro::Task<> importCall(QPointer<HomeScreen> self);
+    static QCoro::Task<> recordFromSheet(QPointer<HomeScreen> self, QPointer<QWidget> context, QString mode);
+    static QCoro::Task<> importCallFromSheet(QPointer<HomeScreen> self);
 
-    int _tab = 0;
-    bool _wide = false;
+    int tab_ = 0;
+    bool wide_ = false;
     bool sidebarAdmin_ = false;
     QPointer<kit::Navigator> rootNav_;
-    QPointer<kit::Navigator> _navKey;
+    QPointer<kit::Navigator> navKey_;
     QPointer<QStackedWidget> tabs_;
     QPointer<GlassNav> glass_;
     QPointer<DeskLayout> desk_;

@@ -37,7 +37,7 @@ void openOn(kit::Navigator* nav, QWidget* page) {
 
 void show(QWidget* from, QWidget* page) {
     if (HomeScreen* home = homeOf(from))
-        home->_push(page);
+        home->push(page);
     else
         openOn(kit::Navigator::of(from), page);
 }

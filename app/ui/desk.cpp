@@ -18,7 +18,7 @@ namespace app {
 // Silent unless switched on with QT_LOGGING_RULES: the application writes no log of its own.
 Q_LOGGING_CATEGORY(lcDesk, "kelvora.desk", QtCriticalMsg)
 
-bool Desk::_sizesLoaded = false;
+bool Desk::sizesLoaded_ = false;
 
 namespace {
 // The selected shelf and the open recording are the signed-in account's: the next account starts afresh.
@@ -83,8 +83,8 @@ double storedWidth(const char* key, double fallback, double lo, double hi) {
 }  // namespace
 
 QCoro::Task<> Desk::loadSizes() {
-    if (_sizesLoaded) co_return;
-    _sizesLoaded = true;
+    if (sizesLoaded_) co_return;
+    sizesLoaded_ = true;
     try {
         const double side = storedWidth(kSideKey, kSideDefault, kSideMin, kSideMax);
         const double chat = storedWidth(kChatKey, kChatDefault, kChatMin, kChatMax);
@@ -109,7 +109,7 @@ QCoro::Task<> Desk::saveSizes() {
 }
 
 void Desk::reset() {
-    _sizesLoaded = false;
+    sizesLoaded_ = false;
     sideW().setIfChanged(kSideDefault);
     chatW().setIfChanged(kChatDefault);
     shelf().setIfChanged(QStringLiteral("all"));

@@ -38,7 +38,7 @@ public:
     static core::Observable<QString>& shelf();
     static core::Observable<DeskRecording>& recording();
     // The widths have been read from preferences in this run.
-    static bool _sizesLoaded;
+    static bool sizesLoaded_;
 
     // The logical width of the window that holds context (not the widget's own: the home screen may sit in the
     // desktop frame's column).

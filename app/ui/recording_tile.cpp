@@ -148,14 +148,14 @@ int uploadPercent(double progress) { return int(std::lround(progress * 100.0)); 
 QString RecordingTile::metaText() const { return meta_->fullText(); }
 kit::TextLabel* RecordingTile::metaLabel() const { return meta_; }
 
-QString RecordingTile::_uploadText(const std::optional<UploadState>& upload) {
+QString RecordingTile::uploadText(const std::optional<UploadState>& upload) {
     if (!upload) return QStringLiteral("загрузка…");
     if (upload->error) return QStringLiteral("не загрузилось");
     if (upload->progress == 0) return QStringLiteral("загрузка…");
     return QStringLiteral("загрузка %1%").arg(uploadPercent(upload->progress));
 }
 
-bool RecordingTile::_stranded(const Recording& r) {
+bool RecordingTile::stranded(const Recording& r) {
     if (r.status != kUploading || (r.audioPath && !r.audioPath->isEmpty())) return false;
     // A row without a file named is being sent from elsewhere, as far as this device can tell.
     if (!r.localAudio || r.localAudio->isEmpty()) return false;
@@ -165,13 +165,13 @@ bool RecordingTile::_stranded(const Recording& r) {
     return !LocalFiles::exists(r.localAudio) && !Uploader::isRunning(r.id);
 }
 
-QString RecordingTile::_statusText(const Recording& r, const std::optional<UploadState>& upload) {
-    return statusFor(r, upload, _stranded(r));
+QString RecordingTile::statusText(const Recording& r, const std::optional<UploadState>& upload) {
+    return statusFor(r, upload, stranded(r));
 }
 
 QString RecordingTile::statusFor(const Recording& r, const std::optional<UploadState>& upload, bool stranded) {
     if (stranded) return QStringLiteral("не загрузилось");
-    if (r.status == kUploading) return _uploadText(upload);
+    if (r.status == kUploading) return uploadText(upload);
     if (r.status == kQueued) return QStringLiteral("В очереди");
     if (r.status == kProcessing) {
         if (r.stage == QLatin1String("diarizing")) return QStringLiteral("Определяю спикеров…");
@@ -301,7 +301,7 @@ void RecordingTile::syncWatch() {
 void RecordingTile::refresh() {
     syncWatch();
     upload_ = recording_.status == kUploading ? uploadStateOf(recording_.id) : std::nullopt;
-    stranded_ = _stranded(recording_);
+    stranded_ = stranded(recording_);
     mode_->setMode(modeById(recording_.mode));
     title_->setText(recording_.title);
     refreshMeta();
@@ -314,7 +314,7 @@ void RecordingTile::refresh() {
 }
 
 RecordingTile::Trailing RecordingTile::trailingFor(const Recording& r, const std::optional<UploadState>& upload) {
-    return trailingOf(r, upload, _stranded(r));
+    return trailingOf(r, upload, stranded(r));
 }
 
 bool RecordingTile::hasTrailing(const Recording& r) { return r.status == kUploading || r.inProgress() || r.favorite; }

@@ -48,12 +48,12 @@ public:
     void setRecording(const Recording& recording);
 
     // The status text: the upload text while uploading, the stage while processing, the length when ready.
-    static QString _statusText(const Recording& r, const std::optional<UploadState>& upload);
+    static QString statusText(const Recording& r, const std::optional<UploadState>& upload);
     // The status text while the recording is being uploaded.
-    static QString _uploadText(const std::optional<UploadState>& upload);
+    static QString uploadText(const std::optional<UploadState>& upload);
     // A row still waiting for its audio that nothing here can send any more: its file is gone from this device,
     // no upload of it runs and none has finished. It reads as failed and offers its deletion, never a spinner.
-    static bool _stranded(const Recording& r);
+    static bool stranded(const Recording& r);
 
     // What the tile shows (tests).
     enum class Trailing { None, UploadRing, Retry, Delete, Spinner, Heart };

@@ -5,6 +5,7 @@
 #include "app/theme/theme.h"
 #include "app/ui/folder_sheet.h"
 #include "app/ui/orvi_orb.h"
+#include "app/ui/page_scroll.h"
 #include "app/ui/start_sheet_style.h"
 #include "core/error.h"
 #include "core/launch.h"
@@ -106,17 +107,13 @@ QString startSheetQuestion(const QString& mode) {
     return questions.value(mode, QStringLiteral("Куда положить запись?"));
 }
 
-StartSheetView::StartSheetView(kit::BottomSheet* sheet, QString mode, bool importCall)
-    : sheet_(sheet), mode_(std::move(mode)), importCall_(importCall) {
+StartSheetView::StartSheetView(kit::BottomSheet* sheet, QString mode, StartPurpose purpose)
+    : sheet_(sheet), mode_(std::move(mode)), importCall_(purpose == StartPurpose::ImportCall) {
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("startSheetScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    box->addWidget(scroll, 1);
+    // Its content is built again on each change (rebuild).
+    box->addWidget(pageScroll(new QScrollArea(this), QStringLiteral("startSheetScroll")), 1);
     auto* footerHost = new QWidget(this);
     footerHost->setObjectName(QStringLiteral("startSheetFooter"));
     auto* fb = new QVBoxLayout(footerHost);
@@ -177,9 +174,7 @@ void StartSheetView::showAllShelves() {
     rebuild();
 }
 
-QCoro::Task<> StartSheetView::addShelf() { return addShelfIn(this); }
-
-QCoro::Task<> StartSheetView::addShelfIn(QPointer<StartSheetView> self) {
+QCoro::Task<> StartSheetView::addShelf(QPointer<StartSheetView> self) {
     const std::optional<QString> name = co_await askFolderName(self);
     if (!name || !self) co_return;
     const int existing = int(Repo::folders().value().size());
@@ -282,7 +277,7 @@ void StartSheetView::rebuild() {
     auto* add = new kit::Button(QStringLiteral("Новая полка"), kit::Button::Kind::Text);
     add->setObjectName(QStringLiteral("newShelf"));
     add->setIconName(QStringLiteral("add"));
-    connect(add, &QAbstractButton::clicked, this, [this] { core::launch(this, addShelf(), {}); });
+    connect(add, &QAbstractButton::clicked, this, [this] { core::launch(this, addShelf(this), {}); });
     box->addWidget(add);
     box->addStretch(1);
     scroll->setWidget(body_);
@@ -312,7 +307,7 @@ void StartSheetView::rebuild() {
     footerHost->layout()->addWidget(start);
 }
 
-QCoro::Task<std::optional<StartChoice>> showStartSheet(QWidget* context, QString mode, bool importCall) {
+QCoro::Task<std::optional<StartChoice>> showStartSheet(QWidget* context, QString mode, StartPurpose purpose) {
     QPointer<QWidget> ctx(context);
     if (Repo::folders().value().isEmpty()) {
         try {
@@ -333,7 +328,7 @@ QCoro::Task<std::optional<StartChoice>> showStartSheet(QWidget* context, QString
     options.inPane = true;
     auto* sheet = new kit::BottomSheet(ctx, options);
     sheet->setObjectName(QStringLiteral("startSheet"));
-    auto* view = new StartSheetView(sheet, mode, importCall);
+    auto* view = new StartSheetView(sheet, mode, purpose);
     // Kept outside the sheet: the view is gone once the sheet has closed.
     auto chosen = std::make_shared<std::optional<StartChoice>>();
     QObject::connect(view, &StartSheetView::started, view, [chosen](const StartChoice& c) { *chosen = c; });

@@ -22,9 +22,13 @@ struct StartChoice {
     std::optional<QString> folderId;
 };
 
+// What the sheet comes before: a recording, or the import of a call recorded elsewhere.
+enum class StartPurpose { Record, ImportCall };
+
 // Shows the sheet over the context's view and completes once it has closed: with the choice when its start button
 // closed it, with none when it was dismissed in any other way (or the context went away first).
-QCoro::Task<std::optional<StartChoice>> showStartSheet(QWidget* context, QString mode, bool importCall = false);
+QCoro::Task<std::optional<StartChoice>> showStartSheet(QWidget* context, QString mode,
+                                                       StartPurpose purpose = StartPurpose::Record);
 
 // The heading for a mode.
 QString startSheetQuestion(const QString& mode);
@@ -33,7 +37,7 @@ QString startSheetQuestion(const QString& mode);
 class StartSheetView : public QWidget {
     Q_OBJECT
 public:
-    StartSheetView(kit::BottomSheet* sheet, QString mode, bool importCall);
+    StartSheetView(kit::BottomSheet* sheet, QString mode, StartPurpose purpose);
 
     [[nodiscard]] const QString& pickedMode() const { return mode_; }
     [[nodiscard]] const std::optional<QString>& pickedFolder() const { return folderId_; }
@@ -49,7 +53,7 @@ public:
     void showAllModes();
     void showAllShelves();
     // Prompts for a name and makes the shelf (what "Новая полка" does).
-    QCoro::Task<> addShelf();
+    static QCoro::Task<> addShelf(QPointer<StartSheetView> self);
     // What the start button does: hands over the choice, then closes the sheet.
     void confirm();
 
@@ -61,7 +65,6 @@ signals:
 
 private:
     void rebuild();
-    static QCoro::Task<> addShelfIn(QPointer<StartSheetView> self);
 
     QPointer<kit::BottomSheet> sheet_;
     QString mode_;

@@ -517,7 +517,7 @@ void searchAsYouType(int rounds) {
                     // come meanwhile, is taken back first), until the frame that shows it.
                     if (!spinUntil([&] { return page->searchReplies() > before; })) fail(QStringLiteral("no search reply"));
                     if (previous) page->showResults(*previous);
-                    else page->_search(QString());
+                    else page->search(QString());
                     spinUntil([] { return false; }, 5);
                     watch.arm();
                     const qint64 applied = nowNs();

@@ -143,7 +143,7 @@ private slots:
 
         // The profile page shows the account, with sign-out within reach.
         auto* home = window->findChild<app::HomeScreen*>();
-        home->_selectTab(3);
+        home->selectTab(3);
         QTRY_VERIFY(home->findChild<app::SettingsScreen*>());
         auto* settings = home->findChild<app::SettingsScreen*>();
         QTRY_COMPARE(settings->load(), app::SettingsScreen::Load::Ready);

@@ -293,7 +293,7 @@ private slots:
         // The backend refuses every row: nothing sent, the spinner ends, and the hint says why.
         testing::SnackLog snacks(kit::SnackHost::of(page));
         rig.backend->failNext(QStringLiteral("POST /rest/v1/recordings"), 100, 503);
-        banner->_send();
+        banner->send();
         QVERIFY(banner->sending());
         QVERIFY(banner->spinner()->isVisibleTo(banner));
         QVERIFY(!banner->sendButton()->isVisibleTo(banner));

@@ -108,8 +108,8 @@ void TestSpace::tables() {
     QCOMPARE(app::spaceIcon(f), QStringLiteral("school"));
     f.space = QStringLiteral("garden");
     QCOMPARE(app::spaceIcon(f), QStringLiteral("folder_open"));
-    QCOMPARE(SpaceMemoryList::_t(75), QStringLiteral("01:15"));
-    QCOMPARE(SpaceMemoryList::_t(3725), QStringLiteral("62:05"));
+    QCOMPARE(SpaceMemoryList::minutesSeconds(75), QStringLiteral("01:15"));
+    QCOMPARE(SpaceMemoryList::minutesSeconds(3725), QStringLiteral("62:05"));
     QCOMPARE(app::learnCount(QJsonValue(3)), 3);
     QCOMPARE(app::learnCount(QJsonValue(QStringLiteral("три"))), 0);
     QCOMPARE(app::learnCount(QJsonValue()), 0);
@@ -356,7 +356,7 @@ void TestSpace::collectAllFailingSaysSo() {
     rig.api->setReply(QStringLiteral("/spaces/learn"), 500, R"({"detail":"Сервер занят"})", 2);
     auto* l = rig.list(f, QStringLiteral("mistake"), {Rig::rec("a", "Урок 1"), Rig::rec("b", "Урок 2")});
     QVERIFY(waitUntil([&] { return Rig::loaded(l); }));
-    testing::run(l->_collect());
+    testing::run(SpaceMemoryList::collect(l));
     QCOMPARE(rig.snacks->seen.size(), 1);
     QVERIFY2(rig.snacks->seen.first().startsWith(QStringLiteral("Не получилось: ")), qPrintable(rig.snacks->seen.first()));
     QVERIFY(!rig.snacks->seen.first().contains(QStringLiteral("уроков")));
@@ -395,7 +395,7 @@ void TestSpace::aSignOutStopsTheCollectingAndItsNotice() {
     QVERIFY(waitUntil([&] { return Rig::loaded(l); }));
     const int loads = rig.backend->count("GET", kItems);
     rig.api->setDelay(QStringLiteral("/spaces/learn"), 300);
-    core::launch(l->_collect());
+    core::launch(SpaceMemoryList::collect(l));
     QVERIFY(waitUntil([&] { return rig.api->bodies(QStringLiteral("/spaces/learn")).size() == 1; }));
     testing::run(rig.client->auth().signOut());
     rig.signIn(QStringLiteral("bob@example.com"));

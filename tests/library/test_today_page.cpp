@@ -62,7 +62,7 @@ class TodayPageTest : public QObject {
     void settle() {
         QTRY_VERIFY(app::Repo::me().value().has_value());
         QTRY_VERIFY(!page_->recentLoading());
-        testing::run(page_->_refresh());
+        testing::run(app::TodayPage::refresh(page_));
     }
     QString event(const QString& title, const QString& date, const QString& kind, std::optional<QString> rec = {}) {
         const QString recordingId = rec ? *rec : rig_->recording({{"title", "Урок " + title}}).value("id").toString();
@@ -254,7 +254,7 @@ private slots:
         QVERIFY(rows[0]->hasChevron());
         QVERIFY(!rows[1]->hasChevron());
         QCOMPARE(rows[1]->findChild<kit::TextLabel*>("taskMeta")->text(), QStringLiteral("Вам · к среде"));
-        QCOMPARE(app::_TaskRow::metaText(app::TaskItem{.assignee = QStringLiteral("Пётр")}), QStringLiteral("Пётр"));
+        QCOMPARE(app::TaskRow::metaText(app::TaskItem{.assignee = QStringLiteral("Пётр")}), QStringLiteral("Пётр"));
         QCOMPARE(rows[2]->findChild<kit::TextLabel*>("taskMeta")->text(), QStringLiteral("Вам"));
 
         // Closing an event takes it out of its summary and reads the events again.

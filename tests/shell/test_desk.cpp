@@ -105,9 +105,9 @@ private slots:
     void splitterDragStoresAtTheEndAndDoubleClickResets() {
         QWidget window;
         window.resize(1400, 800);
-        auto* side = new app::DeskSplitter(true, &window);
+        auto* side = new app::DeskSplitter(app::DeskSplitter::Pane::Sidebar, &window);
         side->setGeometry(232, 0, 7, 800);
-        auto* chat = new app::DeskSplitter(false, &window);
+        auto* chat = new app::DeskSplitter(app::DeskSplitter::Pane::Chat, &window);
         chat->setGeometry(993, 0, 7, 800);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));

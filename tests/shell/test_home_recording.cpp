@@ -121,7 +121,7 @@ private slots:
         QCOMPARE(buttons[1]->text(), QStringLiteral("Не понял"));
 
         // A second request while recording starts nothing.
-        testing::run(home->_record());
+        testing::run(app::HomeScreen::record(home));
         QVERIFY(rig.shownSnacks().contains(QStringLiteral("Запись уже идёт — управление в полосе сверху")));
         QCOMPARE(app::Recorder::running(), 1);
 
@@ -256,7 +256,7 @@ private slots:
         QTRY_VERIFY(home->wide());
         core::launch([]() -> QCoro::Task<> { co_await app::RecSession::i().start(QStringLiteral("lesson")); }());
         QVERIFY(s.starting());
-        testing::run(home->_record(QStringLiteral("call")));
+        testing::run(app::HomeScreen::record(home, QStringLiteral("call")));
         QVERIFY(rig.shownSnacks().contains(QStringLiteral("Запись уже идёт — управление в полосе сверху")));
         QVERIFY(testing::waitUntil([&] { return s.recorder() != nullptr; }, 10000));
         QCOMPARE(app::Recorder::running(), 1);
@@ -272,7 +272,7 @@ private slots:
         HomeRig rig;
         auto* home = rig.show(1280);
         QTRY_VERIFY(home->wide());
-        testing::run(home->_record());
+        testing::run(app::HomeScreen::record(home));
         // The host gives the capture up to five seconds to say whether it started; a busy machine takes them all.
         QTRY_VERIFY_WITH_TIMEOUT(
             rig.shownSnacks().contains(QStringLiteral("Нет доступа к микрофону или звуку компьютера")), 15000);

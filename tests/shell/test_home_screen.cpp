@@ -132,7 +132,7 @@ private slots:
             std::optional<QString> folder;
         };
         for (const Case& c : {Case{QStringLiteral("f1"), QStringLiteral("f1")}, Case{QStringLiteral("all"), std::nullopt}}) {
-            home->_selectTab(1);
+            home->selectTab(1);
             app::Desk::shelf().set(c.selected);
             const qsizetype before = rowCount();
             QTest::mouseClick(import, Qt::LeftButton);
@@ -145,8 +145,8 @@ private slots:
         }
 
         // The Today page's call import: the sheet over the whole window, its choice handed to the import.
-        home->_selectTab(0);
-        home->_importCall();
+        home->selectTab(0);
+        home->importCall();
         app::StartSheetView* sheet = nullptr;
         QTRY_VERIFY((sheet = home->findChild<app::StartSheetView*>()) != nullptr);
         QVERIFY(!home->centreNavigator()->isAncestorOf(sheet));
@@ -322,7 +322,7 @@ private slots:
         QTRY_COMPARE(panel->scopeKey(), one);
 
         // Announced while elsewhere, then opened from the list: the announcement's action shows that same page.
-        home->_selectTab(1);
+        home->selectTab(1);
         QTRY_COMPARE(panel->scopeKey(), QStringLiteral("library"));
         rig.backend->updateRow(QStringLiteral("recordings"), two, {{"status", "processing"}});
         QTRY_COMPARE(home->duties()->statusOf(two), std::optional<QString>(QStringLiteral("processing")));

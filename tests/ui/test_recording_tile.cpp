@@ -117,7 +117,7 @@ private slots:
         QFETCH(QString, text);
         Recording r = rec(status, stage);
         r.durationSec = duration;
-        QCOMPARE(RecordingTile::_statusText(r, upload), text);
+        QCOMPARE(RecordingTile::statusText(r, upload), text);
 
         // The tile shows the same text from the uploader's own state.
         if (upload) publish(r.id, upload);

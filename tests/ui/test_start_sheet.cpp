@@ -53,7 +53,8 @@ class StartSheetTest : public QObject {
     app::StartSheetView* open(const QString& mode, bool importCall = false) {
         closed_ = false;
         auto run = [](QWidget* root, QString mode, bool importCall, Started* out, bool* closed) -> QCoro::Task<> {
-            const std::optional<app::StartChoice> choice = co_await app::showStartSheet(root, mode, importCall);
+            const std::optional<app::StartChoice> choice = co_await app::showStartSheet(
+                root, mode, importCall ? app::StartPurpose::ImportCall : app::StartPurpose::Record);
             if (choice) {
                 ++out->calls;
                 out->mode = choice->mode;

@@ -127,7 +127,7 @@ QWidget* homeAs(bool admin) {
     app::Desk::reset();
     app::Repo::me().set(QCoro::waitFor(app::Repo::profile()));
     auto* home = new app::HomeScreen;
-    home->_selectTab(3);
+    home->selectTab(3);
     QObject::connect(home, &QObject::destroyed, &w.in.backend, [] { app::Repo::setClient(nullptr); });
     return home;
 }

@@ -112,7 +112,7 @@ void settle(app::CalendarScreen* screen) {
 
 app::CalendarScreen* calendarTab(QWidget* view) {
     auto* home = static_cast<app::HomeScreen*>(view);
-    home->_selectTab(4);
+    home->selectTab(4);
     // On a window on screen the desktop layout may build the tab's screen afresh while the loop spins: the screen
     // is looked up again after every wait, never kept across one.
     const auto screen = [home] { return home->findChild<app::CalendarScreen*>(); };

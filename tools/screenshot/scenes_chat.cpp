@@ -140,7 +140,7 @@ QWidget* chatPanel() {
 // The home screen's ask: in the desktop layout the panel is already there; at the phone width it opens a page.
 void askFromHome(QWidget* view) {
     auto* home = static_cast<app::HomeScreen*>(view);
-    if (!app::Desk::isWide(home)) home->_openSearch();
+    if (!app::Desk::isWide(home)) home->openSearch();
 }
 
 SHOT_SCENE(chat_empty, {.build = chatEmpty});

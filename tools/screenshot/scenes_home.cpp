@@ -61,7 +61,7 @@ QWidget* homeAdmin() {
 
 void announce(QWidget* view) {
     auto* home = static_cast<app::HomeScreen*>(view);
-    home->_selectTab(1);
+    home->selectTab(1);
     app::Recording r;
     r.id = QStringLiteral("r1");
     r.title = QStringLiteral("Планёрка отдела продаж");
@@ -74,7 +74,7 @@ void announce(QWidget* view) {
 void openAnnounced(QWidget* view) {
     auto* home = static_cast<app::HomeScreen*>(view);
     app::Desk::shelf().set(QStringLiteral("f3"));
-    home->_selectTab(1);
+    home->selectTab(1);
     app::Recording r;
     r.id = QStringLiteral("r2");
     r.title = QStringLiteral("Стратегическая сессия: бюджет на следующий год, найм в отдел продаж и запуск в регионах");

@@ -96,7 +96,7 @@ QWidget* home() { return shot::signedInHome(World::get().in, QStringLiteral("–û–
 
 app::TasksScreen* tasks(QWidget* view, const QString& filter) {
     auto* home = static_cast<app::HomeScreen*>(view);
-    home->_selectTab(2);
+    home->selectTab(2);
     // On a window on screen the desktop layout may build the tab's screen afresh while the loop spins: the screen
     // is looked up again after every wait, never kept across one.
     const auto screen = [home] { return home->findChild<app::TasksScreen*>(); };

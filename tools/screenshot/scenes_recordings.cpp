@@ -133,7 +133,7 @@ QWidget* homeOf(World& w) {
 // The recordings tab once its list has arrived.
 app::RecordingsPage* page(QWidget* view) {
     auto* home = static_cast<app::HomeScreen*>(view);
-    home->_selectTab(1);
+    home->selectTab(1);
     auto* p = home->findChild<app::RecordingsPage*>();
     if (!p) return nullptr;
     spinUntil([&] { return p->listArea() != nullptr && p->listArea()->objectName() != QLatin1String("progress"); }, 300);

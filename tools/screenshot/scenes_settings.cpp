@@ -56,7 +56,7 @@ QWidget* homeWith(const QJsonObject& profile) {
     app::DeviceStorage::keepDays().set(30);
     app::Repo::me().set(QCoro::waitFor(app::Repo::profile()));
     auto* home = new app::HomeScreen;
-    home->_selectTab(3);
+    home->selectTab(3);
     QObject::connect(home, &QObject::destroyed, &w.backend, [] { app::Repo::setClient(nullptr); });
     return home;
 }
