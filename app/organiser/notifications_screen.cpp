@@ -2,7 +2,7 @@
 
 #include "app/data/notify/notifications.h"
 #include "app/organiser/organiser_style.h"
-#include "app/organiser/page_scroll.h"
+#include "app/ui/page_scroll.h"
 #include "core/launch.h"
 #include "kit/app_bar.h"
 #include "kit/card.h"
