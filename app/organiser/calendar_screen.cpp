@@ -6,9 +6,11 @@
 #include "app/organiser/calendar_parts.h"
 #include "app/organiser/calendar_rules.h"
 #include "app/organiser/day_watch.h"
+#include "app/organiser/organiser_log.h"
 #include "app/organiser/organiser_style.h"
 #include "app/routes/routes.h"
 #include "core/clock.h"
+#include "core/error.h"
 #include "core/launch.h"
 #include "kit/app_bar.h"
 #include "kit/button.h"
@@ -181,7 +183,7 @@ CalendarScreen::CalendarScreen(QWidget* parent)
     core::launch(this, [](QPointer<CalendarScreen> self) -> QCoro::Task<> {
         const std::optional<EnglishProfile> p = co_await Repo::englishProfile();
         if (self) self->setEnglish(p);
-    }(this), [](const QString&) {});
+    }(this), [](const QString& error) { qCWarning(lcOrganiser) << "the English settings were not read:" << error; });
     rebuild();
 }
 
@@ -255,6 +257,7 @@ QCoro::Task<> CalendarScreen::refresh(QPointer<CalendarScreen> self) {
         events = co_await Repo::events();
     } catch (...) {
         // A failed read shows as days without events; the next refresh reads again.
+        qCWarning(lcOrganiser) << "the events were not read:" << core::errorText(std::current_exception());
     }
     if (!self || seq != self->eventsSeq_) co_return;
     self->events_ = events;

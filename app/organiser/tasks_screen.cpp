@@ -2,6 +2,7 @@
 
 #include "app/data/repo/repo.h"
 #include "app/organiser/day_watch.h"
+#include "app/organiser/organiser_log.h"
 #include "app/organiser/organiser_style.h"
 #include "app/organiser/task_rules.h"
 #include "app/routes/routes.h"
@@ -48,11 +49,17 @@ QFont chipFont() { return kit::baseFont(s::kChipPx, 700); }
 // Writes go straight to the backend and the live list brings their effect; a swiped card waits out of sight for
 // it. When a write fails nothing is said and the card comes back as it was.
 void setDone(kit::SwipeRow* row, const QString& id, bool done) {
-    core::launch(row, Repo::setTaskDone(id, done), [row](const QString&) { row->restore(); });
+    core::launch(row, Repo::setTaskDone(id, done), [row](const QString& error) {
+        qCWarning(lcOrganiser) << "the task was not marked:" << error;
+        row->restore();
+    });
 }
 
 void remove(kit::SwipeRow* row, const QString& id) {
-    core::launch(row, Repo::deleteTask(id), [row](const QString&) { row->restore(); });
+    core::launch(row, Repo::deleteTask(id), [row](const QString& error) {
+        qCWarning(lcOrganiser) << "the task was not deleted:" << error;
+        row->restore();
+    });
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "app/data/repo/repo.h"
 #include "app/result/image_loader.h"
 #include "app/result/photo_viewer.h"
+#include "app/result/result_log.h"
 #include "app/routes/routes.h"
 #include "core/clock.h"
 #include "core/launch.h"
@@ -276,7 +277,10 @@ void FigureCard::onAddress(const std::optional<QString>& url) {
         return;
     }
     image_->setState(FigureImage::State::Loading);
-    core::launch(this, loadImage(*url), [this](const QString&) { image_->setState(FigureImage::State::Broken); });
+    core::launch(this, loadImage(*url), [this](const QString& error) {
+        qCWarning(lcReady) << "a board photo did not load:" << error;
+        image_->setState(FigureImage::State::Broken);
+    });
 }
 
 QCoro::Task<> FigureCard::loadImage(QString url) {

@@ -1,6 +1,7 @@
 #include "app/result/photo_viewer.h"
 
 #include "app/result/image_loader.h"
+#include "app/result/result_log.h"
 #include "core/launch.h"
 #include "kit/button.h"
 #include "kit/icon.h"
@@ -168,7 +169,8 @@ PhotoViewer::PhotoViewer(QString key, QString url, QString caption, QWidget* par
         view_->setImage(*hit);
         return;
     }
-    core::launch(this, load(), [this](const QString&) {
+    core::launch(this, load(), [this](const QString& error) {
+        qCWarning(lcReady) << "the photo did not load:" << error;
         ring_->hide();
         broken_->show();
     });

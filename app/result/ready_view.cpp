@@ -8,6 +8,7 @@
 #include "app/result/ready_speakers.h"
 #include "app/result/ready_style.h"
 #include "app/result/result_actions.h"
+#include "app/result/result_log.h"
 #include "app/result/result_tabs.h"
 #include "app/routes/routes.h"
 #include "app/ui/desk.h"
@@ -23,16 +24,12 @@
 #include "kit/text.h"
 
 #include <QCoreApplication>
-#include <QLoggingCategory>
 #include <QPointer>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace app {
-
-// Silent unless switched on with QT_LOGGING_RULES: the application writes no log of its own.
-Q_LOGGING_CATEGORY(lcReady, "kelvora.result", QtCriticalMsg)
 
 using namespace ready_style;
 

@@ -5,6 +5,7 @@
 #include "app/data/repo/repo.h"
 #include "app/result/pdf_plan.h"
 #include "app/result/ready_view.h"
+#include "app/result/result_log.h"
 #include "app/ui/folder_sheet.h"
 #include "app/ui/mode_sheet.h"
 #include "core/config.h"
@@ -22,16 +23,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLoggingCategory>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <memory>
 
 namespace app {
-
-// Silent unless switched on with QT_LOGGING_RULES: the application writes no log of its own.
-Q_LOGGING_CATEGORY(lcActions, "kelvora.result.actions", QtCriticalMsg)
 
 namespace {
 
