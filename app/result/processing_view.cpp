@@ -4,6 +4,7 @@
 #include "app/data/storage/local_files.h"
 #include "app/ui/desk.h"
 #include "app/ui/orvi_orb.h"
+#include "app/ui/page_scroll.h"
 #include "app/ui/recording_tile.h"
 #include "core/launch.h"
 #include "kit/button.h"
@@ -15,7 +16,6 @@
 
 #include <QHBoxLayout>
 #include <QPointer>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace app {
@@ -154,15 +154,6 @@ ProcessingView::ProcessingView(Recording recording, QWidget* parent) : QWidget(p
     setObjectName(QStringLiteral("processingView"));
     // The desktop panel talks about the recording being processed, as about a ready one.
     shown_ = new DeskShown(this, recording_);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("processingScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    outer->addWidget(scroll);
-
     auto* content = new QWidget;
     auto* centring = new QHBoxLayout(content);
     centring->setContentsMargins(m::pagePadding, m::spacing, m::pagePadding, m::pagePadding);
@@ -179,7 +170,9 @@ ProcessingView::ProcessingView(Recording recording, QWidget* parent) : QWidget(p
     buildError(column);
     buildProgress(column);
     column->addStretch(1);
-    scroll->setWidget(content);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(pageScroll(QStringLiteral("processingScroll"), content));
 
     Uploader::state().subscribe(this, [this](const UploadStates&) {
         // Other recordings' uploads leave the view as it is.
