@@ -277,17 +277,17 @@ void FigureCard::onAddress(const std::optional<QString>& url) {
         return;
     }
     image_->setState(FigureImage::State::Loading);
-    core::launch(this, loadImage(*url), [this](const QString& error) {
+    core::launch(this, loadImage(this, *url), [this](const QString& error) {
         qCWarning(lcReady) << "a board photo did not load:" << error;
         image_->setState(FigureImage::State::Broken);
     });
 }
 
-QCoro::Task<> FigureCard::loadImage(QString url) {
-    QPointer<FigureCard> self(this);
-    const QImage img = co_await ImageLoader::load(key_, QUrl(url), cardFit());
+QCoro::Task<> FigureCard::loadImage(QPointer<FigureCard> self, QString url) {
     if (!self) co_return;
-    image_->setImage(img);
+    const QImage img = co_await ImageLoader::load(self->key_, QUrl(url), self->cardFit());
+    if (!self) co_return;
+    self->image_->setImage(img);
 }
 
 ImageLoader::Fit FigureCard::cardFit() const {

@@ -14,7 +14,6 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPointer>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -169,19 +168,19 @@ PhotoViewer::PhotoViewer(QString key, QString url, QString caption, QWidget* par
         view_->setImage(*hit);
         return;
     }
-    core::launch(this, load(), [this](const QString& error) {
+    core::launch(this, load(this), [this](const QString& error) {
         qCWarning(lcReady) << "the photo did not load:" << error;
         ring_->hide();
         broken_->show();
     });
 }
 
-QCoro::Task<> PhotoViewer::load() {
-    QPointer<PhotoViewer> self(this);
-    const QImage img = co_await ImageLoader::load(key_, QUrl(url_), screenFit());
+QCoro::Task<> PhotoViewer::load(QPointer<PhotoViewer> self) {
     if (!self) co_return;
-    ring_->hide();
-    view_->setImage(img);
+    const QImage img = co_await ImageLoader::load(self->key_, QUrl(self->url_), self->screenFit());
+    if (!self) co_return;
+    self->ring_->hide();
+    self->view_->setImage(img);
 }
 
 ImageLoader::Fit PhotoViewer::screenFit() const {

@@ -292,16 +292,18 @@ void ProcessingView::refresh() {
 
 void ProcessingView::retryClicked() { core::launch(this, _retry(), {}); }
 
-QCoro::Task<> ProcessingView::_retry() {
-    QPointer<ProcessingView> self(this);
-    const Recording r = recording_;
+QCoro::Task<> ProcessingView::_retry() { return sendAgain(this); }
+
+QCoro::Task<> ProcessingView::sendAgain(QPointer<ProcessingView> self) {
+    if (!self) co_return;
+    const Recording r = self->recording_;
     if (!LocalFiles::exists(r.localAudio)) {
-        kit::showSnack(this, kit::SnackArgs{.text = QStringLiteral("Файл записи не найден на устройстве"),
+        kit::showSnack(self, kit::SnackArgs{.text = QStringLiteral("Файл записи не найден на устройстве"),
                                             .durationMs = kMissingFileMs});
         co_return;
     }
-    retrying_ = true;
-    refresh();
+    self->retrying_ = true;
+    self->refresh();
     co_await Repo::uploadAndQueue(r.id, *r.localAudio);
     if (!self) co_return;
     self->retrying_ = false;

@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QMetaObject>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <optional>
@@ -91,6 +92,7 @@ public:
     [[nodiscard]] kit::Button* errorRetryButton() const { return errorRetry_; }
 
 private:
+    static QCoro::Task<> sendAgain(QPointer<ProcessingView> self);
     void refresh();
     void retryClicked();
     void buildProgress(QVBoxLayout* column);
