@@ -155,11 +155,11 @@ CalendarScreen::CalendarScreen(QWidget* parent)
     flow->addWidget(refresh);
     outer->addWidget(header);
 
-    connect(back, &QAbstractButton::clicked, this, [this] { _shift(-1); });
-    connect(forward, &QAbstractButton::clicked, this, [this] { _shift(+1); });
-    connect(todayButton, &QAbstractButton::clicked, this, [this] { _today(); });
-    connect(modeBar_, &kit::OptionRow::currentChanged, this, [this](int i) { _setWeekMode(i == 1); });
-    connect(subscribe_, &QAbstractButton::clicked, this, [this] { _subscribe(); });
+    connect(back, &QAbstractButton::clicked, this, [this] { shift(-1); });
+    connect(forward, &QAbstractButton::clicked, this, [this] { shift(+1); });
+    connect(todayButton, &QAbstractButton::clicked, this, [this] { showToday(); });
+    connect(modeBar_, &kit::OptionRow::currentChanged, this, [this](int i) { setWeekMode(i == 1); });
+    connect(subscribe_, &QAbstractButton::clicked, this, [this] { subscribe(); });
     connect(refresh, &QAbstractButton::clicked, this, [this] { core::launch(this, scroll_->refresh(), {}); });
 
     column_->setContentsMargins(0, 0, 0, 0);
@@ -173,9 +173,7 @@ CalendarScreen::CalendarScreen(QWidget* parent)
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->viewport()->setAutoFillBackground(false);
     scroll_->setWidget(content);
-    scroll_->setOnRefresh([self = QPointer<CalendarScreen>(this)]() -> QCoro::Task<> {
-        if (self) co_await self->_refresh();
-    });
+    scroll_->setOnRefresh([this] { return readEvents(this); });
     box->addWidget(scroll_, 1);
 
     // The settings are read once; the wizard publishes what it saves, so lesson days edited there show at once.
@@ -208,7 +206,7 @@ void CalendarScreen::showEvent(QShowEvent* e) {
         tasks_ = all;
         rebuild();
     });
-    core::launch(this, _refresh(), {});
+    core::launch(this, refresh(), {});
 }
 
 void CalendarScreen::setEnglish(const std::optional<EnglishProfile>& english) {
@@ -218,7 +216,7 @@ void CalendarScreen::setEnglish(const std::optional<EnglishProfile>& english) {
 
 // ---- the header's actions ----
 
-void CalendarScreen::_shift(int direction) {
+void CalendarScreen::shift(int direction) {
     if (weekMode_) {
         selected_ = selected_.addDays(7 * direction);
         month_ = cal::firstOfMonth(selected_);
@@ -228,26 +226,26 @@ void CalendarScreen::_shift(int direction) {
     rebuild();
 }
 
-void CalendarScreen::_today() {
+void CalendarScreen::showToday() {
     selected_ = today();
     month_ = cal::firstOfMonth(selected_);
     rebuild();
 }
 
-void CalendarScreen::_setWeekMode(bool week) {
+void CalendarScreen::setWeekMode(bool week) {
     weekMode_ = week;
     if (!week) month_ = cal::firstOfMonth(selected_);
     rebuild();
 }
 
-void CalendarScreen::_select(const QDate& day) {
+void CalendarScreen::select(const QDate& day) {
     selected_ = day;
     rebuild();
 }
 
-QCoro::Task<> CalendarScreen::_refresh() { return refresh(this); }
+QCoro::Task<> CalendarScreen::refresh() { return readEvents(this); }
 
-QCoro::Task<> CalendarScreen::refresh(QPointer<CalendarScreen> self) {
+QCoro::Task<> CalendarScreen::readEvents(QPointer<CalendarScreen> self) {
     if (!self) co_return;
     const int seq = ++self->eventsSeq_;
     self->events_.reset();
@@ -264,16 +262,16 @@ QCoro::Task<> CalendarScreen::refresh(QPointer<CalendarScreen> self) {
     self->rebuild();
 }
 
-void CalendarScreen::_subscribe() {
+void CalendarScreen::subscribe() {
     if (subscribing_) return;
     subscribing_ = true;
-    core::launch(this, subscribe(this), [this](const QString& error) {
+    core::launch(this, fetchLink(this), [this](const QString& error) {
         subscribing_ = false;
         kit::showSnack(this, QStringLiteral("Не удалось получить ссылку: ") + error);
     });
 }
 
-QCoro::Task<> CalendarScreen::subscribe(QPointer<CalendarScreen> self) {
+QCoro::Task<> CalendarScreen::fetchLink(QPointer<CalendarScreen> self) {
     const QString url = co_await Api::calendarLink(false);
     if (!self) co_return;
     self->subscribing_ = false;
@@ -281,10 +279,10 @@ QCoro::Task<> CalendarScreen::subscribe(QPointer<CalendarScreen> self) {
     dialog->open();
 }
 
-void CalendarScreen::_open(const QString& recordingId) {
+void CalendarScreen::openRecording(const QString& recordingId) {
     kit::Page* page = openedPage(this, [&] { routes::openRecording(this, recordingId); });
     // The recording may have been changed or deleted meanwhile: its events are read again.
-    if (page) connect(page, &kit::Page::closed, this, [this](const QVariant&) { core::launch(this, _refresh(), {}); });
+    if (page) connect(page, &kit::Page::closed, this, [this](const QVariant&) { core::launch(this, refresh(), {}); });
 }
 
 // ---- the view ----
@@ -341,7 +339,7 @@ QWidget* CalendarScreen::monthGrid(const QDate& today) {
             const DayCell::Marks marks{cal::lessonOn(english_, day, today), !cal::eventsOn(events, day).isEmpty(),
                                        cal::openTaskOn(tasks, day)};
             auto* cell = new DayCell(day, marks, day == selected_, day == today);
-            connect(cell, &DayCell::chosen, this, [this](const QDate& d) { _select(d); });
+            connect(cell, &DayCell::chosen, this, [this](const QDate& d) { select(d); });
             grid->addWidget(cell, r + 1, c);
         }
     column->addLayout(grid);
@@ -425,13 +423,13 @@ QWidget* CalendarScreen::dayItems(const QDate& day, const QDate& today, bool com
         auto* card = new DayCard(DayCard::Kind::Event, lead, kit::color(kit::Role::AccentText), e.title,
                                  e.recordingTitle.value_or(QString()), true);
         card->setObjectName(QStringLiteral("event"));
-        connect(card, &kit::Card::clicked, this, [this, id = e.recordingId] { _open(id); });
+        connect(card, &kit::Card::clicked, this, [this, id = e.recordingId] { openRecording(id); });
         column->addWidget(card);
     }
     for (const TaskItem& t : tasks) {
         auto* card = new DayCard(t, t.recordingId.has_value());
         if (t.recordingId)
-            connect(card, &kit::Card::clicked, this, [this, id = *t.recordingId] { _open(id); });
+            connect(card, &kit::Card::clicked, this, [this, id = *t.recordingId] { openRecording(id); });
         // A failed write says nothing: the box keeps showing what the task list holds.
         connect(card->check(), &DayCheck::wanted, this,
                 [id = t.id](bool done) { core::launch(Repo::setTaskDone(id, done)); });

@@ -214,7 +214,7 @@ TasksScreen::TasksScreen(QWidget* parent)
     addButton_->setKind(kit::IconButton::Kind::Tonal);
     header->addWidget(addButton_, 0, Qt::AlignVCenter);
     box->addLayout(header);
-    connect(addButton_, &QAbstractButton::clicked, this, [this] { _add(); });
+    connect(addButton_, &QAbstractButton::clicked, this, [this] { add(); });
 
     filterBar_->setObjectName(QStringLiteral("tasksFilter"));
     auto* bar = new QHBoxLayout;
@@ -245,7 +245,7 @@ TasksScreen::TasksScreen(QWidget* parent)
     column->addStretch(1);
     box->addWidget(pageScroll(QStringLiteral("tasksScroll"), content), 1);
 
-    stream_ = Repo::tasks(this, [this](const QList<TaskItem>& all) { _show(all); });
+    stream_ = Repo::tasks(this, [this](const QList<TaskItem>& all) { showTasks(all); });
 }
 
 void TasksScreen::setFilter(const QString& filter) {
@@ -256,12 +256,12 @@ void TasksScreen::setFilter(const QString& filter) {
     rebuild();
 }
 
-void TasksScreen::_show(const QList<TaskItem>& tasks) {
+void TasksScreen::showTasks(const QList<TaskItem>& tasks) {
     tasks_ = tasks;
     rebuild();
 }
 
-void TasksScreen::_add() {
+void TasksScreen::add() {
     core::launch(this, askAndAddTask(this), [this](const QString& error) {
         kit::showSnack(this, QStringLiteral("Не удалось сохранить: ") + error);
     });

@@ -290,9 +290,9 @@ void ProcessingView::refresh() {
     queued_->setVisible(status == kQueued);
 }
 
-void ProcessingView::retryClicked() { core::launch(this, _retry(), {}); }
+void ProcessingView::retryClicked() { core::launch(this, retry(), {}); }
 
-QCoro::Task<> ProcessingView::_retry() { return sendAgain(this); }
+QCoro::Task<> ProcessingView::retry() { return sendAgain(this); }
 
 QCoro::Task<> ProcessingView::sendAgain(QPointer<ProcessingView> self) {
     if (!self) co_return;

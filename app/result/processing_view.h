@@ -77,7 +77,7 @@ public:
     void setRecording(const Recording& recording);
 
     // Sends the local audio file again, or says that it is not on this device.
-    QCoro::Task<> _retry();
+    QCoro::Task<> retry();
 
     // What is shown (tests).
     [[nodiscard]] QList<StepCard*> stepCards() const { return steps_; }

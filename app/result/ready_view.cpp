@@ -163,13 +163,13 @@ struct ReadyView::Impl {
             if (self) core::launch(self, showMoveSheet(self.data(), self->d->recording), {});
         };
         h.pdf = [self] {
-            if (self) self->_pdf();
+            if (self) self->pdf();
         };
         h.share = [self] {
-            if (self) core::launch(self, result_actions::shareText(self.data(), self->_summaryText(), self->d->recording.title), {});
+            if (self) core::launch(self, result_actions::shareText(self.data(), self->summaryText(), self->d->recording.title), {});
         };
         h.addPhotos = [self] {
-            if (self) self->_addPhotos();
+            if (self) self->addPhotos();
         };
         h.acceptSuggestion = [self](const Folder& f) {
             if (self) core::launch(self, acceptSuggestion(self, self->d->recording.id, f), {});

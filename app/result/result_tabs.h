@@ -64,7 +64,7 @@ public:
     ~TasksTab() override;
     // Shows this recording's tasks out of the user's whole list, as each list of the live stream arrives; the
     // screenshot tool calls it with fixture tasks.
-    void _show(const QList<TaskItem>& all);
+    void showTasks(const QList<TaskItem>& all);
 
 private:
     struct Impl;

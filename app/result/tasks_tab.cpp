@@ -80,13 +80,13 @@ TasksTab::TasksTab(QString recordingId, QWidget* parent) : QWidget(parent), d(ne
     });
 
     // Until the first list arrives the recording counts as having no tasks.
-    _show({});
-    Repo::tasks(this, [this](const QList<TaskItem>& all) { _show(all); });
+    showTasks({});
+    Repo::tasks(this, [this](const QList<TaskItem>& all) { showTasks(all); });
 }
 
 TasksTab::~TasksTab() { delete d; }
 
-void TasksTab::_show(const QList<TaskItem>& all) {
+void TasksTab::showTasks(const QList<TaskItem>& all) {
     kit::clearLayout(d->cards);
     int shown = 0;
     for (const TaskItem& t : all) {

@@ -201,18 +201,18 @@ private slots:
     void chunks() {
         QFETCH(QString, text);
         QFETCH(QStringList, expected);
-        QCOMPARE(PdfExport::_chunks(text), expected);
+        QCOMPARE(app::pdf::chunks(text), expected);
     }
 
     void longSentenceIsCutBetweenWords() {
         const QString s = sentence(900);
-        const QStringList parts = PdfExport::_chunks(s);
+        const QStringList parts = app::pdf::chunks(s);
         QCOMPARE(parts.size(), 2);
         QVERIFY(parts[0].size() <= 700);
         QVERIFY(parts[0].endsWith(QStringLiteral("слово")));
         QCOMPARE(parts.join(QLatin1Char(' ')), s);
         // Its words join the sentence before it while they fit.
-        const QStringList withLead = PdfExport::_chunks(QStringLiteral("Вступление. ") + s);
+        const QStringList withLead = app::pdf::chunks(QStringLiteral("Вступление. ") + s);
         QCOMPARE(withLead.size(), 2);
         QVERIFY(withLead[0].startsWith(QStringLiteral("Вступление. Слово слово")));
         QVERIFY(withLead[0].size() <= 700 && withLead[1].size() <= 700);
