@@ -102,23 +102,23 @@ void DayCheck::paintEvent(QPaintEvent*) {
 
 // ---- DayCard ----
 
-DayCard::DayCard(Kind kind, bool tappable, QWidget* parent)
-    : kit::Card(parent, kit::Card::Kind::Outlined, s::kCalCardRadius), kind_(kind), tappable_(tappable) {
+DayCard::DayCard(Kind kind, Tap tap, QWidget* parent)
+    : kit::Card(parent, kit::Card::Kind::Outlined, s::kCalCardRadius), kind_(kind), tappable_(tap == Tap::Opens) {
     setContentsMargins(s::kCalCardPaddingH, s::kCalCardPaddingV, s::kCalCardPaddingH, s::kCalCardPaddingV);
-    setClickable(tappable);
+    setClickable(tappable_);
 }
 
 DayCard::DayCard(Kind kind, const QString& lead, const QColor& leadInk, const QString& title, const QString& subtitle,
-                 bool tappable, QWidget* parent)
-    : DayCard(kind, tappable, parent) {
+                 Tap tap, QWidget* parent)
+    : DayCard(kind, tap, parent) {
     lead_ = lead;
     auto* label = new kit::TextLabel(lead, kit::text(s::kCalLeadPx, 800, leadInk, 1.25));
     label->setObjectName(QStringLiteral("lead"));
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    fill(label, title, subtitle, false);
+    fill(label, title, subtitle);
 }
 
-DayCard::DayCard(const TaskItem& task, bool tappable, QWidget* parent) : DayCard(Kind::Task, tappable, parent) {
+DayCard::DayCard(const TaskItem& task, Tap tap, QWidget* parent) : DayCard(Kind::Task, tap, parent) {
     task_ = task;
     setObjectName(QStringLiteral("task:") + task.id);
     check_ = new DayCheck(task.done);

@@ -347,7 +347,7 @@ QWidget* CalendarScreen::monthGrid(const QDate& today) {
     auto* title = new kit::TextLabel(cal::dayTitle(selected_), kit::display(s::kCalDayTitlePx));
     title->setObjectName(kDayTitleName);
     column->addWidget(title);
-    column->addWidget(dayItems(selected_, today, false));
+    column->addWidget(dayItems(selected_, today, DayList::Full));
     return body;
 }
 
@@ -386,12 +386,12 @@ QWidget* CalendarScreen::weekView(const QDate& today) {
                                                                        day == today ? kit::Role::AccentText : kit::Role::Text));
         title->setObjectName(kDayTitleName);
         column->addWidget(title);
-        column->addWidget(dayItems(day, today, true));
+        column->addWidget(dayItems(day, today, DayList::Compact));
     }
     return body;
 }
 
-QWidget* CalendarScreen::dayItems(const QDate& day, const QDate& today, bool compact) {
+QWidget* CalendarScreen::dayItems(const QDate& day, const QDate& today, DayList shown) {
     auto* list = new QWidget;
     list->setObjectName(dayListName(day));
     auto* column = new QVBoxLayout(list);
@@ -402,8 +402,9 @@ QWidget* CalendarScreen::dayItems(const QDate& day, const QDate& today, bool com
     const QList<EventItem> events = cal::eventsOn(events_.value_or(QList<EventItem>{}), day);
     const QList<TaskItem> tasks = cal::tasksOn(tasks_.value_or(QList<TaskItem>{}), day);
     if (!lesson && events.isEmpty() && tasks.isEmpty()) {
-        auto* empty = new kit::TextLabel(compact ? QStringLiteral("—") : QStringLiteral("На этот день ничего нет"),
-                                         kit::text(s::kCalEmptyPx, 500, kit::Role::Muted));
+        auto* empty = new kit::TextLabel(
+            shown == DayList::Compact ? QStringLiteral("—") : QStringLiteral("На этот день ничего нет"),
+            kit::text(s::kCalEmptyPx, 500, kit::Role::Muted));
         empty->setObjectName(kEmptyName);
         column->addWidget(empty);
         return list;
@@ -413,7 +414,7 @@ QWidget* CalendarScreen::dayItems(const QDate& day, const QDate& today, bool com
         const QString time = english_->time.value_or(QStringLiteral("—"));
         auto* card = new DayCard(DayCard::Kind::Lesson, time, QColor::fromRgba(s::kLessonGreen),
                                  QStringLiteral("Занятие с Орви · English"),
-                                 QString::number(english_->minutes) + QStringLiteral(" мин"), true);
+                                 QString::number(english_->minutes) + QStringLiteral(" мин"), DayCard::Tap::Opens);
         card->setObjectName(QStringLiteral("lesson"));
         connect(card, &kit::Card::clicked, this, [this] { routes::openEnglish(this); });
         column->addWidget(card);
@@ -421,13 +422,13 @@ QWidget* CalendarScreen::dayItems(const QDate& day, const QDate& today, bool com
     for (const EventItem& e : events) {
         const QString lead = e.time ? *e.time : QStringLiteral("весь\nдень");
         auto* card = new DayCard(DayCard::Kind::Event, lead, kit::color(kit::Role::AccentText), e.title,
-                                 e.recordingTitle.value_or(QString()), true);
+                                 e.recordingTitle.value_or(QString()), DayCard::Tap::Opens);
         card->setObjectName(QStringLiteral("event"));
         connect(card, &kit::Card::clicked, this, [this, id = e.recordingId] { openRecording(id); });
         column->addWidget(card);
     }
     for (const TaskItem& t : tasks) {
-        auto* card = new DayCard(t, t.recordingId.has_value());
+        auto* card = new DayCard(t, t.recordingId ? DayCard::Tap::Opens : DayCard::Tap::Inert);
         if (t.recordingId)
             connect(card, &kit::Card::clicked, this, [this, id = *t.recordingId] { openRecording(id); });
         // A failed write says nothing: the box keeps showing what the task list holds.

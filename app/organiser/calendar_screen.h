@@ -75,6 +75,9 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
+    // A day's entries in full (under the month) or compact (a day of the week view: "—" when it has none).
+    enum class DayList { Full, Compact };
+
     static QCoro::Task<> readEvents(QPointer<CalendarScreen> self);
     static QCoro::Task<> fetchLink(QPointer<CalendarScreen> self);
     void setEnglish(const std::optional<EnglishProfile>& english);
@@ -82,7 +85,7 @@ private:
     QWidget* monthGrid(const QDate& today);
     QWidget* legendRow();
     QWidget* weekView(const QDate& today);
-    QWidget* dayItems(const QDate& day, const QDate& today, bool compact);
+    QWidget* dayItems(const QDate& day, const QDate& today, DayList shown);
     [[nodiscard]] QDate today() const;
 
     QDate month_;

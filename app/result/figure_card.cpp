@@ -295,7 +295,7 @@ ImageLoader::Fit FigureCard::cardFit() const {
     // as wide as the widest layout shows it.
     const double dpr = devicePixelRatioF();
     const int width = std::max(image_->width(), kCardDecodeWidth);
-    return {QSize(qCeil(width * dpr), qCeil(FigureImage::kShownHeight * dpr)), true};
+    return {.box = QSize(qCeil(width * dpr), qCeil(FigureImage::kShownHeight * dpr)), .cover = true};
 }
 
 bool FigureCard::openViewer() {

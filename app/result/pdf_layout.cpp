@@ -312,7 +312,8 @@ public:
         title();
         QSet<QString> fetched;
         for (auto it = c_.pictures.cbegin(); it != c_.pictures.cend(); ++it) fetched.insert(it.key());
-        for (const auto& b : pdf::plan(c_.summary, c_.tpl, !c_.segments.isEmpty(), fetched)) {
+        const auto segments = c_.segments.isEmpty() ? pdf::Transcript::Absent : pdf::Transcript::Present;
+        for (const auto& b : pdf::plan(c_.summary, c_.tpl, segments, fetched)) {
             if (cancelled()) return false;
             block(b);
         }

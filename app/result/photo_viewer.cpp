@@ -187,7 +187,7 @@ ImageLoader::Fit PhotoViewer::screenFit() const {
     // The screen's own pixels: the viewer fills the window at most, and zooming in shows no more than the screen.
     const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
     if (!s) return {};
-    return {(QSizeF(s->size()) * s->devicePixelRatio()).toSize(), false};
+    return {.box = (QSizeF(s->size()) * s->devicePixelRatio()).toSize(), .cover = false};
 }
 
 void PhotoViewer::paintEvent(QPaintEvent*) {

@@ -135,9 +135,12 @@ struct ReadyView::Impl {
         tabs->setHeader(header);
         transcript = nullptr;
         // Each tab is made when it is first opened, from what the view holds then: the open pays for one tab.
-        tabs->addTab(QStringLiteral("Итог"), [this] { return new SummaryTab(summary, recording.title, seek, nullptr, true); });
+        tabs->addTab(QStringLiteral("Итог"), [this] {
+            return new SummaryTab(summary, recording.title, seek, nullptr, SummaryTab::Build::Staged);
+        });
         tabs->addTab(QStringLiteral("Текст"), [this] {
-            transcript = new TranscriptTab(recording, segments, seek, nullptr, transcriptComplete);
+            const auto pages = transcriptComplete ? TranscriptTab::Pages::All : TranscriptTab::Pages::MoreToCome;
+            transcript = new TranscriptTab(recording, segments, seek, nullptr, pages);
             return transcript;
         });
         tabs->addTab(QStringLiteral("Задачи"), [this] { return new TasksTab(recording.id); });

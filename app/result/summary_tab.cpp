@@ -461,11 +461,11 @@ void SummaryTab::Impl::buildLater() {
     if (!rest.empty()) later->start(0);
 }
 
-SummaryTab::SummaryTab(std::optional<Summary> summary, QString title, SeekFn onSeek, QWidget* parent, bool staged)
+SummaryTab::SummaryTab(std::optional<Summary> summary, QString title, SeekFn onSeek, QWidget* parent, Build build)
     : QWidget(parent), d(new Impl{this, std::move(summary), std::move(title), std::move(onSeek)}) {
     setObjectName(QStringLiteral("summaryTab"));
     // The column's layout gives the tab its height for a width (every piece wraps), which QWidget reports.
-    d->build(staged);
+    d->build(build == Build::Staged);
 }
 
 bool SummaryTab::complete() const { return d->rest.empty(); }
