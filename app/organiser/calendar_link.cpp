@@ -74,7 +74,7 @@ private:
 kit::Button* action(const QString& label, kit::Button::Kind kind, const QString& name) {
     auto* b = new kit::Button(label, kind);
     b->setObjectName(name);
-    b->setHeight(m::buttonHeightSmall + 4);
+    b->setHeight(s::kCalLinkActionHeight);
     b->setLabelFont(s::kCalLinkActionPx, m::buttonLabelWeight);
     return b;
 }
@@ -100,8 +100,7 @@ CalendarLinkDialog::CalendarLinkDialog(QWidget* anchor, QString url)
 
     auto* box = new kit::Card(nullptr, kit::Card::Kind::Outlined, s::kCalLinkBoxRadius);
     box->setObjectName(QStringLiteral("linkBox"));
-    box->setContentsMargins(s::kCalLinkBoxPadding, s::kCalLinkBoxPadding - 2, s::kCalLinkBoxPadding,
-                            s::kCalLinkBoxPadding - 2);
+    box->setContentsMargins(s::kCalLinkBoxPadding, s::kCalLinkBoxPaddingV, s::kCalLinkBoxPadding, s::kCalLinkBoxPaddingV);
     auto* boxLayout = new QVBoxLayout(box);
     boxLayout->setContentsMargins(0, 0, 0, 0);
     link_->setObjectName(QStringLiteral("linkText"));

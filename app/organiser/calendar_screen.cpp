@@ -45,7 +45,7 @@ QString dayListName(const QDate& day) { return kDayListPrefix + day.toString(Qt:
 class LegendDot : public QWidget {
 public:
     explicit LegendDot(kit::Ink ink, QWidget* parent = nullptr) : QWidget(parent), ink_(std::move(ink)) {
-        setFixedSize(s::kCalDotPx + 2, s::kCalDotPx + 2);
+        setFixedSize(s::kCalLegendDotBox, s::kCalLegendDotBox);
         kit::styleRevision().subscribe(this, [this](int) { update(); });
     }
 
@@ -55,7 +55,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(ink_.resolve());
-        p.drawEllipse(QRectF(1, 1, s::kCalDotPx, s::kCalDotPx));
+        p.drawEllipse(QRectF(s::kCalLegendDotInset, s::kCalLegendDotInset, s::kCalDotPx, s::kCalDotPx));
     }
 
 private:
@@ -65,7 +65,7 @@ private:
 kit::Button* headerButton(const QString& label, kit::Button::Kind kind) {
     auto* b = new kit::Button(label, kind);
     b->setHeight(m::buttonHeightSmall);
-    b->setLabelFont(14, 700);
+    b->setLabelFont(s::kCalHeaderButtonPx, 700);
     return b;
 }
 
@@ -318,7 +318,7 @@ QWidget* CalendarScreen::monthGrid(const QDate& today) {
     for (int c = 0; c < 7; ++c) {
         auto* label = new kit::TextLabel(kWeekdays[c], kit::text(s::kCalWeekdayPx, 700, kit::Role::Muted));
         label->setAlignment(Qt::AlignCenter);
-        label->setContentsMargins(0, 0, 0, 4);
+        label->setContentsMargins(0, 0, 0, s::kCalWeekdayBelow);
         grid->addWidget(label, 0, c);
         grid->setColumnStretch(c, 1);
     }
@@ -360,7 +360,7 @@ QWidget* CalendarScreen::legendRow() {
         auto* item = new QWidget;
         auto* row = new QHBoxLayout(item);
         row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(6);
+        row->setSpacing(s::kCalLegendDotGap);
         row->addWidget(new LegendDot(std::move(ink)), 0, Qt::AlignVCenter);
         auto* label = new kit::TextLabel(text, kit::text(s::kCalLegendPx, 600, kit::Role::Muted));
         label->setObjectName(QStringLiteral("legendLabel"));

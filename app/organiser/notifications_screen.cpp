@@ -92,7 +92,7 @@ void HourBox::showHour(int hour) {
     setCurrentIndex(index);
 }
 
-QSize HourBox::sizeHint() const { return {s::kHourBoxWidth, m::buttonHeightSmall + 4}; }
+QSize HourBox::sizeHint() const { return {s::kHourBoxWidth, s::kHourBoxHeight}; }
 
 // ---- NotificationsScreen ----
 
@@ -117,7 +117,7 @@ NotificationsScreen::NotificationsScreen(QWidget* parent) : kit::Page(QStringLit
         line->addWidget(new kit::Icon(QString::fromLatin1(r.icon), s::kRowIconPx, kit::Role::AccentText), 0,
                         Qt::AlignVCenter);
         auto* texts = new QVBoxLayout;
-        texts->setSpacing(2);
+        texts->setSpacing(s::kRowTextGap);
         texts->addWidget(new kit::TextLabel(QString::fromUtf8(r.title), kit::text(s::kRowTitlePx, 700)));
         texts->addWidget(
             new kit::TextLabel(QString::fromUtf8(r.subtitle), kit::text(s::kRowSubtitlePx, 400, kit::Role::Muted)));

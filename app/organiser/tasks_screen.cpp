@@ -120,7 +120,7 @@ TaskCard::TaskCard(TaskItem task, const QDate& today, QWidget* parent)
     auto* row = new QHBoxLayout(this);
     setContentsMargins(s::kCardPadding, s::kCardPadding, s::kCardPadding, s::kCardPadding);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(m::spacing + 4);
+    row->setSpacing(s::kTaskRowGap);
 
     toggle_ = new DoneToggle(task_.done, this);
     toggle_->setObjectName(QStringLiteral("toggle"));
@@ -199,7 +199,7 @@ TasksScreen::TasksScreen(QWidget* parent)
       addButton_(new kit::IconButton(QStringLiteral("add"), QStringLiteral("Добавить задачу"))),
       waiting_(new QWidget),
       progress_(new kit::ProgressRing),
-      empty_(new kit::TextLabel({}, kit::text(m::bodyPx, 400, kit::Role::Muted, 1.4))),
+      empty_(new kit::TextLabel({}, kit::text(m::bodyPx, 400, kit::Role::Muted, s::kEmptyLineHeight))),
       list_(new QVBoxLayout),
       dayWatch_(new DayWatch(this, [this] { rebuild(); })) {
     setObjectName(QStringLiteral("tasksScreen"));
@@ -208,7 +208,7 @@ TasksScreen::TasksScreen(QWidget* parent)
     box->setSpacing(0);
 
     auto* header = new QHBoxLayout;
-    header->setContentsMargins(m::cardMarginH, s::kHeaderTop, m::cardMarginH - 4, m::spacing);
+    header->setContentsMargins(m::cardMarginH, s::kHeaderTop, s::kHeaderRight, m::spacing);
     header->addWidget(new kit::TextLabel(QStringLiteral("Задачи"), kit::display(s::kHeaderTitlePx)), 1);
     addButton_->setObjectName(QStringLiteral("addTask"));
     addButton_->setKind(kit::IconButton::Kind::Tonal);
@@ -218,7 +218,7 @@ TasksScreen::TasksScreen(QWidget* parent)
 
     filterBar_->setObjectName(QStringLiteral("tasksFilter"));
     auto* bar = new QHBoxLayout;
-    bar->setContentsMargins(m::cardMarginH, 0, m::cardMarginH, m::spacingLarge - 4);
+    bar->setContentsMargins(m::cardMarginH, 0, m::cardMarginH, s::kFilterBottom);
     bar->addWidget(filterBar_);
     box->addLayout(bar);
     connect(filterBar_, &kit::OptionRow::currentChanged, this, [this](int i) { setFilter(kFilterValues.value(i)); });
