@@ -74,7 +74,7 @@ private:
 kit::Button* action(const QString& label, kit::Button::Kind kind, const QString& name) {
     auto* b = new kit::Button(label, kind);
     b->setObjectName(name);
-    b->setHeight(m::buttonHeightSmall + 4);
+    b->setHeight(s::kCalLinkActionHeight);
     b->setLabelFont(s::kCalLinkActionPx, m::buttonLabelWeight);
     return b;
 }
@@ -100,8 +100,7 @@ CalendarLinkDialog::CalendarLinkDialog(QWidget* anchor, QString url)
 
     auto* box = new kit::Card(nullptr, kit::Card::Kind::Outlined, s::kCalLinkBoxRadius);
     box->setObjectName(QStringLiteral("linkBox"));
-    box->setContentsMargins(s::kCalLinkBoxPadding, s::kCalLinkBoxPadding - 2, s::kCalLinkBoxPadding,
-                            s::kCalLinkBoxPadding - 2);
+    box->setContentsMargins(s::kCalLinkBoxPadding, s::kCalLinkBoxPaddingV, s::kCalLinkBoxPadding, s::kCalLinkBoxPaddingV);
     auto* boxLayout = new QVBoxLayout(box);
     boxLayout->setContentsMargins(0, 0, 0, 0);
     link_->setObjectName(QStringLiteral("linkText"));
@@ -116,14 +115,14 @@ CalendarLinkDialog::CalendarLinkDialog(QWidget* anchor, QString url)
     column->addWidget(new kit::TextLabel(QStringLiteral("Ссылка личная — не пересылайте её другим."), muted(s::kCalLinkPx)));
 
     auto* service = action(QStringLiteral("Яндекс Календарь"), kit::Button::Kind::Text, QStringLiteral("linkService"));
-    auto* copy = action(QStringLiteral("Скопировать"), kit::Button::Kind::Filled, QStringLiteral("linkCopy"));
+    auto* copyButton = action(QStringLiteral("Скопировать"), kit::Button::Kind::Filled, QStringLiteral("linkCopy"));
     column->addSpacing(m::spacing / 2);
-    column->addWidget(new LinkActions({reset_, service, copy}));
+    column->addWidget(new LinkActions({reset_, service, copyButton}));
     setBody(body);
 
-    connect(reset_, &QAbstractButton::clicked, this, [this] { _reset(); });
-    connect(service, &QAbstractButton::clicked, this, [this] { _openService(); });
-    connect(copy, &QAbstractButton::clicked, this, [this] { _copy(); });
+    connect(reset_, &QAbstractButton::clicked, this, [this] { reset(); });
+    connect(service, &QAbstractButton::clicked, this, [this] { openService(); });
+    connect(copyButton, &QAbstractButton::clicked, this, [this] { copy(); });
 }
 
 QRect CalendarLinkDialog::panelRect() const {
@@ -135,16 +134,16 @@ QRect CalendarLinkDialog::panelRect() const {
     return {(width() - w) / 2, (height() - h) / 2, w, h};
 }
 
-void CalendarLinkDialog::_reset() {
+void CalendarLinkDialog::reset() {
     reset_->setBusy(true);
-    core::launch(this, reset(this, ++seq_), [this](const QString& error) {
+    core::launch(this, askNew(this, ++seq_), [this](const QString& error) {
         reset_->setBusy(false);
         // The old address may already be dead on the server: the user has to know the new one did not come.
         kit::showSnack(anchor_ ? anchor_.data() : this, kFailed + error);
     });
 }
 
-QCoro::Task<> CalendarLinkDialog::reset(QPointer<CalendarLinkDialog> self, int seq) {
+QCoro::Task<> CalendarLinkDialog::askNew(QPointer<CalendarLinkDialog> self, int seq) {
     const QString url = co_await Api::calendarLink(Api::CalendarLink::Reset);
     if (!self || seq != self->seq_) co_return;
     self->reset_->setBusy(false);
@@ -153,14 +152,14 @@ QCoro::Task<> CalendarLinkDialog::reset(QPointer<CalendarLinkDialog> self, int s
     self->relayout();
 }
 
-void CalendarLinkDialog::_copy() {
+void CalendarLinkDialog::copy() {
     QGuiApplication::clipboard()->setText(url_);
     const QPointer<QWidget> page = anchor_;
     close();
     if (page) kit::showSnack(page, QStringLiteral("Ссылка скопирована"));
 }
 
-void CalendarLinkDialog::_openService() {
+void CalendarLinkDialog::openService() {
     if (auto launcher = plugins::urlLauncher()) launcher->launch(QUrl(core::config().calendarPageUrl));
 }
 

@@ -23,16 +23,16 @@ public:
     [[nodiscard]] kit::Button* resetButton() const { return reset_; }
 
     // Asks the server for a new address and shows it; a failure keeps the old one and says so.
-    void _reset();
+    void reset();
     // Puts the address on the clipboard, closes the dialog and tells the calendar page.
-    void _copy();
-    void _openService();
+    void copy();
+    void openService();
 
 protected:
     [[nodiscard]] QRect panelRect() const override;
 
 private:
-    static QCoro::Task<> reset(QPointer<CalendarLinkDialog> self, int seq);
+    static QCoro::Task<> askNew(QPointer<CalendarLinkDialog> self, int seq);
 
     QPointer<QWidget> anchor_;
     QString url_;

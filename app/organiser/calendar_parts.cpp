@@ -102,23 +102,23 @@ void DayCheck::paintEvent(QPaintEvent*) {
 
 // ---- DayCard ----
 
-DayCard::DayCard(Kind kind, bool tappable, QWidget* parent)
-    : kit::Card(parent, kit::Card::Kind::Outlined, s::kCalCardRadius), kind_(kind), tappable_(tappable) {
+DayCard::DayCard(Kind kind, Tap tap, QWidget* parent)
+    : kit::Card(parent, kit::Card::Kind::Outlined, s::kCalCardRadius), kind_(kind), tappable_(tap == Tap::Opens) {
     setContentsMargins(s::kCalCardPaddingH, s::kCalCardPaddingV, s::kCalCardPaddingH, s::kCalCardPaddingV);
-    setClickable(tappable);
+    setClickable(tappable_);
 }
 
 DayCard::DayCard(Kind kind, const QString& lead, const QColor& leadInk, const QString& title, const QString& subtitle,
-                 bool tappable, QWidget* parent)
-    : DayCard(kind, tappable, parent) {
+                 Tap tap, QWidget* parent)
+    : DayCard(kind, tap, parent) {
     lead_ = lead;
-    auto* label = new kit::TextLabel(lead, kit::text(s::kCalLeadPx, 800, leadInk, 1.25));
+    auto* label = new kit::TextLabel(lead, kit::text(s::kCalLeadPx, 800, leadInk, s::kCalLeadLineHeight));
     label->setObjectName(QStringLiteral("lead"));
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    fill(label, title, subtitle, false);
+    fill(label, title, subtitle);
 }
 
-DayCard::DayCard(const TaskItem& task, bool tappable, QWidget* parent) : DayCard(Kind::Task, tappable, parent) {
+DayCard::DayCard(const TaskItem& task, Tap tap, QWidget* parent) : DayCard(Kind::Task, tap, parent) {
     task_ = task;
     setObjectName(QStringLiteral("task:") + task.id);
     check_ = new DayCheck(task.done);
@@ -139,10 +139,11 @@ void DayCard::fill(QWidget* leading, const QString& title, const QString& subtit
 
     auto* column = new QVBoxLayout;
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(2);
+    column->setSpacing(s::kCalCardTextGap);
     // Titles are data (an event the server found, a task's text): plain text, at most two lines.
-    title_ = new kit::TextLabel(title, kit::text(s::kCalCardTitlePx, 700, done ? kit::Role::Muted : kit::Role::Text, 1.3),
-                                this);
+    title_ = new kit::TextLabel(
+        title, kit::text(s::kCalCardTitlePx, 700, done ? kit::Role::Muted : kit::Role::Text, s::kCalCardTitleLineHeight),
+        this);
     title_->setObjectName(QStringLiteral("title"));
     title_->setMaxLines(2);
     title_->setStrikeOut(done);

@@ -67,11 +67,13 @@ class DayCard : public kit::Card {
     Q_OBJECT
 public:
     enum class Kind { Lesson, Event, Task };
+    // Whether a tap on the card opens something (and so it shows the chevron).
+    enum class Tap { Opens, Inert };
     // Lead text in its colour (lessons and events).
     DayCard(Kind kind, const QString& lead, const QColor& leadInk, const QString& title, const QString& subtitle,
-            bool tappable, QWidget* parent = nullptr);
+            Tap tap, QWidget* parent = nullptr);
     // A task, with its check box.
-    DayCard(const TaskItem& task, bool tappable, QWidget* parent = nullptr);
+    DayCard(const TaskItem& task, Tap tap, QWidget* parent = nullptr);
 
     [[nodiscard]] Kind kind() const { return kind_; }
     [[nodiscard]] QString lead() const { return lead_; }
@@ -84,8 +86,9 @@ public:
     [[nodiscard]] const std::optional<TaskItem>& task() const { return task_; }
 
 private:
-    DayCard(Kind kind, bool tappable, QWidget* parent);
-    void fill(QWidget* leading, const QString& title, const QString& subtitle, bool done);
+    DayCard(Kind kind, Tap tap, QWidget* parent);
+    // done: a done task's title is muted and struck through.
+    void fill(QWidget* leading, const QString& title, const QString& subtitle, bool done = false);
 
     Kind kind_;
     bool tappable_;

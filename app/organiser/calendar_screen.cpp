@@ -6,9 +6,11 @@
 #include "app/organiser/calendar_parts.h"
 #include "app/organiser/calendar_rules.h"
 #include "app/organiser/day_watch.h"
+#include "app/organiser/organiser_log.h"
 #include "app/organiser/organiser_style.h"
 #include "app/routes/routes.h"
 #include "core/clock.h"
+#include "core/error.h"
 #include "core/launch.h"
 #include "kit/app_bar.h"
 #include "kit/button.h"
@@ -43,7 +45,7 @@ QString dayListName(const QDate& day) { return kDayListPrefix + day.toString(Qt:
 class LegendDot : public QWidget {
 public:
     explicit LegendDot(kit::Ink ink, QWidget* parent = nullptr) : QWidget(parent), ink_(std::move(ink)) {
-        setFixedSize(s::kCalDotPx + 2, s::kCalDotPx + 2);
+        setFixedSize(s::kCalLegendDotBox, s::kCalLegendDotBox);
         kit::styleRevision().subscribe(this, [this](int) { update(); });
     }
 
@@ -53,7 +55,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(ink_.resolve());
-        p.drawEllipse(QRectF(1, 1, s::kCalDotPx, s::kCalDotPx));
+        p.drawEllipse(QRectF(s::kCalLegendDotInset, s::kCalLegendDotInset, s::kCalDotPx, s::kCalDotPx));
     }
 
 private:
@@ -63,7 +65,7 @@ private:
 kit::Button* headerButton(const QString& label, kit::Button::Kind kind) {
     auto* b = new kit::Button(label, kind);
     b->setHeight(m::buttonHeightSmall);
-    b->setLabelFont(14, 700);
+    b->setLabelFont(s::kCalHeaderButtonPx, 700);
     return b;
 }
 
@@ -153,11 +155,11 @@ CalendarScreen::CalendarScreen(QWidget* parent)
     flow->addWidget(refresh);
     outer->addWidget(header);
 
-    connect(back, &QAbstractButton::clicked, this, [this] { _shift(-1); });
-    connect(forward, &QAbstractButton::clicked, this, [this] { _shift(+1); });
-    connect(todayButton, &QAbstractButton::clicked, this, [this] { _today(); });
-    connect(modeBar_, &kit::OptionRow::currentChanged, this, [this](int i) { _setWeekMode(i == 1); });
-    connect(subscribe_, &QAbstractButton::clicked, this, [this] { _subscribe(); });
+    connect(back, &QAbstractButton::clicked, this, [this] { shift(-1); });
+    connect(forward, &QAbstractButton::clicked, this, [this] { shift(+1); });
+    connect(todayButton, &QAbstractButton::clicked, this, [this] { showToday(); });
+    connect(modeBar_, &kit::OptionRow::currentChanged, this, [this](int i) { setWeekMode(i == 1); });
+    connect(subscribe_, &QAbstractButton::clicked, this, [this] { subscribe(); });
     connect(refresh, &QAbstractButton::clicked, this, [this] { core::launch(this, scroll_->refresh(), {}); });
 
     column_->setContentsMargins(0, 0, 0, 0);
@@ -171,9 +173,7 @@ CalendarScreen::CalendarScreen(QWidget* parent)
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->viewport()->setAutoFillBackground(false);
     scroll_->setWidget(content);
-    scroll_->setOnRefresh([self = QPointer<CalendarScreen>(this)]() -> QCoro::Task<> {
-        if (self) co_await self->_refresh();
-    });
+    scroll_->setOnRefresh([this] { return readEvents(this); });
     box->addWidget(scroll_, 1);
 
     // The settings are read once; the wizard publishes what it saves, so lesson days edited there show at once.
@@ -181,7 +181,7 @@ CalendarScreen::CalendarScreen(QWidget* parent)
     core::launch(this, [](QPointer<CalendarScreen> self) -> QCoro::Task<> {
         const std::optional<EnglishProfile> p = co_await Repo::englishProfile();
         if (self) self->setEnglish(p);
-    }(this), [](const QString&) {});
+    }(this), [](const QString& error) { qCWarning(lcOrganiser) << "the English settings were not read:" << error; });
     rebuild();
 }
 
@@ -206,7 +206,7 @@ void CalendarScreen::showEvent(QShowEvent* e) {
         tasks_ = all;
         rebuild();
     });
-    core::launch(this, _refresh(), {});
+    core::launch(this, refresh(), {});
 }
 
 void CalendarScreen::setEnglish(const std::optional<EnglishProfile>& english) {
@@ -216,7 +216,7 @@ void CalendarScreen::setEnglish(const std::optional<EnglishProfile>& english) {
 
 // ---- the header's actions ----
 
-void CalendarScreen::_shift(int direction) {
+void CalendarScreen::shift(int direction) {
     if (weekMode_) {
         selected_ = selected_.addDays(7 * direction);
         month_ = cal::firstOfMonth(selected_);
@@ -226,26 +226,26 @@ void CalendarScreen::_shift(int direction) {
     rebuild();
 }
 
-void CalendarScreen::_today() {
+void CalendarScreen::showToday() {
     selected_ = today();
     month_ = cal::firstOfMonth(selected_);
     rebuild();
 }
 
-void CalendarScreen::_setWeekMode(bool week) {
+void CalendarScreen::setWeekMode(bool week) {
     weekMode_ = week;
     if (!week) month_ = cal::firstOfMonth(selected_);
     rebuild();
 }
 
-void CalendarScreen::_select(const QDate& day) {
+void CalendarScreen::select(const QDate& day) {
     selected_ = day;
     rebuild();
 }
 
-QCoro::Task<> CalendarScreen::_refresh() { return refresh(this); }
+QCoro::Task<> CalendarScreen::refresh() { return readEvents(this); }
 
-QCoro::Task<> CalendarScreen::refresh(QPointer<CalendarScreen> self) {
+QCoro::Task<> CalendarScreen::readEvents(QPointer<CalendarScreen> self) {
     if (!self) co_return;
     const int seq = ++self->eventsSeq_;
     self->events_.reset();
@@ -255,22 +255,23 @@ QCoro::Task<> CalendarScreen::refresh(QPointer<CalendarScreen> self) {
         events = co_await Repo::events();
     } catch (...) {
         // A failed read shows as days without events; the next refresh reads again.
+        qCWarning(lcOrganiser) << "the events were not read:" << core::errorText(std::current_exception());
     }
     if (!self || seq != self->eventsSeq_) co_return;
     self->events_ = events;
     self->rebuild();
 }
 
-void CalendarScreen::_subscribe() {
+void CalendarScreen::subscribe() {
     if (subscribing_) return;
     subscribing_ = true;
-    core::launch(this, subscribe(this), [this](const QString& error) {
+    core::launch(this, fetchLink(this), [this](const QString& error) {
         subscribing_ = false;
         kit::showSnack(this, QStringLiteral("Не удалось получить ссылку: ") + error);
     });
 }
 
-QCoro::Task<> CalendarScreen::subscribe(QPointer<CalendarScreen> self) {
+QCoro::Task<> CalendarScreen::fetchLink(QPointer<CalendarScreen> self) {
     const QString url = co_await Api::calendarLink(Api::CalendarLink::Current);
     if (!self) co_return;
     self->subscribing_ = false;
@@ -278,10 +279,10 @@ QCoro::Task<> CalendarScreen::subscribe(QPointer<CalendarScreen> self) {
     dialog->open();
 }
 
-void CalendarScreen::_open(const QString& recordingId) {
+void CalendarScreen::openRecording(const QString& recordingId) {
     kit::Page* page = openedPage(this, [&] { routes::openRecording(this, recordingId); });
     // The recording may have been changed or deleted meanwhile: its events are read again.
-    if (page) connect(page, &kit::Page::closed, this, [this](const QVariant&) { core::launch(this, _refresh(), {}); });
+    if (page) connect(page, &kit::Page::closed, this, [this](const QVariant&) { core::launch(this, refresh(), {}); });
 }
 
 // ---- the view ----
@@ -317,7 +318,7 @@ QWidget* CalendarScreen::monthGrid(const QDate& today) {
     for (int c = 0; c < 7; ++c) {
         auto* label = new kit::TextLabel(kWeekdays[c], kit::text(s::kCalWeekdayPx, 700, kit::Role::Muted));
         label->setAlignment(Qt::AlignCenter);
-        label->setContentsMargins(0, 0, 0, 4);
+        label->setContentsMargins(0, 0, 0, s::kCalWeekdayBelow);
         grid->addWidget(label, 0, c);
         grid->setColumnStretch(c, 1);
     }
@@ -338,7 +339,7 @@ QWidget* CalendarScreen::monthGrid(const QDate& today) {
             const DayCell::Marks marks{cal::lessonOn(english_, day, today), !cal::eventsOn(events, day).isEmpty(),
                                        cal::openTaskOn(tasks, day)};
             auto* cell = new DayCell(day, marks, day == selected_, day == today);
-            connect(cell, &DayCell::chosen, this, [this](const QDate& d) { _select(d); });
+            connect(cell, &DayCell::chosen, this, [this](const QDate& d) { select(d); });
             grid->addWidget(cell, r + 1, c);
         }
     column->addLayout(grid);
@@ -346,7 +347,7 @@ QWidget* CalendarScreen::monthGrid(const QDate& today) {
     auto* title = new kit::TextLabel(cal::dayTitle(selected_), kit::display(s::kCalDayTitlePx));
     title->setObjectName(kDayTitleName);
     column->addWidget(title);
-    column->addWidget(dayItems(selected_, today, false));
+    column->addWidget(dayItems(selected_, today, DayList::Full));
     return body;
 }
 
@@ -359,7 +360,7 @@ QWidget* CalendarScreen::legendRow() {
         auto* item = new QWidget;
         auto* row = new QHBoxLayout(item);
         row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(6);
+        row->setSpacing(s::kCalLegendDotGap);
         row->addWidget(new LegendDot(std::move(ink)), 0, Qt::AlignVCenter);
         auto* label = new kit::TextLabel(text, kit::text(s::kCalLegendPx, 600, kit::Role::Muted));
         label->setObjectName(QStringLiteral("legendLabel"));
@@ -385,12 +386,12 @@ QWidget* CalendarScreen::weekView(const QDate& today) {
                                                                        day == today ? kit::Role::AccentText : kit::Role::Text));
         title->setObjectName(kDayTitleName);
         column->addWidget(title);
-        column->addWidget(dayItems(day, today, true));
+        column->addWidget(dayItems(day, today, DayList::Compact));
     }
     return body;
 }
 
-QWidget* CalendarScreen::dayItems(const QDate& day, const QDate& today, bool compact) {
+QWidget* CalendarScreen::dayItems(const QDate& day, const QDate& today, DayList shown) {
     auto* list = new QWidget;
     list->setObjectName(dayListName(day));
     auto* column = new QVBoxLayout(list);
@@ -401,8 +402,9 @@ QWidget* CalendarScreen::dayItems(const QDate& day, const QDate& today, bool com
     const QList<EventItem> events = cal::eventsOn(events_.value_or(QList<EventItem>{}), day);
     const QList<TaskItem> tasks = cal::tasksOn(tasks_.value_or(QList<TaskItem>{}), day);
     if (!lesson && events.isEmpty() && tasks.isEmpty()) {
-        auto* empty = new kit::TextLabel(compact ? QStringLiteral("—") : QStringLiteral("На этот день ничего нет"),
-                                         kit::text(s::kCalEmptyPx, 500, kit::Role::Muted));
+        auto* empty = new kit::TextLabel(
+            shown == DayList::Compact ? QStringLiteral("—") : QStringLiteral("На этот день ничего нет"),
+            kit::text(s::kCalEmptyPx, 500, kit::Role::Muted));
         empty->setObjectName(kEmptyName);
         column->addWidget(empty);
         return list;
@@ -412,7 +414,7 @@ QWidget* CalendarScreen::dayItems(const QDate& day, const QDate& today, bool com
         const QString time = english_->time.value_or(QStringLiteral("—"));
         auto* card = new DayCard(DayCard::Kind::Lesson, time, QColor::fromRgba(s::kLessonGreen),
                                  QStringLiteral("Занятие с Орви · English"),
-                                 QString::number(english_->minutes) + QStringLiteral(" мин"), true);
+                                 QString::number(english_->minutes) + QStringLiteral(" мин"), DayCard::Tap::Opens);
         card->setObjectName(QStringLiteral("lesson"));
         connect(card, &kit::Card::clicked, this, [this] { routes::openEnglish(this); });
         column->addWidget(card);
@@ -420,15 +422,15 @@ QWidget* CalendarScreen::dayItems(const QDate& day, const QDate& today, bool com
     for (const EventItem& e : events) {
         const QString lead = e.time ? *e.time : QStringLiteral("весь\nдень");
         auto* card = new DayCard(DayCard::Kind::Event, lead, kit::color(kit::Role::AccentText), e.title,
-                                 e.recordingTitle.value_or(QString()), true);
+                                 e.recordingTitle.value_or(QString()), DayCard::Tap::Opens);
         card->setObjectName(QStringLiteral("event"));
-        connect(card, &kit::Card::clicked, this, [this, id = e.recordingId] { _open(id); });
+        connect(card, &kit::Card::clicked, this, [this, id = e.recordingId] { openRecording(id); });
         column->addWidget(card);
     }
     for (const TaskItem& t : tasks) {
-        auto* card = new DayCard(t, t.recordingId.has_value());
+        auto* card = new DayCard(t, t.recordingId ? DayCard::Tap::Opens : DayCard::Tap::Inert);
         if (t.recordingId)
-            connect(card, &kit::Card::clicked, this, [this, id = *t.recordingId] { _open(id); });
+            connect(card, &kit::Card::clicked, this, [this, id = *t.recordingId] { openRecording(id); });
         // A failed write says nothing: the box keeps showing what the task list holds.
         connect(card->check(), &DayCheck::wanted, this,
                 [id = t.id](bool done) { core::launch(Repo::setTaskDone(id, done)); });

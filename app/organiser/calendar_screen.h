@@ -39,16 +39,16 @@ public:
 
     // What the header and the grid do.
     // By a week in the week view (the month follows the selected day), else by a month (the selection stays).
-    void _shift(int direction);
-    void _today();
-    void _setWeekMode(bool week);
-    void _select(const QDate& day);
+    void shift(int direction);
+    void showToday();
+    void setWeekMode(bool week);
+    void select(const QDate& day);
     // Reads the events again; finishes when the read has, whatever its outcome.
-    QCoro::Task<> _refresh();
+    QCoro::Task<> refresh();
     // Asks for the feed address and opens the subscription dialog; a failure is told in a snack bar.
-    void _subscribe();
+    void subscribe();
     // Opens a recording; once its page has closed, the events are read again.
-    void _open(const QString& recordingId);
+    void openRecording(const QString& recordingId);
 
     // What is shown (tests, screenshots).
     [[nodiscard]] bool pushed() const;
@@ -75,14 +75,17 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
-    static QCoro::Task<> refresh(QPointer<CalendarScreen> self);
-    static QCoro::Task<> subscribe(QPointer<CalendarScreen> self);
+    // A day's entries in full (under the month) or compact (a day of the week view: "—" when it has none).
+    enum class DayList { Full, Compact };
+
+    static QCoro::Task<> readEvents(QPointer<CalendarScreen> self);
+    static QCoro::Task<> fetchLink(QPointer<CalendarScreen> self);
     void setEnglish(const std::optional<EnglishProfile>& english);
     void rebuild();
     QWidget* monthGrid(const QDate& today);
     QWidget* legendRow();
     QWidget* weekView(const QDate& today);
-    QWidget* dayItems(const QDate& day, const QDate& today, bool compact);
+    QWidget* dayItems(const QDate& day, const QDate& today, DayList shown);
     [[nodiscard]] QDate today() const;
 
     QDate month_;

@@ -2,7 +2,7 @@
 
 #include "app/data/notify/notifications.h"
 #include "app/organiser/organiser_style.h"
-#include "app/organiser/page_scroll.h"
+#include "app/ui/page_scroll.h"
 #include "core/launch.h"
 #include "kit/app_bar.h"
 #include "kit/card.h"
@@ -92,7 +92,7 @@ void HourBox::showHour(int hour) {
     setCurrentIndex(index);
 }
 
-QSize HourBox::sizeHint() const { return {s::kHourBoxWidth, m::buttonHeightSmall + 4}; }
+QSize HourBox::sizeHint() const { return {s::kHourBoxWidth, s::kHourBoxHeight}; }
 
 // ---- NotificationsScreen ----
 
@@ -117,7 +117,7 @@ NotificationsScreen::NotificationsScreen(QWidget* parent) : kit::Page(QStringLit
         line->addWidget(new kit::Icon(QString::fromLatin1(r.icon), s::kRowIconPx, kit::Role::AccentText), 0,
                         Qt::AlignVCenter);
         auto* texts = new QVBoxLayout;
-        texts->setSpacing(2);
+        texts->setSpacing(s::kRowTextGap);
         texts->addWidget(new kit::TextLabel(QString::fromUtf8(r.title), kit::text(s::kRowTitlePx, 700)));
         texts->addWidget(
             new kit::TextLabel(QString::fromUtf8(r.subtitle), kit::text(s::kRowSubtitlePx, 400, kit::Role::Muted)));

@@ -2,10 +2,11 @@
 
 #include "app/data/repo/repo.h"
 #include "app/organiser/day_watch.h"
+#include "app/organiser/organiser_log.h"
 #include "app/organiser/organiser_style.h"
-#include "app/organiser/page_scroll.h"
 #include "app/organiser/task_rules.h"
 #include "app/routes/routes.h"
+#include "app/ui/page_scroll.h"
 #include "app/ui/task_prompt.h"
 #include "core/clock.h"
 #include "core/launch.h"
@@ -48,11 +49,17 @@ QFont chipFont() { return kit::baseFont(s::kChipPx, 700); }
 // Writes go straight to the backend and the live list brings their effect; a swiped card waits out of sight for
 // it. When a write fails nothing is said and the card comes back as it was.
 void setDone(kit::SwipeRow* row, const QString& id, bool done) {
-    core::launch(row, Repo::setTaskDone(id, done), [row](const QString&) { row->restore(); });
+    core::launch(row, Repo::setTaskDone(id, done), [row](const QString& error) {
+        qCWarning(lcOrganiser) << "the task was not marked:" << error;
+        row->restore();
+    });
 }
 
 void remove(kit::SwipeRow* row, const QString& id) {
-    core::launch(row, Repo::deleteTask(id), [row](const QString&) { row->restore(); });
+    core::launch(row, Repo::deleteTask(id), [row](const QString& error) {
+        qCWarning(lcOrganiser) << "the task was not deleted:" << error;
+        row->restore();
+    });
 }
 
 }  // namespace
@@ -113,7 +120,7 @@ TaskCard::TaskCard(TaskItem task, const QDate& today, QWidget* parent)
     auto* row = new QHBoxLayout(this);
     setContentsMargins(s::kCardPadding, s::kCardPadding, s::kCardPadding, s::kCardPadding);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(m::spacing + 4);
+    row->setSpacing(s::kTaskRowGap);
 
     toggle_ = new DoneToggle(task_.done, this);
     toggle_->setObjectName(QStringLiteral("toggle"));
@@ -192,7 +199,7 @@ TasksScreen::TasksScreen(QWidget* parent)
       addButton_(new kit::IconButton(QStringLiteral("add"), QStringLiteral("Добавить задачу"))),
       waiting_(new QWidget),
       progress_(new kit::ProgressRing),
-      empty_(new kit::TextLabel({}, kit::text(m::bodyPx, 400, kit::Role::Muted, 1.4))),
+      empty_(new kit::TextLabel({}, kit::text(m::bodyPx, 400, kit::Role::Muted, s::kEmptyLineHeight))),
       list_(new QVBoxLayout),
       dayWatch_(new DayWatch(this, [this] { rebuild(); })) {
     setObjectName(QStringLiteral("tasksScreen"));
@@ -201,17 +208,17 @@ TasksScreen::TasksScreen(QWidget* parent)
     box->setSpacing(0);
 
     auto* header = new QHBoxLayout;
-    header->setContentsMargins(m::cardMarginH, s::kHeaderTop, m::cardMarginH - 4, m::spacing);
+    header->setContentsMargins(m::cardMarginH, s::kHeaderTop, s::kHeaderRight, m::spacing);
     header->addWidget(new kit::TextLabel(QStringLiteral("Задачи"), kit::display(s::kHeaderTitlePx)), 1);
     addButton_->setObjectName(QStringLiteral("addTask"));
     addButton_->setKind(kit::IconButton::Kind::Tonal);
     header->addWidget(addButton_, 0, Qt::AlignVCenter);
     box->addLayout(header);
-    connect(addButton_, &QAbstractButton::clicked, this, [this] { _add(); });
+    connect(addButton_, &QAbstractButton::clicked, this, [this] { add(); });
 
     filterBar_->setObjectName(QStringLiteral("tasksFilter"));
     auto* bar = new QHBoxLayout;
-    bar->setContentsMargins(m::cardMarginH, 0, m::cardMarginH, m::spacingLarge - 4);
+    bar->setContentsMargins(m::cardMarginH, 0, m::cardMarginH, s::kFilterBottom);
     bar->addWidget(filterBar_);
     box->addLayout(bar);
     connect(filterBar_, &kit::OptionRow::currentChanged, this, [this](int i) { setFilter(kFilterValues.value(i)); });
@@ -238,7 +245,7 @@ TasksScreen::TasksScreen(QWidget* parent)
     column->addStretch(1);
     box->addWidget(pageScroll(QStringLiteral("tasksScroll"), content), 1);
 
-    stream_ = Repo::tasks(this, [this](const QList<TaskItem>& all) { _show(all); });
+    stream_ = Repo::tasks(this, [this](const QList<TaskItem>& all) { showTasks(all); });
 }
 
 void TasksScreen::setFilter(const QString& filter) {
@@ -249,12 +256,12 @@ void TasksScreen::setFilter(const QString& filter) {
     rebuild();
 }
 
-void TasksScreen::_show(const QList<TaskItem>& tasks) {
+void TasksScreen::showTasks(const QList<TaskItem>& tasks) {
     tasks_ = tasks;
     rebuild();
 }
 
-void TasksScreen::_add() {
+void TasksScreen::add() {
     core::launch(this, askAndAddTask(this), [this](const QString& error) {
         kit::showSnack(this, QStringLiteral("Не удалось сохранить: ") + error);
     });

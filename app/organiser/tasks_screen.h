@@ -87,9 +87,9 @@ public:
     void setFilter(const QString& filter);
 
     // A list of the live stream, newest first.
-    void _show(const QList<TaskItem>& tasks);
+    void showTasks(const QList<TaskItem>& tasks);
     // Asks for a new task and adds it; a failure is told in a snack bar.
-    void _add();
+    void add();
 
     // What is shown (tests, screenshots).
     [[nodiscard]] bool loading() const;

@@ -3,6 +3,8 @@
 #include "app/data/repo/repo.h"
 #include "app/result/image_loader.h"
 #include "app/result/photo_viewer.h"
+#include "app/result/ready_style.h"
+#include "app/result/result_log.h"
 #include "app/routes/routes.h"
 #include "core/clock.h"
 #include "core/launch.h"
@@ -19,21 +21,10 @@
 #include <memory>
 
 namespace app {
-namespace {
 
-// ---- look ----
-constexpr int kCardRadius = kit::metrics::cardRadiusMedium;
-constexpr int kCaptionPx = 14;
-constexpr double kCaptionLineHeight = 1.35;
-constexpr int kCameraPx = 16;
-constexpr int kStateIconPx = 40;
-constexpr int kRingPx = 28;
-constexpr double kRingStroke = 2;
-constexpr int kMarkPx = 12;
-constexpr int kMarkHeight = 26;
-constexpr int kMarkPaddingH = 8;
-constexpr int kMarkRadius = 9;
-constexpr int kCardDecodeWidth = 640;
+using namespace ready_style::figure_card;
+
+namespace {
 
 // ---- the address requests ----
 
@@ -193,7 +184,7 @@ int FigureImage::heightForWidth(int w) const {
     }
 }
 
-QSize FigureImage::sizeHint() const { return {320, heightForWidth(320)}; }
+QSize FigureImage::sizeHint() const { return {kImageHintWidth, heightForWidth(kImageHintWidth)}; }
 
 void FigureImage::resizeEvent(QResizeEvent*) {
     ring_->move((width() - ring_->width()) / 2, (height() - ring_->height()) / 2);
@@ -239,12 +230,12 @@ FigureCard::FigureCard(Figure figure, SeekFn onSeek, QWidget* parent)
       image_(new FigureImage(this)) {
     setObjectName(QStringLiteral("figureCard"));
     auto* col = new QVBoxLayout(this);
-    col->setContentsMargins(1, 1, 1, 1);
+    col->setContentsMargins(kCardInset, kCardInset, kCardInset, kCardInset);
     col->setSpacing(0);
     col->addWidget(image_);
 
     auto* row = new QHBoxLayout;
-    row->setContentsMargins(kit::metrics::cardPadding - 2, 10, 10, 10);
+    row->setContentsMargins(kCaptionRowMargins);
     row->setSpacing(kit::metrics::spacing);
     auto* camera = new kit::Icon(QStringLiteral("photo_camera"), kCameraPx, kit::Role::Teal, this);
     // As tall as the caption's first line, so the icon stands in its middle.
@@ -276,14 +267,17 @@ void FigureCard::onAddress(const std::optional<QString>& url) {
         return;
     }
     image_->setState(FigureImage::State::Loading);
-    core::launch(this, loadImage(*url), [this](const QString&) { image_->setState(FigureImage::State::Broken); });
+    core::launch(this, loadImage(this, *url), [this](const QString& error) {
+        qCWarning(lcReady) << "a board photo did not load:" << error;
+        image_->setState(FigureImage::State::Broken);
+    });
 }
 
-QCoro::Task<> FigureCard::loadImage(QString url) {
-    QPointer<FigureCard> self(this);
-    const QImage img = co_await ImageLoader::load(key_, QUrl(url), cardFit());
+QCoro::Task<> FigureCard::loadImage(QPointer<FigureCard> self, QString url) {
     if (!self) co_return;
-    image_->setImage(img);
+    const QImage img = co_await ImageLoader::load(self->key_, QUrl(url), self->cardFit());
+    if (!self) co_return;
+    self->image_->setImage(img);
 }
 
 ImageLoader::Fit FigureCard::cardFit() const {
@@ -291,7 +285,7 @@ ImageLoader::Fit FigureCard::cardFit() const {
     // as wide as the widest layout shows it.
     const double dpr = devicePixelRatioF();
     const int width = std::max(image_->width(), kCardDecodeWidth);
-    return {QSize(qCeil(width * dpr), qCeil(FigureImage::kShownHeight * dpr)), true};
+    return {.box = QSize(qCeil(width * dpr), qCeil(FigureImage::kShownHeight * dpr)), .cover = true};
 }
 
 bool FigureCard::openViewer() {

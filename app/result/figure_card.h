@@ -112,7 +112,7 @@ private:
     void onAddress(const std::optional<QString>& url);
     // The size the card's picture is decoded to.
     [[nodiscard]] ImageLoader::Fit cardFit() const;
-    QCoro::Task<> loadImage(QString url);
+    static QCoro::Task<> loadImage(QPointer<FigureCard> self, QString url);
 
     Figure figure_;
     QString key_;

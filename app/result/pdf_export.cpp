@@ -81,6 +81,4 @@ QString PdfExport::fileName(const Recording& recording, PdfTemplate tpl) {
     return pdf::fitFileName(prefix + title, QStringLiteral(".pdf"));
 }
 
-QStringList PdfExport::_chunks(const QString& text) { return pdf::chunks(text); }
-
 }  // namespace app

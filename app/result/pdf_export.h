@@ -26,9 +26,6 @@ public:
                                QList<Segment> segments, PdfTemplate tpl, std::optional<QString> shelfName);
     // The file name, ".pdf" included.
     static QString fileName(const Recording& recording, PdfTemplate tpl);
-    // A text cut into chunks of at most 700 UTF-16 code units at sentence ends, and at word ends where a sentence
-    // is longer.
-    static QStringList _chunks(const QString& text);
 };
 
 }  // namespace app

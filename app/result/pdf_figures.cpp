@@ -2,7 +2,9 @@
 
 #include "app/data/repo/repo.h"
 #include "app/result/image_loader.h"
+#include "app/result/result_log.h"
 #include "core/clock.h"
+#include "core/error.h"
 #include "core/launch.h"
 
 #include <QBuffer>
@@ -242,6 +244,7 @@ QCoro::Task<Pictures> fetchPictures(QList<Figure> figures) {
             p = co_await std::move(tasks[size_t(i)]);
         } catch (...) {
             // A figure that cannot be fetched is left out; the document goes on without it.
+            qCWarning(lcActions) << "a figure was left out of the document:" << core::errorText(std::current_exception());
         }
         if (p) out.insert(keys[i], std::move(*p));
     }

@@ -177,8 +177,26 @@ LaidText makeText(const QList<Span>& given, double width, Qt::Alignment align = 
 }
 
 constexpr double kFooterGap = 8;
+// The line of mode, shelf and date under the title.
+constexpr double kMetaAbove = 4;
+// Below each list item; the summary's paragraphs, their leading and the space below each; below an explanation.
+constexpr double kItemBelow = 3;
+constexpr double kSummaryLeading = 2;
+constexpr double kSummaryBelow = 4;
+constexpr double kExplanationBelow = 6;
+// A figure: at most this tall, its corners, the space above it, between the picture and its caption and below it.
 constexpr double kFigureHeight = 210;
 constexpr double kFigureRadius = 6;
+constexpr double kFigureAbove = 6;
+constexpr double kCaptionGap = 4;
+constexpr double kFigureBelow = 8;
+// A turn of the transcript: the space above it and under its speaker line, its text's leading, the space below
+// each of its chunks.
+constexpr double kTurnAbove = 4;
+constexpr double kTurnHeadGap = 2;
+constexpr double kTurnLeading = 1.5;
+constexpr double kChunkBelow = 4;
+// A boxed key point (a formula, what is important).
 constexpr double kBoxRadius = 4;
 constexpr double kBoxPadX = 8;
 constexpr double kBoxPadY = 4;
@@ -312,7 +330,8 @@ public:
         title();
         QSet<QString> fetched;
         for (auto it = c_.pictures.cbegin(); it != c_.pictures.cend(); ++it) fetched.insert(it.key());
-        for (const auto& b : pdf::plan(c_.summary, c_.tpl, !c_.segments.isEmpty(), fetched)) {
+        const auto segments = c_.segments.isEmpty() ? pdf::Transcript::Absent : pdf::Transcript::Present;
+        for (const auto& b : pdf::plan(c_.summary, c_.tpl, segments, fetched)) {
             if (cancelled()) return false;
             block(b);
         }
@@ -333,7 +352,7 @@ private:
         if (c_.shelfName && !c_.shelfName->isEmpty()) meta << isolated(*c_.shelfName);
         if (c_.recording.recordedAt.isValid())
             meta << QLocale(QLocale::Russian).toString(localTime(c_.recording.recordedAt), QStringLiteral("d MMMM yyyy, HH:mm"));
-        flow_.space(4);
+        flow_.space(kMetaAbove);
         text({{meta.join(QStringLiteral(" · ")), pdf::font(Face::body, m_.base - 1), colors::grey}});
     }
 
@@ -359,7 +378,7 @@ private:
             const QStringList parts = pdf::chunks(item);
             // The bullet is bound to the first word, so a word too long for the line takes it along.
             for (qsizetype i = 0; i < parts.size(); ++i)
-                paragraph(i == 0 ? QStringLiteral("•\u00A0") + isolated(parts[i]) : isolated(parts[i]), body_, 0, 3);
+                paragraph(i == 0 ? QStringLiteral("•\u00A0") + isolated(parts[i]) : isolated(parts[i]), body_, 0, kItemBelow);
         }
     }
 
@@ -397,7 +416,7 @@ private:
     void figures(const QList<Figure>& list) {
         const QFont caption = pdf::font(Face::body, m_.base - 1.5);
         for (const auto& f : list) {
-            flow_.space(6);
+            flow_.space(kFigureAbove);
             if (f.caption.isEmpty()) {
                 flow_.picture(*f.key, fitted(f));
             } else {
@@ -405,12 +424,12 @@ private:
                 if (f.tSec) spans.append({QStringLiteral("  ") + fmtDuration(f.tSec), caption, colors::grey});
                 const LaidText t = makeText(spans, flow_.width());
                 // The caption stays under its picture.
-                flow_.keep(fitted(f).height() + 4 + t.bottom(0));
+                flow_.keep(fitted(f).height() + kCaptionGap + t.bottom(0));
                 flow_.picture(*f.key, fitted(f));
-                flow_.space(4);
+                flow_.space(kCaptionGap);
                 flow_.lines(t, colors::grey);
             }
-            flow_.space(8);
+            flow_.space(kFigureBelow);
         }
     }
 
@@ -418,17 +437,18 @@ private:
         const TranscriptFaces faces(m_.base);
         for (const auto& turn : groupTurns(c_.segments)) {
             if (cancelled()) return;
-            flow_.space(4);
+            flow_.space(kTurnAbove);
             const LaidText head =
                 makeText({{isolated(c_.recording.speakerName(turn.speaker)) + QStringLiteral("  "), faces.speaker, colors::accent},
                           {fmtDuration(turn.startMs / 1000), faces.start, colors::grey}},
                          flow_.width());
-            flow_.keep(head.height + 2 + 2 * m_.base);
+            flow_.keep(head.height + kTurnHeadGap + 2 * m_.base);
             flow_.lines(head, colors::accent);
-            flow_.space(2);
+            flow_.space(kTurnHeadGap);
             for (const auto& chunk : pdf::chunks(turn.texts.join(QLatin1Char(' ')))) {
-                flow_.lines(makeText({{isolated(chunk), faces.text}}, flow_.width(), Qt::AlignJustify, 1.5), colors::text);
-                flow_.space(4);
+                flow_.lines(makeText({{isolated(chunk), faces.text}}, flow_.width(), Qt::AlignJustify, kTurnLeading),
+                            colors::text);
+                flow_.space(kChunkBelow);
             }
         }
     }
@@ -436,10 +456,11 @@ private:
     void block(const pdf::Block& b) {
         // A block of photos alone keeps its heading with the first photo, any other with a few lines of text.
         const bool photosFirst = b.items.isEmpty() && !b.figures.isEmpty();
-        heading(b.heading, photosFirst ? 6 + fitted(b.figures.first()).height() + 4 + 2 * m_.base : 3 * m_.base);
+        heading(b.heading, photosFirst ? kFigureAbove + fitted(b.figures.first()).height() + kCaptionGap + 2 * m_.base
+                                       : 3 * m_.base);
         switch (b.kind) {
         case pdf::BlockKind::summary:
-            for (const auto& chunk : b.items) paragraph(isolated(chunk), body_, 2, 4);
+            for (const auto& chunk : b.items) paragraph(isolated(chunk), body_, kSummaryLeading, kSummaryBelow);
             break;
         case pdf::BlockKind::keyPoints:
             for (const auto& p : b.points) point(p);
@@ -448,7 +469,7 @@ private:
             for (const auto& e : b.explanations) {
                 if (!e.topic.isEmpty()) text({{isolated(e.topic), bold_}});
                 if (!e.answer.isEmpty()) text({{isolated(e.answer), body_}});
-                flow_.space(6);
+                flow_.space(kExplanationBelow);
             }
             break;
         case pdf::BlockKind::section:

@@ -116,7 +116,7 @@ QString valueText(const QJsonValue& value) {
     }
 }
 
-QList<Block> plan(const Summary& summary, PdfTemplate tpl, bool hasSegments, const QSet<QString>& fetched) {
+QList<Block> plan(const Summary& summary, PdfTemplate tpl, Transcript transcript, const QSet<QString>& fetched) {
     const bool cheat = tpl == PdfTemplate::cheat;
     QList<Block> blocks;
     const auto add = [&](Block b) {
@@ -159,7 +159,7 @@ QList<Block> plan(const Summary& summary, PdfTemplate tpl, bool hasSegments, con
     add(std::move(events));
     add({.kind = BlockKind::decisions, .heading = kDecisions, .items = summary.decisions});
     if (!cheat) add({.kind = BlockKind::openQuestions, .heading = kQuestions, .items = summary.openQuestions});
-    if (tpl == PdfTemplate::full && hasSegments) add({.kind = BlockKind::transcript, .heading = kTranscript});
+    if (tpl == PdfTemplate::full && transcript == Transcript::Present) add({.kind = BlockKind::transcript, .heading = kTranscript});
     return blocks;
 }
 

@@ -55,9 +55,12 @@ struct Block {
     QList<Figure> figures;
 };
 
+// Whether the recording has transcript segments for the document's transcript block.
+enum class Transcript { Absent, Present };
+
 // The blocks of the template in document order, empty ones left out. fetched holds the storage keys of the
 // figures whose pictures arrived; the transcript block stands for the turns of the segments.
-QList<Block> plan(const Summary& summary, PdfTemplate tpl, bool hasSegments, const QSet<QString>& fetched);
+QList<Block> plan(const Summary& summary, PdfTemplate tpl, Transcript transcript, const QSet<QString>& fetched);
 
 // A text cut into chunks of at most 700 UTF-16 code units at sentence ends, at word ends where one sentence is
 // longer; a single longer word stays whole.

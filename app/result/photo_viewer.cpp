@@ -1,6 +1,7 @@
 #include "app/result/photo_viewer.h"
 
 #include "app/result/image_loader.h"
+#include "app/result/result_log.h"
 #include "core/launch.h"
 #include "kit/button.h"
 #include "kit/icon.h"
@@ -13,7 +14,6 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPointer>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -168,25 +168,26 @@ PhotoViewer::PhotoViewer(QString key, QString url, QString caption, QWidget* par
         view_->setImage(*hit);
         return;
     }
-    core::launch(this, load(), [this](const QString&) {
+    core::launch(this, load(this), [this](const QString& error) {
+        qCWarning(lcReady) << "the photo did not load:" << error;
         ring_->hide();
         broken_->show();
     });
 }
 
-QCoro::Task<> PhotoViewer::load() {
-    QPointer<PhotoViewer> self(this);
-    const QImage img = co_await ImageLoader::load(key_, QUrl(url_), screenFit());
+QCoro::Task<> PhotoViewer::load(QPointer<PhotoViewer> self) {
     if (!self) co_return;
-    ring_->hide();
-    view_->setImage(img);
+    const QImage img = co_await ImageLoader::load(self->key_, QUrl(self->url_), self->screenFit());
+    if (!self) co_return;
+    self->ring_->hide();
+    self->view_->setImage(img);
 }
 
 ImageLoader::Fit PhotoViewer::screenFit() const {
     // The screen's own pixels: the viewer fills the window at most, and zooming in shows no more than the screen.
     const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
     if (!s) return {};
-    return {(QSizeF(s->size()) * s->devicePixelRatio()).toSize(), false};
+    return {.box = (QSizeF(s->size()) * s->devicePixelRatio()).toSize(), .cover = false};
 }
 
 void PhotoViewer::paintEvent(QPaintEvent*) {

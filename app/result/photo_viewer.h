@@ -6,6 +6,7 @@
 
 #include <QGraphicsView>
 #include <QImage>
+#include <QPointer>
 #include <qcoro/qcorotask.h>
 
 class QGraphicsPixmapItem;
@@ -57,7 +58,7 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
-    QCoro::Task<> load();
+    static QCoro::Task<> load(QPointer<PhotoViewer> self);
     [[nodiscard]] ImageLoader::Fit screenFit() const;
 
     QString key_;

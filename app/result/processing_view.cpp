@@ -2,8 +2,10 @@
 
 #include "app/data/repo/repo.h"
 #include "app/data/storage/local_files.h"
+#include "app/result/ready_style.h"
 #include "app/ui/desk.h"
 #include "app/ui/orvi_orb.h"
+#include "app/ui/page_scroll.h"
 #include "app/ui/recording_tile.h"
 #include "core/launch.h"
 #include "kit/button.h"
@@ -15,10 +17,12 @@
 
 #include <QHBoxLayout>
 #include <QPointer>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace app {
+
+using namespace ready_style::processing_view;
+
 namespace {
 
 namespace m = kit::metrics;
@@ -28,22 +32,6 @@ const QString kQueued = QStringLiteral("queued");
 const QString kProcessing = QStringLiteral("processing");
 const QString kError = QStringLiteral("error");
 
-// The column: never wider than this, centred in a wider pane.
-constexpr int kColumnMaxWidth = 560;
-constexpr int kOrb = 140;
-constexpr int kTitlePx = 20;
-constexpr int kHintPx = 14;
-constexpr double kHintLine = 1.4;
-constexpr int kStepGap = 10;
-constexpr int kSectionGap = 20;
-// A step card.
-constexpr int kStepIcon = 20;
-constexpr int kStepPaddingH = 16;
-constexpr int kStepPaddingV = 14;
-constexpr int kStepBarGap = 12;
-// The error card.
-constexpr int kErrorHeadingPx = 17;
-constexpr int kErrorPadding = 20;
 // A missing file is reported this long.
 constexpr int kMissingFileMs = 4000;
 // The processing run takes about this share of the recording's length, as whole minutes.
@@ -126,7 +114,7 @@ StepCard::StepCard(QWidget* parent)
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(kStepBarGap);
     auto* row = new QHBoxLayout;
-    row->setSpacing(m::spacing + 2);
+    row->setSpacing(kStepRowGap);
     row->addWidget(icon_, 0, Qt::AlignVCenter);
     title_->setMaxLines(1);
     trailing_->setMaxLines(1);
@@ -154,15 +142,6 @@ ProcessingView::ProcessingView(Recording recording, QWidget* parent) : QWidget(p
     setObjectName(QStringLiteral("processingView"));
     // The desktop panel talks about the recording being processed, as about a ready one.
     shown_ = new DeskShown(this, recording_);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("processingScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    outer->addWidget(scroll);
-
     auto* content = new QWidget;
     auto* centring = new QHBoxLayout(content);
     centring->setContentsMargins(m::pagePadding, m::spacing, m::pagePadding, m::pagePadding);
@@ -179,7 +158,9 @@ ProcessingView::ProcessingView(Recording recording, QWidget* parent) : QWidget(p
     buildError(column);
     buildProgress(column);
     column->addStretch(1);
-    scroll->setWidget(content);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(pageScroll(QStringLiteral("processingScroll"), content));
 
     Uploader::state().subscribe(this, [this](const UploadStates&) {
         // Other recordings' uploads leave the view as it is.
@@ -209,7 +190,7 @@ void ProcessingView::buildProgress(QVBoxLayout* column) {
     uploadBox_ = new QWidget;
     auto* ub = new QVBoxLayout(uploadBox_);
     ub->setContentsMargins(0, kSectionGap - m::spacing, 0, 0);
-    ub->setSpacing(m::spacing + 4);
+    ub->setSpacing(kUploadGap);
     uploadError_ = centred({}, kit::text(kHintPx, 600, kit::Role::Danger, kHintLine));
     uploadError_->setObjectName(QStringLiteral("uploadError"));
     ub->addWidget(uploadError_);
@@ -230,7 +211,7 @@ void ProcessingView::buildProgress(QVBoxLayout* column) {
     }
     queued_ = centred(QStringLiteral("В очереди на обработку"), kit::text(kHintPx, 500, kit::Role::Muted, kHintLine));
     queued_->setObjectName(QStringLiteral("queuedNote"));
-    queued_->setContentsMargins(0, kSectionGap - 4, 0, 0);
+    queued_->setContentsMargins(0, kQueuedTop, 0, 0);
     box->addWidget(queued_);
     column->addWidget(progress_);
 }
@@ -241,14 +222,14 @@ void ProcessingView::buildError(QVBoxLayout* column) {
     errorCard_->setContentsMargins(kErrorPadding, kErrorPadding, kErrorPadding, kErrorPadding);
     auto* box = new QVBoxLayout(errorCard_);
     box->setContentsMargins(0, 0, 0, 0);
-    box->setSpacing(m::spacing + 2);
+    box->setSpacing(kErrorGap);
     auto* heading = new kit::TextLabel(QStringLiteral("Не получилось обработать запись"), kit::display(kErrorHeadingPx));
     heading->setObjectName(QStringLiteral("errorHeading"));
     box->addWidget(heading);
-    errorText_ = new kit::TextLabel({}, kit::text(m::bodyPx - 1, 500, kit::Role::Muted, kHintLine));
+    errorText_ = new kit::TextLabel({}, kit::text(kErrorTextPx, 500, kit::Role::Muted, kHintLine));
     errorText_->setObjectName(QStringLiteral("errorText"));
     box->addWidget(errorText_);
-    errorUpload_ = new kit::TextLabel({}, kit::text(m::bodyPx - 1, 600, kit::Role::Danger, kHintLine));
+    errorUpload_ = new kit::TextLabel({}, kit::text(kErrorTextPx, 600, kit::Role::Danger, kHintLine));
     errorUpload_->setObjectName(QStringLiteral("errorUploadText"));
     box->addWidget(errorUpload_);
     box->addSpacing(m::spacing);
@@ -297,18 +278,20 @@ void ProcessingView::refresh() {
     queued_->setVisible(status == kQueued);
 }
 
-void ProcessingView::retryClicked() { core::launch(this, _retry(), {}); }
+void ProcessingView::retryClicked() { core::launch(this, retry(), {}); }
 
-QCoro::Task<> ProcessingView::_retry() {
-    QPointer<ProcessingView> self(this);
-    const Recording r = recording_;
+QCoro::Task<> ProcessingView::retry() { return sendAgain(this); }
+
+QCoro::Task<> ProcessingView::sendAgain(QPointer<ProcessingView> self) {
+    if (!self) co_return;
+    const Recording r = self->recording_;
     if (!LocalFiles::exists(r.localAudio)) {
-        kit::showSnack(this, kit::SnackArgs{.text = QStringLiteral("Файл записи не найден на устройстве"),
+        kit::showSnack(self, kit::SnackArgs{.text = QStringLiteral("Файл записи не найден на устройстве"),
                                             .durationMs = kMissingFileMs});
         co_return;
     }
-    retrying_ = true;
-    refresh();
+    self->retrying_ = true;
+    self->refresh();
     co_await Repo::uploadAndQueue(r.id, *r.localAudio);
     if (!self) co_return;
     self->retrying_ = false;

@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QMetaObject>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <optional>
@@ -76,7 +77,7 @@ public:
     void setRecording(const Recording& recording);
 
     // Sends the local audio file again, or says that it is not on this device.
-    QCoro::Task<> _retry();
+    QCoro::Task<> retry();
 
     // What is shown (tests).
     [[nodiscard]] QList<StepCard*> stepCards() const { return steps_; }
@@ -91,6 +92,7 @@ public:
     [[nodiscard]] kit::Button* errorRetryButton() const { return errorRetry_; }
 
 private:
+    static QCoro::Task<> sendAgain(QPointer<ProcessingView> self);
     void refresh();
     void retryClicked();
     void buildProgress(QVBoxLayout* column);

@@ -3,13 +3,13 @@
 #include "app/data/repo/repo.h"
 #include "app/result/ready_rules.h"
 #include "app/result/ready_style.h"
+#include "app/ui/page_scroll.h"
 #include "core/error.h"
 #include "kit/field.h"
 #include "kit/overlay.h"
 #include "kit/snack.h"
 #include "kit/text.h"
 
-#include <QScrollArea>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -38,13 +38,7 @@ QWidget* fieldsBody(const Recording& recording, const QList<int>& speakers, QLis
         box->addWidget(field);
         fields->append(field);
     }
-    auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    column->setAutoFillBackground(false);
-    scroll->setWidget(column);
+    auto* scroll = pageScroll({}, column);
     scroll->setMaximumHeight(kSpeakersMaxHeight);
     scroll->setMinimumHeight(std::min(kSpeakersMaxHeight, column->sizeHint().height()));
     return scroll;

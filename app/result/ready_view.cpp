@@ -8,6 +8,7 @@
 #include "app/result/ready_speakers.h"
 #include "app/result/ready_style.h"
 #include "app/result/result_actions.h"
+#include "app/result/result_log.h"
 #include "app/result/result_tabs.h"
 #include "app/routes/routes.h"
 #include "app/ui/desk.h"
@@ -23,16 +24,12 @@
 #include "kit/text.h"
 
 #include <QCoreApplication>
-#include <QLoggingCategory>
 #include <QPointer>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace app {
-
-// Silent unless switched on with QT_LOGGING_RULES: the application writes no log of its own.
-Q_LOGGING_CATEGORY(lcReady, "kelvora.result", QtCriticalMsg)
 
 using namespace ready_style;
 
@@ -138,9 +135,12 @@ struct ReadyView::Impl {
         tabs->setHeader(header);
         transcript = nullptr;
         // Each tab is made when it is first opened, from what the view holds then: the open pays for one tab.
-        tabs->addTab(QStringLiteral("Итог"), [this] { return new SummaryTab(summary, recording.title, seek, nullptr, true); });
+        tabs->addTab(QStringLiteral("Итог"), [this] {
+            return new SummaryTab(summary, recording.title, seek, nullptr, SummaryTab::Build::Staged);
+        });
         tabs->addTab(QStringLiteral("Текст"), [this] {
-            transcript = new TranscriptTab(recording, segments, seek, nullptr, transcriptComplete);
+            const auto pages = transcriptComplete ? TranscriptTab::Pages::All : TranscriptTab::Pages::MoreToCome;
+            transcript = new TranscriptTab(recording, segments, seek, nullptr, pages);
             return transcript;
         });
         tabs->addTab(QStringLiteral("Задачи"), [this] { return new TasksTab(recording.id); });
@@ -166,13 +166,13 @@ struct ReadyView::Impl {
             if (self) core::launch(self, showMoveSheet(self.data(), self->d->recording), {});
         };
         h.pdf = [self] {
-            if (self) self->_pdf();
+            if (self) self->pdf();
         };
         h.share = [self] {
-            if (self) core::launch(self, result_actions::shareText(self.data(), self->_summaryText(), self->d->recording.title), {});
+            if (self) core::launch(self, result_actions::shareText(self.data(), self->summaryText(), self->d->recording.title), {});
         };
         h.addPhotos = [self] {
-            if (self) self->_addPhotos();
+            if (self) self->addPhotos();
         };
         h.acceptSuggestion = [self](const Folder& f) {
             if (self) core::launch(self, acceptSuggestion(self, self->d->recording.id, f), {});

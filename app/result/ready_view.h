@@ -57,13 +57,13 @@ public:
     // The result actions on this view (result_actions.cpp): the share texts, and the actions of the menu, of the
     // action row and of the photos banner, each started without waiting. The PDF sheet opens only once a summary
     // is loaded.
-    [[nodiscard]] QString _summaryText() const;
-    [[nodiscard]] QString _transcriptText() const;
-    void _changeMode();
-    void _addPhotos();
-    void _rename();
-    void _delete();
-    void _pdf();
+    [[nodiscard]] QString summaryText() const;
+    [[nodiscard]] QString transcriptText() const;
+    void changeMode();
+    void addPhotos();
+    void rename();
+    void remove();
+    void pdf();
 
 signals:
     // A load has its content shown: the header, the tabs and the summary (the transcript may still be arriving).

@@ -43,7 +43,7 @@ RecordingScreen::RecordingScreen(QString recordingId, QWidget* parent)
     wb->addStretch();
     body_->addWidget(waiting_);
 
-    stream_ = Repo::recording(id_, this, [this](const std::optional<Recording>& r) { _show(r); });
+    stream_ = Repo::recording(id_, this, [this](const std::optional<Recording>& r) { showRecording(r); });
 }
 
 RecordingScreen::~RecordingScreen() {
@@ -57,7 +57,7 @@ ProcessingView* RecordingScreen::processingView() const {
 }
 ReadyView* RecordingScreen::readyView() const { return ready_ && body_->currentWidget() == ready_ ? ready_.data() : nullptr; }
 
-void RecordingScreen::_show(const std::optional<Recording>& recording) {
+void RecordingScreen::showRecording(const std::optional<Recording>& recording) {
     if (!recording) {
         bar_->setTitle({});
         showBody(waiting_);

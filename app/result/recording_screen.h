@@ -31,7 +31,7 @@ public:
     [[nodiscard]] const QString& recordingId() const { return id_; }
 
     // A value of the row's stream: the row, or none while it does not exist.
-    void _show(const std::optional<Recording>& recording);
+    void showRecording(const std::optional<Recording>& recording);
 
     // What is shown (tests).
     [[nodiscard]] kit::AppBar* appBar() const { return bar_; }

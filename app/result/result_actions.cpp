@@ -5,6 +5,7 @@
 #include "app/data/repo/repo.h"
 #include "app/result/pdf_plan.h"
 #include "app/result/ready_view.h"
+#include "app/result/result_log.h"
 #include "app/ui/folder_sheet.h"
 #include "app/ui/mode_sheet.h"
 #include "core/config.h"
@@ -22,16 +23,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLoggingCategory>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <memory>
 
 namespace app {
-
-// Silent unless switched on with QT_LOGGING_RULES: the application writes no log of its own.
-Q_LOGGING_CATEGORY(lcActions, "kelvora.result.actions", QtCriticalMsg)
 
 namespace {
 
@@ -262,20 +259,20 @@ kit::MenuButton* resultMenu(ReadyView* view) {
         if (!v) return;
         const QString choice = value.toString();
         if (choice == QLatin1String("share_sum"))
-            core::launch(v, result_actions::shareText(v, v->_summaryText(), v->recording().title), {});
+            core::launch(v, result_actions::shareText(v, v->summaryText(), v->recording().title), {});
         else if (choice == QLatin1String("share_tr"))
             v->afterTranscript(choice, [guard] {
                 if (ReadyView* w = guard.data())
-                    core::launch(w, result_actions::shareText(w, w->_transcriptText(), w->recording().title), {});
+                    core::launch(w, result_actions::shareText(w, w->transcriptText(), w->recording().title), {});
             });
         else if (choice == QLatin1String("move"))
             core::launch(v, showMoveSheet(v, v->recording()), {});
         else if (choice == QLatin1String("mode"))
-            v->_changeMode();
+            v->changeMode();
         else if (choice == QLatin1String("rename"))
-            v->_rename();
+            v->rename();
         else if (choice == QLatin1String("delete"))
-            v->_delete();
+            v->remove();
     });
     return menu;
 }
@@ -412,10 +409,10 @@ QCoro::Task<> runPdf(QPointer<ReadyView> view, PdfChoice choice) {
 // The view's entry points, beside the actions they start.
 namespace app {
 
-QString ReadyView::_summaryText() const { return summaryShareText(recording(), summary()); }
-QString ReadyView::_transcriptText() const { return transcriptShareText(recording(), segments()); }
+QString ReadyView::summaryText() const { return summaryShareText(recording(), summary()); }
+QString ReadyView::transcriptText() const { return transcriptShareText(recording(), segments()); }
 
-void ReadyView::_changeMode() {
+void ReadyView::changeMode() {
     QPointer<ReadyView> self(this);
     showModeSheet(
         this,
@@ -425,9 +422,9 @@ void ReadyView::_changeMode() {
         recording().mode, QStringLiteral("Тип записи"));
 }
 
-void ReadyView::_addPhotos() { core::launch(this, result_actions::addPhotos(this), {}); }
-void ReadyView::_rename() { core::launch(this, result_actions::rename(this), {}); }
-void ReadyView::_delete() { core::launch(this, result_actions::remove(this), {}); }
-void ReadyView::_pdf() { core::launch(this, result_actions::pdf(this), {}); }
+void ReadyView::addPhotos() { core::launch(this, result_actions::addPhotos(this), {}); }
+void ReadyView::rename() { core::launch(this, result_actions::rename(this), {}); }
+void ReadyView::remove() { core::launch(this, result_actions::remove(this), {}); }
+void ReadyView::pdf() { core::launch(this, result_actions::pdf(this), {}); }
 
 }  // namespace app

@@ -19,11 +19,12 @@ using SeekFn = std::function<void(qint64 ms)>;
 class SummaryTab : public QWidget {
     Q_OBJECT
 public:
-    // summary: none when the recording has no summary row (the tab shows its empty text). A staged tab builds its
-    // first screenful at once and the pieces below it in the following turns of the event loop, so a long
-    // summary costs the first frame only what that frame shows.
+    // Whether the tab is built whole at once, or staged: its first screenful at once and the pieces below it in the
+    // following turns of the event loop, so a long summary costs the first frame only what that frame shows.
+    enum class Build { Whole, Staged };
+    // summary: none when the recording has no summary row (the tab shows its empty text).
     SummaryTab(std::optional<Summary> summary, QString title, SeekFn onSeek, QWidget* parent = nullptr,
-               bool staged = false);
+               Build build = Build::Whole);
     ~SummaryTab() override;
     // Every piece is built.
     [[nodiscard]] bool complete() const;
@@ -39,10 +40,11 @@ private:
 class TranscriptTab : public QWidget {
     Q_OBJECT
 public:
-    // complete: whether segments is the whole transcript; if not, the later pages come through append() and the
+    // Whether segments is the whole transcript; with more to come, the later pages come through append() and the
     // end through finish(), and until its first turn the tab shows that it is waiting (not "no speech").
+    enum class Pages { All, MoreToCome };
     TranscriptTab(Recording recording, QList<Segment> segments, SeekFn onSeek, QWidget* parent = nullptr,
-                  bool complete = true);
+                  Pages pages = Pages::All);
     ~TranscriptTab() override;
     // The row changed with the same processing time (speaker names, title): shown in place, scroll kept.
     void setRecording(const Recording& recording);
@@ -64,7 +66,7 @@ public:
     ~TasksTab() override;
     // Shows this recording's tasks out of the user's whole list, as each list of the live stream arrives; the
     // screenshot tool calls it with fixture tasks.
-    void _show(const QList<TaskItem>& all);
+    void showTasks(const QList<TaskItem>& all);
 
 private:
     struct Impl;

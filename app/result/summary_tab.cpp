@@ -3,6 +3,7 @@
 // Every text of the summary is shown as plain text.
 #include "app/data/calendar/calendar.h"
 #include "app/result/figure_card.h"
+#include "app/result/ready_style.h"
 #include "app/result/result_tabs.h"
 #include "core/json.h"
 #include "core/launch.h"
@@ -26,31 +27,11 @@
 #include <memory>
 
 namespace app {
+
+using namespace ready_style::summary_tab;
+
 namespace {
 
-// ---- look ----
-constexpr int kBodyPx = 15;
-constexpr int kSummaryPx = 16;
-constexpr double kSummaryLineHeight = 1.55;
-constexpr double kBodyLineHeight = 1.45;
-constexpr double kImportantLineHeight = 1.4;
-constexpr int kHeadingPx = 14;
-constexpr int kHeadingWeight = 500;
-constexpr int kEventTitlePx = 15;
-constexpr int kEventDatePx = 13;
-constexpr double kEventGradientEnd = 0.8;
-constexpr int kEventRadius = kit::metrics::cardRadiusMedium;
-// Narrower event cards put their calendar button under the texts.
-constexpr int kEventNarrowFrom = 440;
-constexpr int kFormulaRadius = 12;
-constexpr int kImportantRadius = 14;
-constexpr double kFormulaBorderAlpha = 0.35;
-constexpr double kImportantFillAlpha = 0.12;
-constexpr double kImportantBorderAlpha = 0.35;
-constexpr int kStarPx = 18;
-constexpr int kBoxPadding = 12;
-constexpr int kBlockGap = 24;
-constexpr int kRowGap = 10;
 // A staged tab builds this many pieces at once (more than a screenful: the summary, the first events and key
 // points), and the rest in turns of the event loop of at most kStagedStepNs each.
 constexpr std::size_t kFirstPieces = 8;
@@ -120,10 +101,9 @@ public:
         : Box({.fill = kit::Role::Tint, .gradientTo = kit::Role::Card, .border = kit::Role::TintLine, .radius = kEventRadius},
               parent),
           grid_(new QGridLayout(this)) {
-        grid_->setContentsMargins(kit::metrics::cardPadding, kit::metrics::cardPadding - 2, kit::metrics::cardPadding - 4,
-                                  kit::metrics::cardPadding - 2);
-        grid_->setHorizontalSpacing(kit::metrics::spacing + 4);
-        grid_->setVerticalSpacing(kit::metrics::spacing + 2);
+        grid_->setContentsMargins(kEventMargins);
+        grid_->setHorizontalSpacing(kEventColumnGap);
+        grid_->setVerticalSpacing(kEventRowGap);
         grid_->setColumnStretch(1, 1);
     }
     void place(QWidget* icon, QLayout* texts, QWidget* button) {
@@ -255,8 +235,8 @@ QWidget* SummaryTab::Impl::event(const EventItem& e) {
     card->setObjectName(QStringLiteral("eventCard"));
     auto* icon = new kit::Icon(eventIcon(e.kind), kit::metrics::iconSize, kit::Role::AccentText, card);
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    texts->addWidget(label(e.title, kit::text(kEventTitlePx, 700, kit::Role::Text, 1.3), card));
+    texts->setSpacing(kEventTextGap);
+    texts->addWidget(label(e.title, kit::text(kEventTitlePx, 700, kit::Role::Text, kEventTitleLineHeight), card));
     texts->addWidget(label(fmtEventDate(e), kit::text(kEventDatePx, 500, kit::Role::TintText), card));
     auto* add = new kit::Button(QStringLiteral("В календарь"), kit::Button::Kind::Filled, card);
     add->setObjectName(QStringLiteral("calendarButton"));
@@ -277,7 +257,7 @@ QWidget* SummaryTab::Impl::point(const KeyPoint& k) {
     row->setProperty("kind", k.kind);
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(kit::metrics::spacing + 4);
+    h->setSpacing(kPointGap);
     QWidget* body = nullptr;
     if (k.kind == QLatin1String("definition")) {
         body = label(k.text, kit::text(kBodyPx, 700, kit::Role::Info, kBodyLineHeight), row);
@@ -286,7 +266,7 @@ QWidget* SummaryTab::Impl::point(const KeyPoint& k) {
                              .radius = kFormulaRadius},
                             row);
         auto* v = new QVBoxLayout(box);
-        v->setContentsMargins(kBoxPadding + 2, kBoxPadding - 2, kBoxPadding + 2, kBoxPadding - 2);
+        v->setContentsMargins(kFormulaPadding);
         v->addWidget(selectable(k.text, kit::text(kBodyPx, 700, kit::Role::Text, kBodyLineHeight), box));
         body = box;
     } else if (k.kind == QLatin1String("example")) {
@@ -296,7 +276,7 @@ QWidget* SummaryTab::Impl::point(const KeyPoint& k) {
                              .borderAlpha = kImportantBorderAlpha, .radius = kImportantRadius},
                             row);
         auto* v = new QHBoxLayout(box);
-        v->setContentsMargins(kBoxPadding, kBoxPadding - 2, kBoxPadding, kBoxPadding - 2);
+        v->setContentsMargins(kImportantPadding);
         v->setSpacing(kit::metrics::spacing);
         auto* star = new kit::Icon(QStringLiteral("star"), kStarPx, kit::Role::Danger, box);
         v->addWidget(star, 0, Qt::AlignTop);
@@ -322,7 +302,7 @@ QWidget* SummaryTab::Impl::explanations(const QJsonArray& items) {
     v->setSpacing(kRowGap);
     auto* head = new QHBoxLayout;
     head->setSpacing(kit::metrics::spacing);
-    head->addWidget(new kit::Icon(QStringLiteral("help_outline"), 20, kit::Role::AccentText, card));
+    head->addWidget(new kit::Icon(QStringLiteral("help_outline"), kExplanationsIconPx, kit::Role::AccentText, card));
     head->addWidget(label(QStringLiteral("Орви объясняет"), kit::display(kHeadingPx, kHeadingWeight), card), 1);
     v->addLayout(head);
     for (const QJsonValue& item : items) {
@@ -330,8 +310,8 @@ QWidget* SummaryTab::Impl::explanations(const QJsonArray& items) {
         auto* entry = new QWidget(card);
         entry->setObjectName(QStringLiteral("explanation"));
         auto* ev = new QVBoxLayout(entry);
-        ev->setContentsMargins(0, 4, 0, 0);
-        ev->setSpacing(4);
+        ev->setContentsMargins(0, kExplanationTop, 0, 0);
+        ev->setSpacing(kExplanationGap);
         auto* top = new QHBoxLayout;
         top->setSpacing(kit::metrics::spacing);
         auto* topic = label(core::json::textForm(x.value(QLatin1String("topic"))), kit::text(kBodyPx, 700), entry);
@@ -461,11 +441,11 @@ void SummaryTab::Impl::buildLater() {
     if (!rest.empty()) later->start(0);
 }
 
-SummaryTab::SummaryTab(std::optional<Summary> summary, QString title, SeekFn onSeek, QWidget* parent, bool staged)
+SummaryTab::SummaryTab(std::optional<Summary> summary, QString title, SeekFn onSeek, QWidget* parent, Build build)
     : QWidget(parent), d(new Impl{this, std::move(summary), std::move(title), std::move(onSeek)}) {
     setObjectName(QStringLiteral("summaryTab"));
     // The column's layout gives the tab its height for a width (every piece wraps), which QWidget reports.
-    d->build(staged);
+    d->build(build == Build::Staged);
 }
 
 bool SummaryTab::complete() const { return d->rest.empty(); }

@@ -2,6 +2,7 @@
 // removal, and a button that adds a task of the user's own to the recording. The cards change only when the live
 // list brings a change; a write that fails says so in a snack bar and the list stays as the backend has it.
 #include "app/data/repo/repo.h"
+#include "app/result/ready_style.h"
 #include "app/result/result_tabs.h"
 #include "app/ui/task_prompt.h"
 #include "core/launch.h"
@@ -16,17 +17,9 @@
 
 namespace app {
 
-namespace {
+using namespace ready_style::tasks_tab;
 
-constexpr int kCardRadius = kit::metrics::cardRadiusMedium;
-constexpr int kCardSpacing = 10;
-constexpr int kToggleSize = 40;
-constexpr int kTextPx = 15;
-constexpr double kTextLineHeight = 1.3;
-constexpr int kMetaPx = kit::metrics::smallPx;
-constexpr int kMetaWeight = 600;
-constexpr int kEmptyTop = 48;
-constexpr int kBottom = 24;
+namespace {
 
 // The line under a task's text: whose it is and when it is due, as far as either is known.
 QString metaLine(const TaskItem& t) {
@@ -80,13 +73,13 @@ TasksTab::TasksTab(QString recordingId, QWidget* parent) : QWidget(parent), d(ne
     });
 
     // Until the first list arrives the recording counts as having no tasks.
-    _show({});
-    Repo::tasks(this, [this](const QList<TaskItem>& all) { _show(all); });
+    showTasks({});
+    Repo::tasks(this, [this](const QList<TaskItem>& all) { showTasks(all); });
 }
 
 TasksTab::~TasksTab() { delete d; }
 
-void TasksTab::_show(const QList<TaskItem>& all) {
+void TasksTab::showTasks(const QList<TaskItem>& all) {
     kit::clearLayout(d->cards);
     int shown = 0;
     for (const TaskItem& t : all) {
@@ -111,7 +104,7 @@ void TasksTab::_show(const QList<TaskItem>& all) {
         auto* texts = new QVBoxLayout;
         texts->setContentsMargins(0, (kToggleSize - qRound(kTextPx * kTextLineHeight)) / 2, 0,
                                   (kToggleSize - qRound(kTextPx * kTextLineHeight)) / 2);
-        texts->setSpacing(2);
+        texts->setSpacing(kTextGap);
         auto* text = new kit::TextLabel(t.text, kit::text(kTextPx, 700, t.done ? kit::Role::Muted : kit::Role::Text,
                                                           kTextLineHeight), card);
         text->setObjectName(QStringLiteral("text"));

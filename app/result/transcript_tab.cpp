@@ -64,14 +64,14 @@ struct TranscriptTab::Impl {
     }
 };
 
-TranscriptTab::TranscriptTab(Recording recording, QList<Segment> segments, SeekFn onSeek, QWidget* parent, bool complete)
+TranscriptTab::TranscriptTab(Recording recording, QList<Segment> segments, SeekFn onSeek, QWidget* parent, Pages pages)
     : QWidget(parent), d(new Impl{this, std::move(recording), std::move(onSeek)}) {
     d->box = new QVBoxLayout(this);
     d->box->setContentsMargins(0, 0, 0, 0);
-    d->complete = complete;
+    d->complete = pages == Pages::All;
     d->take(segments);
     if (d->view) return;
-    if (complete)
+    if (d->complete)
         d->showEmpty();
     else
         d->showWaiting();

@@ -219,11 +219,11 @@ private slots:
         QVERIFY(cards[5]->struck() && cards[5]->check()->isChecked());
         QCOMPARE(cards[5]->titleLabel()->textStyle().ink.role, kit::Role::Muted);
 
-        screen_->_select(mar(27));
+        screen_->select(mar(27));
         QCOMPARE(screen_->cards(mar(27))[0]->subtitle(), QString());  // a recording without a title
-        screen_->_select(mar(28));
+        screen_->select(mar(28));
         QVERIFY(screen_->cards(mar(28))[0]->struck());
-        screen_->_select(mar(29));
+        screen_->select(mar(29));
         QCOMPARE(screen_->emptyText(mar(29)), std::optional<QString>(QStringLiteral("На этот день ничего нет")));
     }
 
@@ -232,7 +232,7 @@ private slots:
     void weekViewAndNavigation() {
         fixture();
         openWithProfile();
-        screen_->_select(kChange);
+        screen_->select(kChange);
         QTest::mouseClick(screen_->modeBar(), Qt::LeftButton, {},
                           QPoint(screen_->modeBar()->width() * 3 / 4, screen_->modeBar()->height() / 2));
         QVERIFY(screen_->weekMode());
@@ -254,7 +254,7 @@ private slots:
         QCOMPARE(titles(screen_->cards(QDate(2025, 4, 2))), (QStringList{"Занятие с Орви · English", "Встреча с клиентом"}));
 
         // Back to the month: the one of the selected day, not the one the week view started from.
-        screen_->_setWeekMode(false);
+        screen_->setWeekMode(false);
         QCOMPARE(screen_->periodTitle(), QStringLiteral("Апрель 2025"));
         QCOMPARE(screen_->gridRows(), 5);
         QCOMPARE(screen_->dayTitles(), QStringList{"Воскресенье, 6 апреля"});
@@ -271,7 +271,7 @@ private slots:
         header<QAbstractButton>("calendarToday")->click();
         QCOMPARE(screen_->month(), QDate(2025, 3, 1));
         QCOMPARE(screen_->selected(), kToday);
-        screen_->_setWeekMode(true);
+        screen_->setWeekMode(true);
         header<QAbstractButton>("calendarBack")->click();
         QCOMPARE(screen_->selected(), mar(19));
         header<QAbstractButton>("calendarToday")->click();
@@ -293,7 +293,7 @@ private slots:
         QCOMPARE(screen_->legend().size(), 3);
         QVERIFY(screen_->cell(mar(27))->marks().lesson);
         QVERIFY(!screen_->cell(mar(20))->marks().lesson);
-        screen_->_select(mar(27));
+        screen_->select(mar(27));
         QCOMPARE(screen_->cards(mar(27))[0]->lead(), QStringLiteral("19:00"));
     }
 
@@ -336,7 +336,7 @@ private slots:
     void checkBoxFollowsTheTaskList() {
         fixture();
         openWithProfile();
-        screen_->_select(kChange);
+        screen_->select(kChange);
         DayCard* card = screen_->cards(kChange)[3];
         const QString id = card->task()->id;
         rig_->backend->failNext(QStringLiteral("/rest/v1/tasks"), 1);
@@ -363,7 +363,7 @@ private slots:
     void cardsOpenTheirPages() {
         fixture();
         openWithProfile();
-        screen_->_select(kChange);
+        screen_->select(kChange);
         const int reads = eventReads();
         QTest::mouseClick(screen_->cards(kChange)[2], Qt::LeftButton);
         QCOMPARE(nav_->depth(), 2);

@@ -191,7 +191,7 @@ private slots:
         screen_->setFilter(QStringLiteral("all"));
         QCOMPARE(screen_->emptyText(), std::nullopt);
         QCOMPARE(screen_->cards().size(), 1);
-        screen_->_show({});
+        screen_->showTasks({});
         QCOMPARE(screen_->emptyText(), std::optional<QString>(QStringLiteral("Задачи из ваших записей появятся здесь")));
     }
 

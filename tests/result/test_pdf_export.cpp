@@ -201,18 +201,18 @@ private slots:
     void chunks() {
         QFETCH(QString, text);
         QFETCH(QStringList, expected);
-        QCOMPARE(PdfExport::_chunks(text), expected);
+        QCOMPARE(app::pdf::chunks(text), expected);
     }
 
     void longSentenceIsCutBetweenWords() {
         const QString s = sentence(900);
-        const QStringList parts = PdfExport::_chunks(s);
+        const QStringList parts = app::pdf::chunks(s);
         QCOMPARE(parts.size(), 2);
         QVERIFY(parts[0].size() <= 700);
         QVERIFY(parts[0].endsWith(QStringLiteral("слово")));
         QCOMPARE(parts.join(QLatin1Char(' ')), s);
         // Its words join the sentence before it while they fit.
-        const QStringList withLead = PdfExport::_chunks(QStringLiteral("Вступление. ") + s);
+        const QStringList withLead = app::pdf::chunks(QStringLiteral("Вступление. ") + s);
         QCOMPARE(withLead.size(), 2);
         QVERIFY(withLead[0].startsWith(QStringLiteral("Вступление. Слово слово")));
         QVERIFY(withLead[0].size() <= 700 && withLead[1].size() <= 700);
@@ -235,7 +235,8 @@ private slots:
         QFETCH(bool, hasSegments);
         QFETCH(QStringList, expected);
         const app::Summary s = summary();
-        const auto blocks = app::pdf::plan(s, tpl, hasSegments, {*s.figures[0].key, *s.figures[1].key});
+        const auto transcript = hasSegments ? app::pdf::Transcript::Present : app::pdf::Transcript::Absent;
+        const auto blocks = app::pdf::plan(s, tpl, transcript, {*s.figures[0].key, *s.figures[1].key});
         QCOMPARE(headings(blocks), expected);
         for (const auto& b : blocks) {
             // The cheat sheet shows no photos; the others show each under its own section or the board.
@@ -250,7 +251,7 @@ private slots:
         app::Summary s = summary();
         auto points = [](const app::Summary& sum) {
             QStringList kinds;
-            for (const auto& b : app::pdf::plan(sum, PdfTemplate::cheat, false, {}))
+            for (const auto& b : app::pdf::plan(sum, PdfTemplate::cheat, app::pdf::Transcript::Absent, {}))
                 for (const auto& p : b.points) kinds << p.kind;
             return kinds;
         };
@@ -263,7 +264,7 @@ private slots:
                       {QStringLiteral("Контроль качества"), {QStringLiteral("в")}},
                       {QStringLiteral("Домашнее задание"), {QStringLiteral("г")}}};
         QStringList kept;
-        for (const auto& b : app::pdf::plan(s, PdfTemplate::cheat, false, {}))
+        for (const auto& b : app::pdf::plan(s, PdfTemplate::cheat, app::pdf::Transcript::Absent, {}))
             if (b.kind == BlockKind::section) kept << b.heading;
         QCOMPARE(kept, (QStringList{"Подготовка к контрольной", "КОНТРОЛЬНАЯ РАБОТА"}));
     }
@@ -272,7 +273,7 @@ private slots:
         const app::Summary s = summary();
         const auto kinds = [&](const QSet<QString>& fetched) {
             QList<BlockKind> out;
-            for (const auto& b : app::pdf::plan(s, PdfTemplate::notes, false, fetched))
+            for (const auto& b : app::pdf::plan(s, PdfTemplate::notes, app::pdf::Transcript::Absent, fetched))
                 if (b.kind == BlockKind::board || !b.figures.isEmpty()) out << b.kind;
             return out;
         };
@@ -283,7 +284,7 @@ private slots:
 
         app::Summary empty;
         empty.keyPoints = {kp("note", "Только одна заметка")};
-        QCOMPARE(headings(app::pdf::plan(empty, PdfTemplate::full, false, {})), QStringList{"Главное"});
+        QCOMPARE(headings(app::pdf::plan(empty, PdfTemplate::full, app::pdf::Transcript::Absent, {})), QStringList{"Главное"});
     }
 
     void times() {

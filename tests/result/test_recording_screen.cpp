@@ -344,7 +344,7 @@ private slots:
         QVERIFY(!view->errorTextLabel()->isVisibleTo(view));
         QVERIFY(!view->errorUploadLabel()->isVisibleTo(view));
         rig.backend->failNext(QStringLiteral("/storage/v1/upload/resumable"), 5, 500);
-        testing::run(view->_retry());
+        testing::run(view->retry());
         QVERIFY(view->showsErrorCard());
         QVERIFY(view->errorUploadLabel()->isVisibleTo(view));
         QVERIFY(view->errorUploadLabel()->text().startsWith(QStringLiteral("Не удалось загрузить: ")));

@@ -232,7 +232,7 @@ private slots:
         sharing_->textOutcome = plugins::Sharing::Outcome::Shared;
         action(view, "Поделиться")->click();
         QTRY_COMPARE(sharing_->texts.size(), 1);
-        QCOMPARE(sharing_->texts[0].text, view->_summaryText());
+        QCOMPARE(sharing_->texts[0].text, view->summaryText());
         QCoreApplication::processEvents();
         QVERIFY(snacks().isEmpty());
         // Nothing could take it: told.
@@ -450,14 +450,14 @@ private slots:
         auto* view = new ReadyView(r);
         box->addWidget(view);
         nav_->open(page);
-        view->_pdf();
+        view->pdf();
         QCoreApplication::processEvents();
         QVERIFY(!overlay<kit::BottomSheet>());
         QTRY_VERIFY_WITH_TIMEOUT(view->tabs(), 10000);
         rig_->backend->setDelay("/rest/v1/segments", 0);
 
         // Loaded: the heading, the three templates in order, each with save, share and print.
-        view->_pdf();
+        view->pdf();
         QTRY_VERIFY(overlay<kit::BottomSheet>());
         kit::BottomSheet* sheet = overlay<kit::BottomSheet>();
         QStringList texts;
@@ -478,7 +478,7 @@ private slots:
 
         // A recording without a summary row never opens it.
         ReadyView* bare = open(seed({}, std::nullopt));
-        bare->_pdf();
+        bare->pdf();
         QCoreApplication::processEvents();
         QVERIFY(!overlay<kit::BottomSheet>());
     }

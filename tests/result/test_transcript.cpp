@@ -197,7 +197,8 @@ private slots:
             all << seg(i + 1, speakers[i], i * 1000, QStringLiteral("Реплика номер %1, сказанная подробно и длинно, "
                                                                      "чтобы занять не одну строку.").arg(i));
         pageEnds << int(all.size());
-        auto* tab = new app::TranscriptTab(named({{"3", "Олег"}}), all.mid(0, pageEnds[0]), {}, nullptr, false);
+        auto* tab = new app::TranscriptTab(named({{"3", "Олег"}}), all.mid(0, pageEnds[0]), {}, nullptr,
+                                           app::TranscriptTab::Pages::MoreToCome);
         // Lower than the column, so the column's own height shows.
         Shown s(tab, {390, 120});
         QVERIFY(s.view);
@@ -224,7 +225,7 @@ private slots:
     // Until its first turn a transcript still on its way shows that it waits, never that no speech was found; the
     // pages then grow it below what is on screen, which stays where it is.
     void aTranscriptOnItsWayWaitsThenGrowsBelowWhatIsShown() {
-        auto* tab = new app::TranscriptTab(named(), {}, {}, nullptr, false);
+        auto* tab = new app::TranscriptTab(named(), {}, {}, nullptr, app::TranscriptTab::Pages::MoreToCome);
         Shown s(tab);
         QVERIFY(!s.view);
         auto* waiting = tab->findChild<QWidget*>("transcriptWaiting");
@@ -256,7 +257,7 @@ private slots:
         QTRY_VERIFY(settled(view));
 
         // A transcript that ends without a segment says so once it has ended.
-        auto* none = new app::TranscriptTab(named(), {}, {}, nullptr, false);
+        auto* none = new app::TranscriptTab(named(), {}, {}, nullptr, app::TranscriptTab::Pages::MoreToCome);
         Shown n(none);
         none->finish();
         auto* note = none->findChild<kit::TextLabel*>();

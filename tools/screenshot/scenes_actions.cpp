@@ -88,17 +88,17 @@ void menuOpen(QWidget* view) {
 }
 
 void pdfSheet(QWidget* view) {
-    if (app::ReadyView* ready = openLoaded(view)) ready->_pdf();
+    if (app::ReadyView* ready = openLoaded(view)) ready->pdf();
     spinUntil([] { return false; }, 200);
 }
 
 void renamePrompt(QWidget* view) {
-    if (app::ReadyView* ready = openLoaded(view)) ready->_rename();
+    if (app::ReadyView* ready = openLoaded(view)) ready->rename();
     spinUntil([] { return false; }, 200);
 }
 
 void deleteConfirm(QWidget* view) {
-    if (app::ReadyView* ready = openLoaded(view)) ready->_delete();
+    if (app::ReadyView* ready = openLoaded(view)) ready->remove();
     spinUntil([] { return false; }, 200);
 }
 

@@ -128,14 +128,14 @@ void month(QWidget* view) { calendarTab(view); }
 
 void week(QWidget* view) {
     if (app::CalendarScreen* screen = calendarTab(view)) {
-        screen->_setWeekMode(true);
+        screen->setWeekMode(true);
         spinUntil([] { return false; }, 200);
     }
 }
 
 void subscription(QWidget* view) {
     if (app::CalendarScreen* screen = calendarTab(view)) {
-        screen->_subscribe();
+        screen->subscribe();
         spinUntil([&] { return !screen->window()->findChildren<QWidget*>(QStringLiteral("calendarLinkDialog")).isEmpty(); });
         spinUntil([] { return false; }, 200);
     }

@@ -118,13 +118,13 @@ void scrolled(QWidget* view) {
 // The empty list's text, as a new account sees it.
 void empty(QWidget* view) {
     app::TasksScreen* screen = tasks(view, QStringLiteral("mine"));
-    if (screen) screen->_show({});
+    if (screen) screen->showTasks({});
 }
 
 void addDialog(QWidget* view) {
     app::TasksScreen* screen = tasks(view, QStringLiteral("mine"));
     if (!screen) return;
-    screen->_add();
+    screen->add();
     for (auto* field : view->window()->findChildren<kit::TextField*>(QStringLiteral("promptField")))
         if (field->lineEdit()) field->lineEdit()->setText(QStringLiteral("Купить подарок Марине"));
 }

@@ -38,7 +38,7 @@ QWidget* screen(const app::Recording& r) {
     auto* nav = new kit::Navigator(new QWidget);
     auto* page = new app::RecordingScreen(r.id);
     nav->open(page);
-    page->_show(r);
+    page->showRecording(r);
     return nav;
 }
 

@@ -53,7 +53,7 @@ app::TaskItem item(int n, const char* text, bool forMe, const char* assignee, co
 
 QWidget* tasks() {
     auto* tab = new app::TasksTab(QStringLiteral("r1"));
-    tab->_show({
+    tab->showTasks({
         item(1, "Подготовить сравнение текущих расходов с планом на следующий квартал и разослать его участникам "
                 "до встречи с финансовым директором",
              true, nullptr, "завтра", false),
