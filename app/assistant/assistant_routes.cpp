@@ -1,10 +1,9 @@
 // The routes into the assistant.
+#include "app/assistant/assistant_log.h"
 #include "app/assistant/chat_page.h"
 #include "app/assistant/voice_screen.h"
-#include "core/error.h"
-
-#include <QLoggingCategory>
 #include "app/routes/routes.h"
+#include "core/error.h"
 
 namespace app::routes {
 
@@ -17,7 +16,7 @@ void openFreeTalk(QWidget* from, std::function<void()> onClosed) {
         try {
             onClosed();
         } catch (...) {
-            qWarning() << "after the free talk:" << core::errorText(std::current_exception());
+            qCWarning(lcAssistant) << "after the free talk:" << core::errorText(std::current_exception());
         }
     });
     showOverWindow(from, page);

@@ -34,7 +34,9 @@ inline constexpr int kBubbleRadius = 18;
 inline constexpr int kBubbleTailRadius = 6;
 inline constexpr int kBubblePx = 15;
 inline constexpr double kBubbleLineHeight = 1.4;
+// The copy button under an answer, this far below the bubble.
 inline constexpr int kCopySize = 30;
+inline constexpr int kCopyGap = 2;
 inline constexpr int kTypingOrb = 18;
 inline constexpr int kTypingSpacing = 8;
 inline constexpr int kTypingPx = 14;
@@ -47,6 +49,7 @@ inline constexpr int kComposerMaxLines = 5;
 inline constexpr int kActionSize = 44;
 inline constexpr int kActionIconPx = 22;
 inline constexpr int kSpinnerPx = 20;
+inline constexpr double kSpinnerStroke = 2;
 // Dictation while it records: a white stop icon on the recording red.
 inline constexpr QRgb kListeningFill = 0xFFFF5A6E;
 inline constexpr QRgb kListeningIcon = 0xFFFFFFFF;

@@ -94,7 +94,7 @@ ChatBubble::ChatBubble(const ChatMessage& message, QWidget* parent)
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(2);
+    column->setSpacing(kCopyGap);
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
     if (isUser_) row->addStretch(1);

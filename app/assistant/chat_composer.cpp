@@ -18,7 +18,7 @@ namespace app {
 using namespace assistant_style;
 
 ChatAction::ChatAction(const QString& iconName, const QString& tooltip, QWidget* parent)
-    : QAbstractButton(parent), icon_(iconName), spinner_(new kit::ProgressRing(kSpinnerPx, 2, this)) {
+    : QAbstractButton(parent), icon_(iconName), spinner_(new kit::ProgressRing(kSpinnerPx, kSpinnerStroke, this)) {
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
     setTip(tooltip);

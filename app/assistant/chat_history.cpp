@@ -7,9 +7,9 @@
 
 namespace app {
 
-ChatMessage chatMessage(const QString& role, const QString& content, bool error) {
+ChatMessage chatMessage(const QString& role, const QString& content, ChatEntry entry) {
     ChatMessage m{{QStringLiteral("role"), role}, {QStringLiteral("content"), content}};
-    if (error) m.insert(QStringLiteral("error"), QStringLiteral("1"));
+    if (entry == ChatEntry::FailedAnswer) m.insert(QStringLiteral("error"), QStringLiteral("1"));
     return m;
 }
 

@@ -17,7 +17,10 @@ namespace app {
 // One entry: "role" ("user" or "assistant"), "content", and "error" = "1" on a notice of a failed answer.
 using ChatMessage = QMap<QString, QString>;
 
-ChatMessage chatMessage(const QString& role, const QString& content, bool error = false);
+// An entry proper, or the notice that takes the place of an answer that failed.
+enum class ChatEntry { Message, FailedAnswer };
+
+ChatMessage chatMessage(const QString& role, const QString& content, ChatEntry entry = ChatEntry::Message);
 // Every key of every entry, in order, as the API server takes a history.
 QJsonArray chatHistoryJson(const QList<ChatMessage>& messages);
 

@@ -1,5 +1,6 @@
 #include "app/assistant/chat_screen.h"
 
+#include "app/assistant/assistant_log.h"
 #include "app/assistant/assistant_style.h"
 #include "app/assistant/chat_bubble.h"
 #include "app/assistant/chat_composer.h"
@@ -55,6 +56,7 @@ QCoro::Task<> release(QPointer<VoiceInput> input) {
         co_await input->dispose();
     } catch (...) {
         // Nothing is waiting for the utterance any more.
+        qCWarning(lcVoice) << "dictation's microphone was not released:" << core::errorText(std::current_exception());
     }
     if (input) input->deleteLater();
 }
@@ -78,7 +80,7 @@ ChatScreen::ChatScreen(std::optional<Recording> recording, std::optional<Folder>
     box->setSpacing(0);
     titleBar_->setObjectName(QStringLiteral("chatTitleBar"));
     subtitle_->setObjectName(QStringLiteral("chatSubtitle"));
-    subtitle_->setText(_scopeTitle());
+    subtitle_->setText(scopeTitle());
     talk_->setObjectName(QStringLiteral("chatTalk"));
     titleBar_->addAction(talk_);
     box->addWidget(titleBar_);
@@ -93,20 +95,20 @@ ChatScreen::ChatScreen(std::optional<Recording> recording, std::optional<Folder>
     connect(msgs_.get(), &ChatConversation::appended, this, [this](int index) {
         addBubble(msgs_->messages().at(index));
         showMessages();
-        _toEnd();
+        toEnd();
     });
     connect(msgs_.get(), &ChatConversation::cleared, this, [this] {
         for (ChatBubble* b : bubbles()) delete b;
         showMessages();
     });
 
-    connect(composer_, &ChatComposer::sendRequested, this, [this] { _send(); });
-    connect(composer_, &ChatComposer::micRequested, this, [this] { _mic(); });
-    connect(talk_, &QAbstractButton::clicked, this, [this] { _talk(); });
+    connect(composer_, &ChatComposer::sendRequested, this, [this] { send(); });
+    connect(composer_, &ChatComposer::micRequested, this, [this] { mic(); });
+    connect(talk_, &QAbstractButton::clicked, this, [this] { talk(); });
     Repo::me().subscribe(this, [this](const std::optional<Profile>&) { syncVoice(); });
     syncVoice();
     syncDictation();
-    if (!msgs_->messages().isEmpty()) _toEnd();
+    if (!msgs_->messages().isEmpty()) toEnd();
 }
 
 ChatScreen::~ChatScreen() {
@@ -144,11 +146,11 @@ void ChatScreen::buildEmptyState() {
     auto* column = new QVBoxLayout(starters);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(kStarterGap);
-    for (const QString& q : _suggestions()) {
+    for (const QString& q : suggestions()) {
         auto* b = new kit::Button(q, kit::Button::Kind::Outlined);
         b->setHeight(kStarterHeight);
         b->setLabelFont(kStarterPx, kStarterWeight);
-        connect(b, &QAbstractButton::clicked, this, [this, q] { _send(q); });
+        connect(b, &QAbstractButton::clicked, this, [this, q] { send(q); });
         column->addWidget(b);
     }
     // As wide as the column allows, up to their own widest, and centred.
@@ -216,7 +218,7 @@ void ChatScreen::setBusy(bool busy) {
 
 // ---- sending ----
 
-void ChatScreen::_send(std::optional<QString> text) {
+void ChatScreen::send(std::optional<QString> text) {
     const QString question = (text ? *text : composer_->text()).trimmed();
     if (question.isEmpty() || busy_) return;
     composer_->setText({});
@@ -240,7 +242,7 @@ QCoro::Task<> ChatScreen::ask(QPointer<ChatScreen> self, std::shared_ptr<ChatCon
         reply = chatMessage(kAssistant, answer);
     } catch (...) {
         reply = chatMessage(kAssistant, QStringLiteral("Не получилось ответить: ") + core::errorText(std::current_exception()),
-                            true);
+                            ChatEntry::FailedAnswer);
     }
     // An answer to an account that has signed out is nobody's: neither kept nor shown.
     if (!account.holds()) {
@@ -251,22 +253,22 @@ QCoro::Task<> ChatScreen::ask(QPointer<ChatScreen> self, std::shared_ptr<ChatCon
     msgs->append(reply);
     if (!self) co_return;
     self->setBusy(false);
-    self->_toEnd();
+    self->toEnd();
 }
 
-void ChatScreen::_toEnd() { scroller_->toEnd(); }
+void ChatScreen::toEnd() { scroller_->toEnd(); }
 
 // ---- voice ----
 
-bool ChatScreen::_voice() {
+bool ChatScreen::voice() {
     const std::optional<Profile>& me = Repo::me().value();
     return me && me->isAdmin;
 }
 
 void ChatScreen::syncVoice() {
-    const bool voice = _voice();
-    talk_->setVisible(voice);
-    composer_->setMicOffered(voice);
+    const bool offered = voice();
+    talk_->setVisible(offered);
+    composer_->setMicOffered(offered);
 }
 
 void ChatScreen::syncDictation() { composer_->setDictation(listening_, transcribing_); }
@@ -280,10 +282,10 @@ QString ChatScreen::dictationLang() const {
     return target;
 }
 
-void ChatScreen::_mic() {
-    if (!_voice() || transcribing_ || starting_) return;
+void ChatScreen::mic() {
+    if (!voice() || transcribing_ || starting_) return;
     if (listening_) {
-        _micDone();
+        micDone();
         return;
     }
     // Not a child: it is released after the screen has gone, once it has finished.
@@ -298,11 +300,12 @@ QCoro::Task<> ChatScreen::startDictation(QPointer<ChatScreen> self, QPointer<Voi
         // The end of the utterance arrives from inside the recorder: finish after it has returned.
         std::function<void()> onEnd = [self] {
             QTimer::singleShot(0, self, [self] {
-                if (self) self->_micDone();
+                if (self) self->micDone();
             });
         };
         if (input) started = co_await input->start(std::move(onEnd));
     } catch (...) {
+        qCWarning(lcVoice) << "dictation did not start:" << core::errorText(std::current_exception());
         started = false;
     }
     if (!self) co_return;
@@ -315,7 +318,7 @@ QCoro::Task<> ChatScreen::startDictation(QPointer<ChatScreen> self, QPointer<Voi
     self->syncDictation();
 }
 
-void ChatScreen::_micDone() {
+void ChatScreen::micDone() {
     if (!listening_ || !voiceInput_) return;
     // Cleared before the stop is awaited: the end of the utterance and a tap may both arrive meanwhile. The mic
     // waits through the stop and the recognition.
@@ -347,17 +350,17 @@ QCoro::Task<> ChatScreen::finishDictation(QPointer<ChatScreen> self, QPointer<Vo
     self->syncDictation();
 }
 
-void ChatScreen::_talk() {
-    if (!_voice()) return;
+void ChatScreen::talk() {
+    if (!voice()) return;
     auto* page = new VoiceScreen(recording_, folder_, msgs_);
     // The spoken turns joined the list while the page covered the chat: show where it ended.
-    connect(page, &QObject::destroyed, this, [this] { _toEnd(); });
+    connect(page, &QObject::destroyed, this, [this] { toEnd(); });
     routes::showOverWindow(this, page);
 }
 
 // ---- scope ----
 
-QStringList ChatScreen::_suggestions() const {
+QStringList ChatScreen::suggestions() const {
     if (recording_ && studyMode(recording_->mode))
         return {QStringLiteral("Объясни главное простыми словами"), QStringLiteral("Сделай 5 вопросов для самопроверки"),
                 QStringLiteral("Что будет на контрольной?"), QStringLiteral("Какое домашнее задание?")};
@@ -371,10 +374,10 @@ QStringList ChatScreen::_suggestions() const {
 void ChatScreen::setRecording(const Recording& recording) {
     if (!recording_ || recording_->id != recording.id) return;
     recording_ = recording;
-    subtitle_->setText(_scopeTitle());
+    subtitle_->setText(scopeTitle());
 }
 
-QString ChatScreen::_scopeTitle() const {
+QString ChatScreen::scopeTitle() const {
     if (recording_) return recording_->title;
     if (folder_) return QStringLiteral("Полка «") + folder_->name + QStringLiteral("»");
     return QStringLiteral("Все записи");

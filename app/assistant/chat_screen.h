@@ -45,24 +45,24 @@ public:
     [[nodiscard]] const std::optional<Recording>& recording() const { return recording_; }
     [[nodiscard]] const std::optional<Folder>& folder() const { return folder_; }
     [[nodiscard]] QString scopeKey() const { return chatScopeKey(recording_, folder_); }
-    [[nodiscard]] const std::shared_ptr<ChatConversation>& _msgs() const { return msgs_; }
+    [[nodiscard]] const std::shared_ptr<ChatConversation>& msgs() const { return msgs_; }
 
     // Sends a question: text when given (a starter question), else the field's. Nothing for a blank question or
     // while an answer is awaited.
-    void _send(std::optional<QString> text = std::nullopt);
+    void send(std::optional<QString> text = std::nullopt);
     // Starts dictation, or finishes it while it records; nothing while dictated audio is recognised.
-    void _mic();
+    void mic();
     // Finishes dictation and puts the recognised text into the field; also the end of the utterance.
-    void _micDone();
+    void micDone();
     // Opens the spoken conversation over the window, on this scope's list.
-    void _talk();
+    void talk();
     // After the next frame, scrolls the conversation to its end.
-    void _toEnd();
+    void toEnd();
 
     // The signed-in user has the admin right: dictation and the spoken conversation are offered.
-    [[nodiscard]] static bool _voice();
-    [[nodiscard]] QStringList _suggestions() const;
-    [[nodiscard]] QString _scopeTitle() const;
+    [[nodiscard]] static bool voice();
+    [[nodiscard]] QStringList suggestions() const;
+    [[nodiscard]] QString scopeTitle() const;
     // The language dictation is recognised in.
     [[nodiscard]] QString dictationLang() const;
 

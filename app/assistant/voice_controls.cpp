@@ -23,7 +23,7 @@ CentredFlowLayout::~CentredFlowLayout() {
 
 void CentredFlowLayout::setGeometry(const QRect& r) {
     QLayout::setGeometry(r);
-    arrange(r, true);
+    arrange(r, Pass::Place);
 }
 
 QSize CentredFlowLayout::sizeHint() const {
@@ -43,7 +43,7 @@ QSize CentredFlowLayout::minimumSize() const {
     return s;
 }
 
-int CentredFlowLayout::arrange(const QRect& r, bool apply) const {
+int CentredFlowLayout::arrange(const QRect& r, Pass pass) const {
     // Rows first, then each row placed in the middle of the width.
     QList<QList<QLayoutItem*>> rows(1);
     int used = 0;
@@ -68,7 +68,7 @@ int CentredFlowLayout::arrange(const QRect& r, bool apply) const {
         int x = r.x() + std::max(0, (r.width() - width) / 2);
         for (QLayoutItem* item : row) {
             const QSize hint = item->sizeHint();
-            if (apply)
+            if (pass == Pass::Place)
                 item->setGeometry(QRect(QPoint(x, y + (height - hint.height()) / 2),
                                         QSize(std::min(hint.width(), r.width()), hint.height())));
             x += hint.width() + gap_;

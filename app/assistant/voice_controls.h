@@ -22,13 +22,15 @@ public:
     QLayoutItem* takeAt(int i) override { return i >= 0 && i < items_.size() ? items_.takeAt(i) : nullptr; }
     [[nodiscard]] Qt::Orientations expandingDirections() const override { return {}; }
     [[nodiscard]] bool hasHeightForWidth() const override { return true; }
-    [[nodiscard]] int heightForWidth(int w) const override { return arrange(QRect(0, 0, w, 0), false); }
+    [[nodiscard]] int heightForWidth(int w) const override { return arrange(QRect(0, 0, w, 0), Pass::Measure); }
     void setGeometry(const QRect& r) override;
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSize() const override;
 
 private:
-    int arrange(const QRect& r, bool apply) const;
+    // Measuring only gives the height; placing also moves the items.
+    enum class Pass { Measure, Place };
+    int arrange(const QRect& r, Pass pass) const;
     QList<QLayoutItem*> items_;
     int gap_;
 };

@@ -3,12 +3,14 @@
 #include "app/assistant/voice_style.h"
 #include "app/assistant/voice_text.h"
 #include "app/ui/orvi_orb.h"
+#include "app/ui/page_scroll.h"
 #include "kit/button.h"
 #include "kit/card.h"
 #include "kit/icon.h"
 #include "kit/text.h"
 
 #include <QHBoxLayout>
+#include <QScrollArea>
 #include <QTextDocumentFragment>
 #include <QVBoxLayout>
 
@@ -37,7 +39,7 @@ QWidget* mistakeBox(const TalkFeedback::Mistake& m) {
     card->setContentsMargins(st::kMistakePadding);
     auto* v = new QVBoxLayout(card);
     v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(4);
+    v->setSpacing(st::kMistakeLineGap);
     auto* said = new kit::TextLabel(m.said, kit::text(kit::metrics::bodyPx, 500, kit::Role::Muted));
     said->setStrikeOut(true);
     v->addWidget(said);
@@ -50,20 +52,17 @@ QWidget* wordLine(const TalkFeedback::Word& w) {
     return new RichLine(kit::metrics::bodyPx, [w] {
         return richParagraph(richSpan(w.word, kit::color(kit::Role::Text), 800) +
                                  richSpan(QStringLiteral(" — ") + w.translation, kit::color(kit::Role::Text)),
-                             kit::metrics::bodyPx, 1.4);
+                             kit::metrics::bodyPx, st::kFeedbackLineHeight);
     });
 }
 
 }  // namespace
 
 VoiceFeedbackView::VoiceFeedbackView(const TalkFeedback& f, int minutes, QWidget* parent)
-    : QScrollArea(parent),
+    : QWidget(parent),
       title_(new kit::TextLabel(QStringLiteral("Отличная практика! %1 мин разговора").arg(minutes),
                                 kit::display(st::kFeedbackTitlePx))),
       done_(new kit::Button(QStringLiteral("Готово"))) {
-    setFrameShape(QFrame::NoFrame);
-    setWidgetResizable(true);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // A column as wide as the conversation's, in the middle of a wide window.
     auto* inner = new QWidget;
     auto* row = new QHBoxLayout(inner);
@@ -95,19 +94,23 @@ VoiceFeedbackView::VoiceFeedbackView(const TalkFeedback& f, int minutes, QWidget
     }
     if (!f.next.isEmpty()) {
         v->addSpacing(st::kSectionGap - st::kItemGap);
-        v->addWidget(new kit::TextLabel(f.next, kit::text(kit::metrics::bodyPx, 500, kit::Role::Muted, 1.4)));
+        v->addWidget(new kit::TextLabel(
+            f.next, kit::text(kit::metrics::bodyPx, 500, kit::Role::Muted, st::kFeedbackLineHeight)));
     }
     v->addSpacing(st::kSectionGap - st::kItemGap);
     done_->setHeight(st::kDoneHeight);
     v->addWidget(done_);
     v->addStretch();
-    setWidget(inner);
+    scroll_ = pageScroll({}, inner);
+    auto* box = new QVBoxLayout(this);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->addWidget(scroll_);
     connect(done_, &kit::Button::clicked, this, &VoiceFeedbackView::done);
 }
 
 QStringList VoiceFeedbackView::texts() const {
     QStringList out;
-    for (QWidget* w : widget()->findChildren<QWidget*>()) {
+    for (QWidget* w : scroll_->widget()->findChildren<QWidget*>()) {
         if (auto* t = qobject_cast<kit::TextLabel*>(w)) out << t->text();
         else if (auto* r = qobject_cast<RichLine*>(w)) out << QTextDocumentFragment::fromHtml(r->text()).toPlainText();
     }

@@ -3,7 +3,9 @@
 // it was said, struck through, and as it should be), the new words and what to try next; "Готово" leaves.
 #include "app/assistant/voice_reply.h"
 
-#include <QScrollArea>
+#include <QWidget>
+
+class QScrollArea;
 
 namespace kit {
 class Button;
@@ -12,7 +14,7 @@ class TextLabel;
 
 namespace app {
 
-class VoiceFeedbackView : public QScrollArea {
+class VoiceFeedbackView : public QWidget {
     Q_OBJECT
 public:
     // minutes: the length of the talk, worked out once by the caller when the view first appears.
@@ -20,6 +22,8 @@ public:
 
     [[nodiscard]] kit::TextLabel* title() const { return title_; }
     [[nodiscard]] kit::Button* doneButton() const { return done_; }
+    // The page's one scroll: a long feedback scrolls within it.
+    [[nodiscard]] QScrollArea* scrollArea() const { return scroll_; }
     // Every text the view shows, top to bottom (test API).
     [[nodiscard]] QStringList texts() const;
 
@@ -29,6 +33,7 @@ signals:
 private:
     kit::TextLabel* title_;
     kit::Button* done_;
+    QScrollArea* scroll_;
 };
 
 }  // namespace app

@@ -213,15 +213,17 @@ VoiceInput::~VoiceInput() {
     delete d;
 }
 
-QCoro::Task<bool> VoiceInput::start(std::function<void()> onEnd) {
-    if (recording()) co_return true;
+QCoro::Task<bool> VoiceInput::start(std::function<void()> onEnd) { return startIn(this, std::move(onEnd)); }
+
+QCoro::Task<bool> VoiceInput::startIn(QPointer<VoiceInput> self, std::function<void()> onEnd) {
+    if (self->recording()) co_return true;
     // Without a permissions plugin the platform has nothing to ask: the device itself tells at its start.
     if (const auto permissions = plugins::permissions()) {
-        QPointer<VoiceInput> self(this);
         const bool granted = co_await permissions->requestMicrophone();
         if (!self || !granted) co_return false;
-        if (recording()) co_return true;  // another start got there meanwhile
+        if (self->recording()) co_return true;  // another start got there meanwhile
     }
+    Impl* d = self->d;
     d->ensureRecorder();
     if (!d->recorder) throw core::Error(noMicrophone());
     auto file = createVoiceFile(QStringLiteral("orvi_voice_XXXXXX.wav"));
@@ -300,11 +302,15 @@ VoicePlayer::~VoicePlayer() {
     delete d;
 }
 
-QCoro::Task<> VoicePlayer::play(QString base64Mp3) {
-    co_await stop();
+QCoro::Task<> VoicePlayer::play(QString base64Mp3) { return playIn(this, std::move(base64Mp3)); }
+
+QCoro::Task<> VoicePlayer::playIn(QPointer<VoicePlayer> self, QString base64Mp3) {
+    co_await self->stop();
+    if (!self) co_return;
     const auto mp3 = QByteArray::fromBase64Encoding(base64Mp3.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!mp3) throw core::Error(cannotPlay());
-    d->ensurePlayer(this);
+    Impl* d = self->d;
+    d->ensurePlayer(self);
     if (!d->player) throw core::Error(cannotPlay());
     QString path;
     {
@@ -322,12 +328,11 @@ QCoro::Task<> VoicePlayer::play(QString base64Mp3) {
     connect(player, &plugins::AudioPlayer::failed, end.get(), [e = end.get()] { e->finish(cannotPlay()); });
     player->setSource(path);
     player->play();
-    QPointer<VoicePlayer> self(this);
     if (!end->done()) co_await qCoro(end.get(), &PlaybackEnd::ended);
     QFile::remove(path);
     if (self) {
-        if (d->file == path) d->file.clear();
-        if (d->stopSignal == end) d->stopSignal.reset();
+        if (self->d->file == path) self->d->file.clear();
+        if (self->d->stopSignal == end) self->d->stopSignal.reset();
     }
     if (!end->error().isEmpty()) throw core::Error(end->error());
 }

@@ -3,6 +3,7 @@
 // of the utterance is decided by the input level. And the playback of a spoken reply that arrives as Base64 MP3.
 // Both work through the platform plugins (audio recording, audio playback, permissions), not the host's recorder.
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -38,6 +39,8 @@ public:
     std::function<void(double level)> onLevel;
 
 private:
+    static QCoro::Task<bool> startIn(QPointer<VoiceInput> self, std::function<void()> onEnd);
+
     struct Impl;
     Impl* d;
 };
@@ -56,6 +59,8 @@ public:
     QCoro::Task<> dispose();
 
 private:
+    static QCoro::Task<> playIn(QPointer<VoicePlayer> self, QString base64Mp3);
+
     struct Impl;
     Impl* d;
 };

@@ -1,5 +1,6 @@
 #include "app/assistant/voice_screen.h"
 
+#include "app/assistant/assistant_log.h"
 #include "app/assistant/voice_controls.h"
 #include "app/assistant/voice_feedback.h"
 #include "app/assistant/voice_input.h"
@@ -9,6 +10,7 @@
 #include "app/data/api/api.h"
 #include "app/data/repo/repo.h"
 #include "app/ui/orvi_orb.h"
+#include "app/ui/page_scroll.h"
 #include "core/clock.h"
 #include "core/error.h"
 #include "core/launch.h"
@@ -19,7 +21,6 @@
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTextDocumentFragment>
 #include <QTimer>
@@ -34,19 +35,21 @@ namespace {
 const QString kRoleUser = QStringLiteral("user");
 const QString kRoleAssistant = QStringLiteral("assistant");
 
+QString failureText() { return core::errorText(std::current_exception()); }
+
 // The input and the player outlive the page until they have let go of the microphone and the sound device.
 QCoro::Task<> release(std::unique_ptr<VoiceInput> input, std::unique_ptr<VoicePlayer> player) {
     try {
         co_await input->dispose();
     } catch (...) {
+        qCWarning(lcVoice) << "the microphone was not released:" << failureText();
     }
     try {
         co_await player->dispose();
     } catch (...) {
+        qCWarning(lcVoice) << "the sound device was not released:" << failureText();
     }
 }
-
-QString failureText() { return core::errorText(std::current_exception()); }
 
 }  // namespace
 
@@ -100,10 +103,6 @@ void VoiceScreen::buildUi() {
     box->addWidget(body_, 1);
 
     // The conversation: a centred column that scrolls when a long answer does not fit.
-    auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* outer = new QWidget;
     auto* row = new QHBoxLayout(outer);
     row->setContentsMargins(st::kColumnMargins);
@@ -134,8 +133,7 @@ void VoiceScreen::buildUi() {
     timingLabel_->setAlignment(Qt::AlignHCenter);
     v->addWidget(timingLabel_);
     v->addStretch(1);
-    scroll->setWidget(outer);
-    conversation_ = scroll;
+    conversation_ = pageScroll({}, outer);
     body_->addWidget(conversation_);
 
     // Summing up an English talk.
@@ -246,7 +244,7 @@ void VoiceScreen::showEvent(QShowEvent* e) {
     // After the first frame: the English talk begins with Орви's greeting, every other with listening.
     QTimer::singleShot(0, this, [this] {
         if (english_)
-            core::launch(this, kickoff(), [this](const QString&) {});
+            core::launch(this, kickoff(this), [this](const QString&) {});
         else
             listen();
     });
@@ -260,7 +258,7 @@ void VoiceScreen::keyPressEvent(QKeyEvent* e) {
     kit::Page::keyPressEvent(e);
 }
 
-void VoiceScreen::requestClose() { core::launch(english_ ? closeEnglish() : close()); }
+void VoiceScreen::requestClose() { core::launch(english_ ? closeEnglish(this) : closeTalk(this)); }
 
 void VoiceScreen::tap() {
     if (closing_ || finishing_ || feedback_) return;
@@ -296,7 +294,7 @@ void VoiceScreen::append(const ChatMessage& m) {
 }
 
 void VoiceScreen::listen() {
-    core::launch(this, listenTask(), [this](const QString& text) {
+    core::launch(this, listenTask(this), [this](const QString& text) {
         starting_ = false;
         phase_ = Phase::Idle;
         error_ = withoutExceptionPrefix(text);
@@ -304,23 +302,22 @@ void VoiceScreen::listen() {
     });
 }
 
-QCoro::Task<> VoiceScreen::listenTask() {
+QCoro::Task<> VoiceScreen::listenTask(QPointer<VoiceScreen> self) {
     // The microphone starts once per tap or turn: never while a start is under way or it is already listening.
-    if (closing_ || starting_ || phase_ == Phase::Listening) co_return;
-    starting_ = true;
+    if (gone(self) || self->closing_ || self->starting_ || self->phase_ == Phase::Listening) co_return;
+    self->starting_ = true;
     // A reply still playing is cut off, and its turn ends with it.
-    endTurn();
-    QPointer<VoiceScreen> self(this);
-    co_await player_->stop();
+    self->endTurn();
+    co_await self->player_->stop();
     if (gone(self)) co_return;
-    if (closing_) {
-        starting_ = false;
+    if (self->closing_) {
+        self->starting_ = false;
         co_return;
     }
-    phase_ = Phase::Listening;
-    error_.clear();
-    level_ = 0;
-    render();
+    self->phase_ = Phase::Listening;
+    self->error_.clear();
+    self->level_ = 0;
+    self->render();
     bool started = false;
     // Values that go into an awaited call are named first: GCC 12 may destroy a temporary of a co_await
     // expression twice.
@@ -328,26 +325,27 @@ QCoro::Task<> VoiceScreen::listenTask() {
         if (!gone(self)) self->finishListening();
     };
     try {
-        started = co_await input_->start(std::move(onEnd));
+        started = co_await self->input_->start(std::move(onEnd));
     } catch (...) {
         // A device that cannot start is, to the user, a microphone they cannot use.
+        qCWarning(lcVoice) << "the microphone did not start:" << failureText();
         started = false;
     }
     if (gone(self)) co_return;
-    starting_ = false;
-    if (closing_) {
-        if (started) core::launch(input_->cancel());
+    self->starting_ = false;
+    if (self->closing_) {
+        if (started) core::launch(self->input_->cancel());
         co_return;
     }
     if (!started) {
-        phase_ = Phase::Idle;
-        error_ = QStringLiteral("Нет доступа к микрофону");
-        render();
+        self->phase_ = Phase::Idle;
+        self->error_ = QStringLiteral("Нет доступа к микрофону");
+        self->render();
     }
 }
 
 void VoiceScreen::finishListening() {
-    core::launch(this, finishListeningTask(), [this](const QString& text) {
+    core::launch(this, finishListeningTask(this), [this](const QString& text) {
         ending_ = false;
         phase_ = Phase::Idle;
         error_ = withoutExceptionPrefix(text);
@@ -355,92 +353,92 @@ void VoiceScreen::finishListening() {
     });
 }
 
-QCoro::Task<> VoiceScreen::finishListeningTask() {
+QCoro::Task<> VoiceScreen::finishListeningTask(QPointer<VoiceScreen> self) {
     // The end of the utterance and a tap may both come: the first ends the turn, the other finds it ending.
-    if (phase_ != Phase::Listening || starting_ || ending_ || closing_) co_return;
-    ending_ = true;
-    QPointer<VoiceScreen> self(this);
+    if (gone(self) || self->phase_ != Phase::Listening || self->starting_ || self->ending_ || self->closing_) co_return;
+    self->ending_ = true;
     std::optional<QString> audio;
     QString failure;
     try {
-        audio = co_await input_->stop();
+        audio = co_await self->input_->stop();
     } catch (...) {
         failure = failureText();
     }
     if (gone(self)) co_return;
-    ending_ = false;
-    if (closing_) co_return;
+    self->ending_ = false;
+    if (self->closing_) co_return;
     if (!failure.isEmpty() || !audio) {
         // Nothing was said (or the recording could not be read): back to waiting for a tap.
-        phase_ = Phase::Idle;
-        error_ = withoutExceptionPrefix(failure);
-        render();
+        self->phase_ = Phase::Idle;
+        self->error_ = withoutExceptionPrefix(failure);
+        self->render();
         co_return;
     }
-    phase_ = Phase::Thinking;
-    render();
+    self->phase_ = Phase::Thinking;
+    self->render();
     Api::VoiceTurn request;
-    if (english_) request.english = QJsonValue(*english_);
+    if (self->english_) request.english = QJsonValue(*self->english_);
     request.audio = *audio;
-    request.lang = lang_;
-    request.history = chatHistoryJson(history_->messages());
-    if (recording_) request.recordingId = recording_->id;
-    if (folder_) request.folderId = folder_->id;
-    request.practice = practice_;
-    std::shared_ptr<Turn> turn = newTurn();
-    co_await runTurn(std::move(request), std::move(turn), false);
+    request.lang = self->lang_;
+    request.history = chatHistoryJson(self->history_->messages());
+    if (self->recording_) request.recordingId = self->recording_->id;
+    if (self->folder_) request.folderId = self->folder_->id;
+    request.practice = self->practice_;
+    std::shared_ptr<Turn> turn = self->newTurn();
+    co_await runTurn(self, std::move(request), std::move(turn), TurnKind::Spoken);
 }
 
-QCoro::Task<> VoiceScreen::kickoff() {
-    phase_ = Phase::Thinking;
-    render();
+QCoro::Task<> VoiceScreen::kickoff(QPointer<VoiceScreen> self) {
+    if (gone(self)) co_return;
+    self->phase_ = Phase::Thinking;
+    self->render();
     Api::VoiceTurn request;
-    request.english = QJsonValue(*english_);
+    request.english = QJsonValue(*self->english_);
     request.text = QStringLiteral("<start>");
-    std::shared_ptr<Turn> turn = newTurn();
-    co_await runTurn(std::move(request), std::move(turn), true);
+    std::shared_ptr<Turn> turn = self->newTurn();
+    co_await runTurn(self, std::move(request), std::move(turn), TurnKind::Opener);
 }
 
-QCoro::Task<> VoiceScreen::runTurn(Api::VoiceTurn request, std::shared_ptr<Turn> turn, bool opener) {
-    QPointer<VoiceScreen> self(this);
+QCoro::Task<> VoiceScreen::runTurn(QPointer<VoiceScreen> self, Api::VoiceTurn request, std::shared_ptr<Turn> turn,
+                                   TurnKind kind) {
     const AccountScope account;
     // A late reply of a page that is closing or gone, of a turn cut off, or to an account that has signed out, is
     // neither added nor played.
-    const auto dropped = [&] { return gone(self) || closing_ || turn->interrupted || !account.holds(); };
+    const auto dropped = [&] { return gone(self) || self->closing_ || turn->interrupted || !account.holds(); };
     QString failure;
     try {
         const QJsonObject json = co_await Api::voiceTurn(std::move(request));
         if (dropped()) co_return;
         const VoiceTurnReply reply = VoiceTurnReply::fromJson(json);
-        if (opener) {
-            append(chatMessage(kRoleAssistant, reply.reply));
+        if (kind == TurnKind::Opener) {
+            self->append(chatMessage(kRoleAssistant, reply.reply));
         } else {
             if (reply.heard.isEmpty()) {
-                phase_ = Phase::Idle;
-                error_ = QStringLiteral("Не расслышала — скажите ещё раз");
-                render();
+                self->phase_ = Phase::Idle;
+                self->error_ = QStringLiteral("Не расслышала — скажите ещё раз");
+                self->render();
                 co_return;
             }
-            append(chatMessage(kRoleUser, reply.heard));
-            append(chatMessage(kRoleAssistant, reply.reply));
-            timing_ = reply.timingLine();
+            self->append(chatMessage(kRoleUser, reply.heard));
+            self->append(chatMessage(kRoleAssistant, reply.reply));
+            self->timing_ = reply.timingLine();
         }
-        phase_ = Phase::Speaking;
-        render();
-        if (!reply.audio.isEmpty()) co_await player_->play(reply.audio);
+        self->phase_ = Phase::Speaking;
+        self->render();
+        if (!reply.audio.isEmpty()) co_await self->player_->play(reply.audio);
     } catch (...) {
         failure = failureText();
     }
     if (dropped()) co_return;
     if (!failure.isEmpty()) {
-        phase_ = Phase::Idle;
-        error_ = withoutExceptionPrefix(failure);
-        render();
-    } else if (handsFree_) {
-        listen();
+        self->phase_ = Phase::Idle;
+        self->error_ = withoutExceptionPrefix(failure);
+        self->render();
+    } else if (self->handsFree_) {
+        self->listen();
     } else {
-        phase_ = Phase::Idle;
-        render();
+        self->phase_ = Phase::Idle;
+        self->render();
     }
 }
 
@@ -451,20 +449,19 @@ void VoiceScreen::leave() {
     deleteLater();
 }
 
-QCoro::Task<> VoiceScreen::close() {
-    if (closing_) co_return;
-    closing_ = true;
-    endTurn();
+QCoro::Task<> VoiceScreen::closeTalk(QPointer<VoiceScreen> self) {
+    if (gone(self) || self->closing_) co_return;
+    self->closing_ = true;
+    self->endTurn();
     // What the end of a practice needs is taken now: the page is left before the request.
-    const bool remember = practice_ && tutorShelf() && userMessages() >= 1;
-    const QString folderId = folder_ ? folder_->id : QString();
-    const QJsonArray talk = chatHistoryJson(session_);
-    const QPointer<kit::SnackHost> snacks = kit::SnackHost::of(this);
-    QPointer<VoiceScreen> self(this);
+    const bool remember = self->practice_ && self->tutorShelf() && self->userMessages() >= 1;
+    const QString folderId = self->folder_ ? self->folder_->id : QString();
+    const QJsonArray talk = chatHistoryJson(self->session_);
+    const QPointer<kit::SnackHost> snacks = kit::SnackHost::of(self);
     const AccountScope account;
-    co_await input_->cancel();
-    if (!gone(self)) co_await player_->stop();
-    if (!gone(self)) leave();
+    co_await self->input_->cancel();
+    if (!gone(self)) co_await self->player_->stop();
+    if (!gone(self)) self->leave();
     // The talk is the account's that held it: after a sign-out it goes into no one's shelf.
     if (!remember || !account.holds()) co_return;
     try {
@@ -476,34 +473,34 @@ QCoro::Task<> VoiceScreen::close() {
             snacks->show({.text = QStringLiteral("Орви добавила в память полки: ошибок — %1, слов — %2").arg(mistakes).arg(words)});
     } catch (...) {
         // The page is gone; the shelf's memory simply stays as it was.
+        qCWarning(lcVoice) << "the practice was not remembered:" << failureText();
     }
 }
 
-QCoro::Task<> VoiceScreen::closeEnglish() {
-    if (finishing_) co_return;
-    if (feedback_) {
-        leave();
+QCoro::Task<> VoiceScreen::closeEnglish(QPointer<VoiceScreen> self) {
+    if (gone(self) || self->finishing_) co_return;
+    if (self->feedback_) {
+        self->leave();
         co_return;
     }
-    if (closing_) co_return;
-    closing_ = true;
-    endTurn();
-    QPointer<VoiceScreen> self(this);
+    if (self->closing_) co_return;
+    self->closing_ = true;
+    self->endTurn();
     const AccountScope account;
-    co_await input_->cancel();
+    co_await self->input_->cancel();
     if (gone(self)) co_return;
-    co_await player_->stop();
+    co_await self->player_->stop();
     if (gone(self)) co_return;
-    if (userMessages() < 2 || !account.holds()) {
-        leave();
+    if (self->userMessages() < 2 || !account.holds()) {
+        self->leave();
         co_return;
     }
-    finishing_ = true;
-    render();
-    const qint64 seconds = startedAt_.secsTo(core::now());
+    self->finishing_ = true;
+    self->render();
+    const qint64 seconds = self->startedAt_.secsTo(core::now());
     TalkFeedback feedback;
     try {
-        QJsonArray talk = chatHistoryJson(session_);
+        QJsonArray talk = chatHistoryJson(self->session_);
         const QJsonObject reply = co_await Api::englishFinish(std::move(talk), seconds);
         feedback = TalkFeedback::fromJson(reply);
     } catch (...) {
@@ -512,13 +509,13 @@ QCoro::Task<> VoiceScreen::closeEnglish() {
     }
     if (gone(self)) co_return;
     if (!account.holds()) {
-        finishing_ = false;
-        leave();
+        self->finishing_ = false;
+        self->leave();
         co_return;
     }
-    feedback_ = feedback;
-    finishing_ = false;
-    render();
+    self->feedback_ = feedback;
+    self->finishing_ = false;
+    self->render();
 }
 
 }  // namespace app

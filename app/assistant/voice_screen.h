@@ -80,14 +80,19 @@ private:
     void buildUi();
     void render();
     void tap();
+    // What a turn answers: the user's utterance, or nothing yet (the opener: Орви's greeting that begins the
+    // English talk).
+    enum class TurnKind { Spoken, Opener };
+
     void listen();
-    QCoro::Task<> listenTask();
+    static QCoro::Task<> listenTask(QPointer<VoiceScreen> self);
     void finishListening();
-    QCoro::Task<> finishListeningTask();
-    QCoro::Task<> kickoff();
-    QCoro::Task<> runTurn(Api::VoiceTurn request, std::shared_ptr<Turn> turn, bool opener);
-    QCoro::Task<> close();
-    QCoro::Task<> closeEnglish();
+    static QCoro::Task<> finishListeningTask(QPointer<VoiceScreen> self);
+    static QCoro::Task<> kickoff(QPointer<VoiceScreen> self);
+    static QCoro::Task<> runTurn(QPointer<VoiceScreen> self, Api::VoiceTurn request, std::shared_ptr<Turn> turn,
+                                 TurnKind kind);
+    static QCoro::Task<> closeTalk(QPointer<VoiceScreen> self);
+    static QCoro::Task<> closeEnglish(QPointer<VoiceScreen> self);
     void leave();
     std::shared_ptr<Turn> newTurn();
     void endTurn();

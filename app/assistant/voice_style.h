@@ -42,6 +42,7 @@ inline constexpr int kFinishGap = 18;
 
 // The feedback view.
 inline constexpr QMargins kFeedbackMargins{20, 8, 20, 24};
+inline constexpr double kFeedbackLineHeight = 1.4;
 inline constexpr int kFeedbackOrb = 84;
 inline constexpr int kFeedbackTitlePx = 19;
 inline constexpr int kHeadingPx = 16;
@@ -51,6 +52,8 @@ inline constexpr int kCheckIcon = 20;
 inline constexpr int kCheckGap = 10;
 inline constexpr QMargins kMistakePadding{14, 12, 14, 12};
 inline constexpr int kMistakeRadius = 16;
+// Between what was said, the correction and the note.
+inline constexpr int kMistakeLineGap = 4;
 inline constexpr int kNotePx = 13;
 inline constexpr int kDoneHeight = 52;
 

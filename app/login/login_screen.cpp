@@ -3,6 +3,7 @@
 #include "app/data/repo/repo.h"
 #include "app/login/login_style.h"
 #include "app/ui/orvi_orb.h"
+#include "app/ui/page_scroll.h"
 #include "backend/errors.h"
 #include "backend/transport.h"
 #include "core/config.h"
@@ -17,7 +18,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLoggingCategory>
-#include <QScrollArea>
 #include <QShowEvent>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -79,20 +79,14 @@ LoginScreen::LoginScreen(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("loginScreen"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    outer->addWidget(scroll);
 
     auto* page = new QWidget;
-    page->setAutoFillBackground(false);
     auto* centre = new QHBoxLayout(page);
     centre->setContentsMargins(0, 0, 0, 0);
     auto* body = new QWidget;
     body->setMaximumWidth(kColumnMaxWidth);
     centre->addWidget(body);
-    scroll->setWidget(page);
+    outer->addWidget(pageScroll({}, page));
 
     column_ = new QVBoxLayout(body);
     column_->setContentsMargins(kColumnPadding, kColumnPadding, kColumnPadding, kColumnPadding);
@@ -119,7 +113,7 @@ LoginScreen::LoginScreen(QWidget* parent) : QWidget(parent) {
     s_.email = new kit::TextField(emailOptions);
     s_.email->setObjectName(QStringLiteral("emailField"));
     s_.email->lineEdit()->setInputMethodHints(Qt::ImhEmailCharactersOnly);
-    connect(s_.email, &kit::TextField::submitted, this, [this] { _send(); });
+    connect(s_.email, &kit::TextField::submitted, this, [this] { send(); });
     column_->addWidget(s_.email);
     column_->addSpacing(kAfterFields);
     codeIndex_ = column_->count();
@@ -132,7 +126,7 @@ LoginScreen::LoginScreen(QWidget* parent) : QWidget(parent) {
     button_ = new kit::Button(QStringLiteral("Получить код"));
     button_->setObjectName(QStringLiteral("loginButton"));
     button_->setHeight(kButtonHeight);
-    connect(button_, &QAbstractButton::clicked, this, [this] { s_.codeSent ? _verify() : _send(); });
+    connect(button_, &QAbstractButton::clicked, this, [this] { s_.codeSent ? verify() : send(); });
     column_->addWidget(button_);
     column_->addSpacing(kAfterButton);
 
@@ -150,12 +144,13 @@ LoginScreen::LoginScreen(QWidget* parent) : QWidget(parent) {
     refresh();
 }
 
-void LoginScreen::buildCodeField(bool reviewer) {
+void LoginScreen::buildCodeField(CodeField kind) {
     if (s_.code) s_.code->deleteLater();
     kit::TextField::Options o;
     o.hint = QStringLiteral("Код из письма");
     o.iconName = QStringLiteral("pin_rounded");
-    if (reviewer) {
+    const bool password = kind == CodeField::Password;
+    if (password) {
         // The reviewer types a password here: masked, and not cut to six characters.
         o.password = true;
     } else {
@@ -164,8 +159,8 @@ void LoginScreen::buildCodeField(bool reviewer) {
     }
     s_.code = new kit::TextField(o);
     s_.code->setObjectName(QStringLiteral("codeField"));
-    s_.code->lineEdit()->setInputMethodHints(reviewer ? Qt::ImhHiddenText | Qt::ImhSensitiveData : Qt::ImhDigitsOnly);
-    connect(s_.code, &kit::TextField::submitted, this, [this] { _verify(); });
+    s_.code->lineEdit()->setInputMethodHints(password ? Qt::ImhHiddenText | Qt::ImhSensitiveData : Qt::ImhDigitsOnly);
+    connect(s_.code, &kit::TextField::submitted, this, [this] { verify(); });
     column_->insertWidget(codeIndex_, s_.code);
 }
 
@@ -181,7 +176,7 @@ void LoginScreen::refresh() {
     change_->setVisible(s_.codeSent);
 }
 
-void LoginScreen::_send() {
+void LoginScreen::send() {
     if (s_.busy) return;
     const QString email = s_.email->text().trimmed();
     if (!email.contains(QLatin1Char('@'))) {
@@ -192,7 +187,7 @@ void LoginScreen::_send() {
     s_.busy = true;
     s_.error.reset();
     if (isReviewer(email)) {
-        buildCodeField(true);
+        buildCodeField(CodeField::Password);
         s_.codeSent = true;
         sentTo_ = email;
         s_.busy = false;
@@ -224,7 +219,7 @@ QCoro::Task<> LoginScreen::sendTask(QPointer<LoginScreen> self, QString email) {
     }
     if (!self) co_return;
     if (sent) {
-        self->buildCodeField(false);
+        self->buildCodeField(CodeField::Code);
         self->s_.codeSent = true;
         self->sentTo_ = email;
     }
@@ -236,7 +231,7 @@ QCoro::Task<> LoginScreen::sendTask(QPointer<LoginScreen> self, QString email) {
     else self->s_.email->focusInput();
 }
 
-void LoginScreen::_verify() {
+void LoginScreen::verify() {
     if (s_.busy || !s_.code) return;
     s_.error = cannotReachBackend();
     if (s_.error) {

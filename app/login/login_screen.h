@@ -15,7 +15,7 @@ class TextLabel;
 namespace app {
 
 // The state of the login screen: the two fields, the step, the running request and the error under the fields.
-struct _LoginScreenState {
+struct LoginScreenState {
     QPointer<kit::TextField> email;
     QPointer<kit::TextField> code;
     bool codeSent = false;
@@ -30,11 +30,11 @@ class LoginScreen : public QWidget {
 public:
     explicit LoginScreen(QWidget* parent = nullptr);
 
-    [[nodiscard]] const _LoginScreenState& state() const { return s_; }
+    [[nodiscard]] const LoginScreenState& state() const { return s_; }
     // Requests the code (or, for the reviewer address, goes straight to the code step).
-    void _send();
+    void send();
     // Verifies the code, or signs the reviewer in with the code field's text as the password.
-    void _verify();
+    void verify();
     // "Изменить email": back to the e-mail step with an empty code field; the error stays.
     void changeEmail();
     // Opens the product site's privacy page with the default handler (the settings screen uses it too).
@@ -52,10 +52,12 @@ protected:
 private:
     static QCoro::Task<> sendTask(QPointer<LoginScreen> self, QString email);
     static QCoro::Task<> verifyTask(QPointer<LoginScreen> self, QString email, QString code);
-    void buildCodeField(bool reviewer);
+    // What the code field takes: the six digits of the e-mailed code, or the reviewer's password.
+    enum class CodeField { Code, Password };
+    void buildCodeField(CodeField kind);
     void refresh();
 
-    _LoginScreenState s_;
+    LoginScreenState s_;
     QVBoxLayout* column_ = nullptr;
     int codeIndex_ = 0;
     kit::TextLabel* errorLabel_ = nullptr;

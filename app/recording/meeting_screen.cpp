@@ -6,6 +6,7 @@
 #include "app/recording/meeting_style.h"
 #include "app/routes/routes.h"
 #include "app/ui/desk.h"
+#include "app/ui/page_scroll.h"
 #include "core/clock.h"
 #include "core/error.h"
 #include "core/launch.h"
@@ -19,15 +20,18 @@
 #include <QDir>
 #include <QJsonDocument>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QScrollArea>
 #include <QStandardPaths>
 #include <QUrl>
 #include <QUrlQuery>
 
 namespace app {
+
+// Silent unless switched on with QT_LOGGING_RULES: the application writes no log of its own.
+Q_LOGGING_CATEGORY(lcMeetingPage, "kelvora.meeting.page", QtCriticalMsg)
 
 namespace s = meeting_style;
 namespace m = kit::metrics;
@@ -89,6 +93,8 @@ QCoro::Task<Snapshots> takeSnapshots() {
             }
         } catch (...) {
             out.lastError = core::errorText(std::current_exception());
+            // Only the last failure is shown, and only when no snapshot came at all.
+            qCWarning(lcMeetingPage) << "a page snapshot failed:" << out.lastError;
         }
         co_await core::delay(kSnapshotGap);
     }
@@ -153,13 +159,13 @@ MeetingScreen::MeetingScreen(QWidget* parent) : kit::Page(QStringLiteral("Вст
     field_->setText(MeetingLink::i().link().value_or(QString()));
     // A long link shows where it goes: its beginning.
     field_->lineEdit()->setCursorPosition(0);
-    connect(field_, &kit::TextField::submitted, this, [this](const QString&) { _open(); });
+    connect(field_, &kit::TextField::submitted, this, [this](const QString&) { open(); });
     column->addWidget(field_);
 
     open_ = new kit::Button(QString());
     open_->setObjectName(QStringLiteral("meetingOpen"));
     open_->setIconName(QStringLiteral("open_in_new"));
-    connect(open_, &QAbstractButton::clicked, this, [this] { _open(); });
+    connect(open_, &QAbstractButton::clicked, this, [this] { open(); });
     column->addWidget(open_);
 
     record_ = new kit::Button(QStringLiteral("Начать запись"));
@@ -174,7 +180,7 @@ MeetingScreen::MeetingScreen(QWidget* parent) : kit::Page(QStringLiteral("Вст
     // The longest label of the page: a size smaller keeps it whole at phone width.
     sample_->setLabelFont(s::kSampleLabelPx, s::kSampleLabelWeight);
     connect(sample_, &QAbstractButton::clicked, this, [this] {
-        if (!sampling_) core::launch(this, _sample(), {});
+        if (!sampling_) core::launch(this, sample(this), {});
     });
     column->addWidget(sample_);
 
@@ -184,14 +190,7 @@ MeetingScreen::MeetingScreen(QWidget* parent) : kit::Page(QStringLiteral("Вст
     column->addWidget(statusLabel_);
     column->addStretch(1);
 
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("meetingScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setWidget(content);
-    box->addWidget(scroll, 1);
+    box->addWidget(pageScroll(QStringLiteral("meetingScroll"), content), 1);
 
     // A meeting opened earlier in this run is still there to record.
     opened_ = MeetingLink::i().link().has_value();
@@ -218,7 +217,7 @@ void MeetingScreen::showStatus(const QString& text) {
     refresh();
 }
 
-void MeetingScreen::_open() {
+void MeetingScreen::open() {
     const QString typed = field_->text().trimmed();
     if (typed.isEmpty()) return;
     const std::optional<QString> link = normaliseLink(typed);
@@ -244,16 +243,17 @@ void MeetingScreen::startRecording() {
         routes::openRecordPage(this, QStringLiteral("auto"), std::nullopt);
         return;
     }
-    core::launch(this, startSession(), {});
+    core::launch(this, startSession(this), {});
 }
 
-QCoro::Task<> MeetingScreen::startSession() {
-    QPointer<MeetingScreen> self(this);
+QCoro::Task<> MeetingScreen::startSession(QPointer<MeetingScreen> self) {
     bool ok = false;
     try {
         // The session starts the speaker watch on the opened meeting by itself.
         ok = co_await RecSession::i().start(QStringLiteral("auto"));
     } catch (...) {
+        qCWarning(lcMeetingPage) << "the meeting's recording did not start:"
+                                 << core::errorText(std::current_exception());
         ok = false;
     }
     if (ok || !self) co_return;
@@ -263,11 +263,10 @@ QCoro::Task<> MeetingScreen::startSession() {
     kit::showSnack(self, notice);
 }
 
-QCoro::Task<> MeetingScreen::_sample() {
-    if (sampling_) co_return;
-    QPointer<MeetingScreen> self(this);
-    sampling_ = true;
-    showStatus(QString::fromUtf8(kSampling));
+QCoro::Task<> MeetingScreen::sample(QPointer<MeetingScreen> self) {
+    if (!self || self->sampling_) co_return;
+    self->sampling_ = true;
+    self->showStatus(QString::fromUtf8(kSampling));
     const Snapshots shots = co_await takeSnapshots();
     QString path;
     std::optional<QString> writeFailure;
@@ -277,13 +276,13 @@ QCoro::Task<> MeetingScreen::_sample() {
         writeFailure = core::errorText(std::current_exception());
     }
     if (!self) co_return;
-    sampling_ = false;
+    self->sampling_ = false;
     if (writeFailure)
-        showStatus(QStringLiteral("Не удалось записать снимки: ") + *writeFailure);
+        self->showStatus(QStringLiteral("Не удалось записать снимки: ") + *writeFailure);
     else if (!shots.taken.isEmpty())
-        showStatus(QStringLiteral("Готово (%1 снимков): %2").arg(QString::number(shots.taken.size()), path));
+        self->showStatus(QStringLiteral("Готово (%1 снимков): %2").arg(QString::number(shots.taken.size()), path));
     else
-        showStatus(QStringLiteral("Не удалось прочитать окно встречи: ") + shots.lastError);
+        self->showStatus(QStringLiteral("Не удалось прочитать окно встречи: ") + shots.lastError);
 }
 
 }  // namespace app

@@ -6,6 +6,7 @@
 #include "kit/navigator.h"
 
 #include <QJsonArray>
+#include <QPointer>
 #include <QString>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -43,10 +44,10 @@ public:
     void showStatus(const QString& text);
 
 private:
-    void _open();
+    void open();
     void startRecording();
-    QCoro::Task<> startSession();
-    QCoro::Task<> _sample();
+    static QCoro::Task<> startSession(QPointer<MeetingScreen> self);
+    static QCoro::Task<> sample(QPointer<MeetingScreen> self);
     void refresh();
 
     kit::TextField* field_ = nullptr;

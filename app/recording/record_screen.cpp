@@ -31,15 +31,12 @@
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLoggingCategory>
 #include <QPainter>
 #include <QRadialGradient>
 #include <QVBoxLayout>
 #include <chrono>
 
 namespace app {
-
-Q_DECLARE_LOGGING_CATEGORY(lcRecordTake)
 
 using namespace record_style;
 
@@ -73,9 +70,9 @@ RecordScreen::RecordScreen(QString mode_, std::optional<QString> folderId_, QWid
     : kit::Page(QStringLiteral("Запись"), parent),
       mode(std::move(mode_)),
       folderId(std::move(folderId_)),
-      _mode(mode),
-      _take(new RecordTake),
-      _levels(kBarCount, kBarStart) {
+      mode_(mode),
+      take_(new RecordTake),
+      levels_(kBarCount, kBarStart) {
     setObjectName(QStringLiteral("recordScreen"));
     setFocusPolicy(Qt::StrongFocus);
     auto* box = new QVBoxLayout(this);
@@ -147,26 +144,26 @@ RecordScreen::RecordScreen(QString mode_, std::optional<QString> folderId_, QWid
     row->addWidget(progress_, 1, Qt::AlignCenter);
     box->addWidget(controls_);
 
-    connect(collapse_, &QAbstractButton::clicked, this, [this] { _confirmDiscard(); });
+    connect(collapse_, &QAbstractButton::clicked, this, [this] { confirmDiscard(); });
     connect(chip_, &QAbstractButton::clicked, this, [this] {
         // The picked mode is the one handed over at the stop; the chip works in every state.
         QPointer<RecordScreen> self(this);
         showModeSheet(this, [self](const QString& picked) {
             if (!self) return;
-            self->_mode = picked;
+            self->mode_ = picked;
             self->rebuildChip();
         });
     });
-    connect(markButtons_[0], &QAbstractButton::clicked, this, [this] { _photo(); });
-    connect(markButtons_[1], &QAbstractButton::clicked, this, [this] { _mark(mark_type::kImportant); });
-    connect(markButtons_[2], &QAbstractButton::clicked, this, [this] { _mark(mark_type::kUnclear); });
-    connect(pause_, &QAbstractButton::clicked, this, [this] { _togglePause(); });
-    connect(finish_, &QAbstractButton::clicked, this, [this] { _stop(); });
+    connect(markButtons_[0], &QAbstractButton::clicked, this, [this] { addPhoto(); });
+    connect(markButtons_[1], &QAbstractButton::clicked, this, [this] { mark(mark_type::kImportant); });
+    connect(markButtons_[2], &QAbstractButton::clicked, this, [this] { mark(mark_type::kUnclear); });
+    connect(pause_, &QAbstractButton::clicked, this, [this] { togglePause(); });
+    connect(finish_, &QAbstractButton::clicked, this, [this] { stop(); });
     Repo::folders().subscribe(this, [this](const QList<Folder>&) { rebuildChip(); });
     // Signing out never waits for the user: the recording stops at once and waits in the outbox for its own
     // account, so whoever signs in next neither hears nor receives it.
     connect(&Repo::account(), &AccountEvents::signedOut, this, [this] {
-        if (_started && !_stopping) _stop(true);
+        if (started_ && !stopping_) stop(TakeStop::Keep);
     });
     kit::styleRevision().subscribe(this, [this](int) { update(); });
     rebuildChip();
@@ -176,17 +173,17 @@ RecordScreen::RecordScreen(QString mode_, std::optional<QString> folderId_, QWid
 RecordScreen::~RecordScreen() {
     // A stop that has begun goes on to its hand-over; otherwise the host's recorder is released.
     stopListening();
-    if (_take) _take->release();
+    if (take_) take_->release();
 }
 
 bool RecordScreen::paused() const {
     // A stopped recorder counts as paused too; the page is handing over then, not paused.
-    return _take && _take->recording() && _take->recorder() && _take->recorder()->isPaused();
+    return take_ && take_->recording() && take_->recorder() && take_->recorder()->isPaused();
 }
 
 std::optional<QString> RecordScreen::recordingPath() const {
-    if (!_take || !_take->recorder()) return std::nullopt;
-    return _take->recorder()->path;
+    if (!take_ || !take_->recorder()) return std::nullopt;
+    return take_->recorder()->path;
 }
 
 QString RecordScreen::timeText() const { return time_->text(); }
@@ -203,13 +200,13 @@ void RecordScreen::showEvent(QShowEvent* e) {
     setFocus(Qt::OtherFocusReason);
     // On the next turn of the event loop: the page stands in its navigator by then, with its layout done, and
     // a page thrown away at once starts nothing.
-    QTimer::singleShot(0, this, [this] { core::launch(this, _start(this), logFailure("the record page did not start:")); });
+    QTimer::singleShot(0, this, [this] { core::launch(this, start(this), logFailure("the record page did not start:")); });
 }
 
 void RecordScreen::keyPressEvent(QKeyEvent* e) {
     // The back gesture never pops the page by itself.
     if (e->key() == Qt::Key_Escape || e->key() == Qt::Key_Back) {
-        _confirmDiscard();
+        confirmDiscard();
         e->accept();
         return;
     }
@@ -236,48 +233,48 @@ void RecordScreen::paintEvent(QPaintEvent* e) {
 
 // ---- start ----
 
-QCoro::Task<> RecordScreen::_start(QPointer<RecordScreen> self) {
-    co_await _checkSpace(self);
-    if (!self || !self->_take) co_return;
-    QPointer<RecordTake> take = self->_take;
+QCoro::Task<> RecordScreen::start(QPointer<RecordScreen> self) {
+    co_await checkSpace(self);
+    if (!self || !self->take_) co_return;
+    QPointer<RecordTake> take = self->take_;
     const bool ok = co_await take->start();
     if (!self) co_return;
     if (!ok) {
         self->say(QStringLiteral("Нет доступа к микрофону"), kNoMicSnackMs);
-        self->close();
+        self->leave();
         co_return;
     }
     self->recordingBegan();
 }
 
 void RecordScreen::recordingBegan() {
-    Recorder* rec = _take->recorder();
-    _levelSub = connect(rec, &Recorder::level, this, &RecordScreen::_onLevel);
+    Recorder* rec = take_->recorder();
+    levelSub_ = connect(rec, &Recorder::level, this, &RecordScreen::onLevel);
     connect(rec, &Recorder::captureEnded, this, &RecordScreen::endedByItself);
-    _tick = std::make_unique<QTimer>();
-    _tick->setInterval(1000);
-    connect(_tick.get(), &QTimer::timeout, this, &RecordScreen::_onTick);
-    _tick->start();
-    _started = true;
+    tick_ = std::make_unique<QTimer>();
+    tick_->setInterval(1000);
+    connect(tick_.get(), &QTimer::timeout, this, &RecordScreen::onTick);
+    tick_->start();
+    started_ = true;
     rebuild();
     // Signed out while the host was starting: the sign-out found nothing to stop.
-    if (Repo::signedInUid() != _take->owner()) _stop(true);
+    if (Repo::signedInUid() != take_->owner()) stop(TakeStop::Keep);
 }
 
-void RecordScreen::_onLevel(double dBFS) {
-    pushLevel(_levels, recordLevel(dBFS));
+void RecordScreen::onLevel(double dBFS) {
+    pushLevel(levels_, recordLevel(dBFS));
     rebuild();
 }
 
 void RecordScreen::endedByItself(const QString& reason) {
     // The host's file is complete as far as it goes (a full disk, the sound gone): it is handed over as a stop.
     say(RecSession::endedNotice(reason), kit::metrics::snackDefaultMs);
-    _stop();
+    stop();
 }
 
 // ---- free space ----
 
-QCoro::Task<> RecordScreen::_checkSpace(QPointer<RecordScreen> self) {
+QCoro::Task<> RecordScreen::checkSpace(QPointer<RecordScreen> self) {
     const std::optional<qint64> free = co_await DeviceStorage::freeBytes();
     if (!free || !self || !record_space::lowBeforeRecording(*free)) co_return;
     auto* dialog = new kit::Dialog(self, QStringLiteral("Мало памяти на телефоне"));
@@ -312,45 +309,45 @@ QCoro::Task<> RecordScreen::freeSpace(QPointer<RecordScreen> self) {
     if (self) self->say(QStringLiteral("Освобождено ") + DeviceStorage::fmt(freed), kit::metrics::snackDefaultMs);
 }
 
-void RecordScreen::_onTick() {
+void RecordScreen::onTick() {
     rebuild();
-    core::launch(this, _watchSpace(this), logFailure("free space not watched:"));
+    core::launch(this, watchSpace(this), logFailure("free space not watched:"));
 }
 
-QCoro::Task<> RecordScreen::_watchSpace(QPointer<RecordScreen> self) {
-    ++self->_ticks;
-    if (self->_ticks % record_space::kCheckEveryTicks != 0 || self->_stopping) co_return;
+QCoro::Task<> RecordScreen::watchSpace(QPointer<RecordScreen> self) {
+    ++self->ticks_;
+    if (self->ticks_ % record_space::kCheckEveryTicks != 0 || self->stopping_) co_return;
     const std::optional<qint64> free = co_await DeviceStorage::freeBytes();
-    if (!free || !self || self->_stopping || !record_space::runningOut(*free)) co_return;
+    if (!free || !self || self->stopping_ || !record_space::runningOut(*free)) co_return;
     self->say(QStringLiteral("Память телефона заканчивается — Орви остановила и сохранила запись"), kSpaceEndSnackMs);
-    self->_stop();
+    self->stop();
 }
 
 // ---- pause and marks ----
 
-void RecordScreen::_togglePause() {
-    if (!_started || _stopping || !_take || !_take->recording()) return;
+void RecordScreen::togglePause() {
+    if (!started_ || stopping_ || !take_ || !take_->recording()) return;
     core::launch(this, [](QPointer<RecordScreen> self, QPointer<Recorder> rec) -> QCoro::Task<> {
         if (rec->isPaused())
             co_await rec->resume();
         else
             co_await rec->pause();
         if (self) self->rebuild();
-    }(this, _take->recorder()), logFailure("pausing or resuming failed:"));
+    }(this, take_->recorder()), logFailure("pausing or resuming failed:"));
     rebuild();
 }
 
-void RecordScreen::_mark(const QString& type, const std::optional<QString>& path) {
-    if (!_started || _stopping || !_take || !_take->recorder()) return;
+void RecordScreen::mark(const QString& type, const std::optional<QString>& path) {
+    if (!started_ || stopping_ || !take_ || !take_->recorder()) return;
     // Paused, a mark carries the time at which the pause began.
-    _marks.append(markAt(type, wholeSeconds(_take->recorder()->elapsed()), path));
+    marks_.append(markAt(type, wholeSeconds(take_->recorder()->elapsed()), path));
     rebuild();
     if (markNotice_) markNotice_->dismiss();
     markNotice_ = say(markNotice(type), kMarkSnackMs);
 }
 
-void RecordScreen::_photo() {
-    if (!_started || _stopping) return;
+void RecordScreen::addPhoto() {
+    if (!started_ || stopping_) return;
     core::launch(this, photo(this), [this](const QString& error) { say(QStringLiteral("Не удалось сохранить: ") + error, kit::metrics::snackDefaultMs); });
 }
 
@@ -363,16 +360,16 @@ QCoro::Task<> RecordScreen::photo(QPointer<RecordScreen> self) {
     const std::optional<QStringList> picked = co_await selector->openFiles(o);
     if (!picked || picked->isEmpty() || !self) co_return;
     const QString saved = co_await LocalPhotos::savePhoto(picked->first());
-    if (self) self->_mark(mark_type::kPhoto, saved);
+    if (self) self->mark(mark_type::kPhoto, saved);
 }
 
 // ---- stop ----
 
-void RecordScreen::_stop(bool keep) {
+void RecordScreen::stop(TakeStop how) {
     // Nothing to stop before the start, during a stop or once a discard has begun.
-    if (!_started || _stopping || !_take || !(_take->recording() || _take->stoppedWithFile())) return;
-    _stopping = true;
-    _tick.reset();
+    if (!started_ || stopping_ || !take_ || !(take_->recording() || take_->stoppedWithFile())) return;
+    stopping_ = true;
+    tick_.reset();
     stopListening();
     // A stop that begins by itself while the user is asked whether to discard answers the question: the
     // recording is kept.
@@ -380,54 +377,54 @@ void RecordScreen::_stop(bool keep) {
     rebuild();
     // From here the stop owns the recorder, the marks and the photos: it runs to its hand-over whether or not
     // the page stays.
-    core::launch(finishStop(this, _take, kit::SnackHost::of(this), {.marks = _marks, .mode = _mode, .folderId = folderId}, keep),
+    core::launch(finishStop(this, take_, kit::SnackHost::of(this), {.marks = marks_, .mode = mode_, .folderId = folderId}, how),
                  logFailure("the recording was not handed over:"));
 }
 
 QCoro::Task<> RecordScreen::finishStop(QPointer<RecordScreen> self, QPointer<RecordTake> take,
-                                       QPointer<kit::SnackHost> host, TakeDetails details, bool keep) {
+                                       QPointer<kit::SnackHost> host, TakeDetails details, TakeStop how) {
     if (!take) co_return;
-    const TakeEnd end = co_await take->stop(std::move(details), keep);
+    const TakeEnd end = co_await take->stop(std::move(details), how);
     if (self) self->settleStop(end, host);
 }
 
 void RecordScreen::settleStop(const TakeEnd& end, QPointer<kit::SnackHost> host) {
     if (end.kept) {
-        close();
+        leave();
         return;
     }
     const StopOutcome& o = end.outcome;
     if (o.id) {
         replaceByRecording(*o.id);
     } else if (o.queuedPath) {
-        close();
+        leave();
         if (host)
             host->show({.text = QStringLiteral("Нет связи с сервером. Запись сохранена на устройстве и отправится сама, "
                                                "когда связь появится."),
                         .durationMs = kQueuedSnackMs});
     } else if (o.failure) {
-        _stopping = false;
+        stopping_ = false;
         rebuild();
         say(QStringLiteral("Не удалось отправить запись: ") + *o.failure + QStringLiteral(". Файл сохранён на устройстве."),
             kit::metrics::snackDefaultMs);
     } else {
-        close();
+        leave();
         if (host) host->show({.text = QStringLiteral("Запись не сохранилась")});
     }
 }
 
 void RecordScreen::stopListening() {
-    if (_levelSub) disconnect(_levelSub);
-    _levelSub = {};
+    if (levelSub_) disconnect(levelSub_);
+    levelSub_ = {};
 }
 
 // ---- leaving ----
 
-void RecordScreen::_confirmDiscard() {
+void RecordScreen::confirmDiscard() {
     // During a stop the file may already be the outbox's: it is never deleted then.
-    if (_stopping || asking_) return;
-    if (!_started) {
-        close();
+    if (stopping_ || asking_) return;
+    if (!started_) {
+        leave();
         return;
     }
     asking_ = true;
@@ -435,23 +432,23 @@ void RecordScreen::_confirmDiscard() {
     // Answered as the dialog closes, not a turn later, so the page can be asked again at once.
     connect(discardQuestion_, &kit::Overlay::finished, this, [this](const QVariant& answer) {
         // A stop that began meanwhile (the space ran out, the sound went) has handed the file over.
-        if (!answer.toBool() || _stopping) {
+        if (!answer.toBool() || stopping_) {
             asking_ = false;
             return;
         }
         // asking_ stays: the page is on its way out.
-        _tick.reset();
+        tick_.reset();
         stopListening();
-        core::launch(this, discard(this, _take), logFailure("the recording was not discarded:"));
+        core::launch(this, discard(this, take_), logFailure("the recording was not discarded:"));
     });
 }
 
 QCoro::Task<> RecordScreen::discard(QPointer<RecordScreen> self, QPointer<RecordTake> take) {
     if (take) co_await take->discard();
-    if (self) self->close();
+    if (self) self->leave();
 }
 
-void RecordScreen::close() {
+void RecordScreen::leave() {
     if (auto* nav = kit::Navigator::of(this)) nav->popPage(this);
 }
 
@@ -473,7 +470,7 @@ kit::SnackBar* RecordScreen::say(const QString& text, int ms) {
 }
 
 void RecordScreen::rebuildChip() {
-    const RecMode& m = modeById(_mode);
+    const RecMode& m = modeById(mode_);
     chipLabel_ = m.title;
     if (const std::optional<Folder> shelf = folderById(folderId)) chipLabel_ += QStringLiteral(" · ") + shelf->name;
     chip_->setIconName(m.icon);
@@ -497,25 +494,25 @@ void RecordScreen::resizeEvent(QResizeEvent* e) {
 
 void RecordScreen::rebuild() {
     const bool isPaused = paused();
-    const qint64 seconds = _take && _take->recorder() ? wholeSeconds(_take->recorder()->elapsed()) : 0;
+    const qint64 seconds = take_ && take_->recorder() ? wholeSeconds(take_->recorder()->elapsed()) : 0;
     time_->setText(fmtDuration(seconds));
     state_->setPaused(isPaused);
-    orb_->setLevel(isPaused ? std::nullopt : std::optional<double>(_levels.last()));
-    bars_->setLevels(isPaused ? QList<double>(kBarCount, kBarPaused) : _levels);
+    orb_->setLevel(isPaused ? std::nullopt : std::optional<double>(levels_.last()));
+    bars_->setLevels(isPaused ? QList<double>(kBarCount, kBarPaused) : levels_);
     status_->setText(isPaused ? QStringLiteral("Запись на паузе") : QStringLiteral("Орви слушает — экран можно выключить"));
-    markButtons_[0]->setCount(markCount(_marks, mark_type::kPhoto));
-    markButtons_[1]->setCount(markCount(_marks, mark_type::kImportant));
-    markButtons_[2]->setCount(markCount(_marks, mark_type::kUnclear));
-    for (MarkButton* b : markButtons_) b->setEnabled(_started && !_stopping);
-    const bool canPause = _started && _take && _take->recording();
+    markButtons_[0]->setCount(markCount(marks_, mark_type::kPhoto));
+    markButtons_[1]->setCount(markCount(marks_, mark_type::kImportant));
+    markButtons_[2]->setCount(markCount(marks_, mark_type::kUnclear));
+    for (MarkButton* b : markButtons_) b->setEnabled(started_ && !stopping_);
+    const bool canPause = started_ && take_ && take_->recording();
     pause_->setIconName(isPaused ? QStringLiteral("play_arrow_rounded") : QStringLiteral("pause_rounded"));
     pause_->setAccessibleName(isPaused ? QStringLiteral("Продолжить") : QStringLiteral("Пауза"));
     pause_->setToolTip(pause_->accessibleName());
     pause_->setEnabled(canPause);
-    finish_->setEnabled(_started);
-    pause_->setVisible(!_stopping);
-    finish_->setVisible(!_stopping);
-    progress_->setVisible(_stopping);
+    finish_->setEnabled(started_);
+    pause_->setVisible(!stopping_);
+    finish_->setVisible(!stopping_);
+    progress_->setVisible(stopping_);
 }
 
 }  // namespace app

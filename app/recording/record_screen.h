@@ -3,6 +3,7 @@
 // space, records, shows the time and the sound level, pauses, marks moments as important or unclear and adds
 // photos of the board; a stop hands the file to the outbox and the page gives way to the recording screen.
 // Leaving it early discards the recording after a confirmation; the back gesture (Esc) never pops it by itself.
+#include "app/recording/record_take.h"
 #include "kit/navigator.h"
 
 #include <QJsonArray>
@@ -33,10 +34,7 @@ class LevelBars;
 class MarkButton;
 class OrviOrb;
 class RecState;
-class RecordTake;
 class RecordTime;
-struct TakeDetails;
-struct TakeEnd;
 
 class RecordScreen : public kit::Page {
     Q_OBJECT
@@ -49,14 +47,14 @@ public:
     const std::optional<QString> folderId;
 
     // Its state. The recording itself is a take of its own, which outlives the page once its stop has begun.
-    [[nodiscard]] const QString& currentMode() const { return _mode; }
-    [[nodiscard]] const QList<double>& levels() const { return _levels; }
-    [[nodiscard]] const QJsonArray& marks() const { return _marks; }
-    [[nodiscard]] bool started() const { return _started; }
-    [[nodiscard]] bool stopping() const { return _stopping; }
+    [[nodiscard]] const QString& currentMode() const { return mode_; }
+    [[nodiscard]] const QList<double>& levels() const { return levels_; }
+    [[nodiscard]] const QJsonArray& marks() const { return marks_; }
+    [[nodiscard]] bool started() const { return started_; }
+    [[nodiscard]] bool stopping() const { return stopping_; }
     [[nodiscard]] bool paused() const;
-    [[nodiscard]] int ticks() const { return _ticks; }
-    [[nodiscard]] bool ticking() const { return _tick != nullptr; }
+    [[nodiscard]] int ticks() const { return ticks_; }
+    [[nodiscard]] bool ticking() const { return tick_ != nullptr; }
     // The recorder's file, while there is one.
     [[nodiscard]] std::optional<QString> recordingPath() const;
 
@@ -77,16 +75,16 @@ public:
     [[nodiscard]] OrviOrb* orb() const { return orb_; }
 
     // The page's operations, as its controls and timers call them.
-    void _togglePause();
-    void _mark(const QString& type, const std::optional<QString>& path = std::nullopt);
-    void _photo();
-    // With keep (the account signed out), the file waits in the outbox for the account that made it.
-    void _stop(bool keep = false);
-    void _confirmDiscard();
+    void togglePause();
+    void mark(const QString& type, const std::optional<QString>& path = std::nullopt);
+    void addPhoto();
+    // With TakeStop::Keep (the account signed out), the file waits in the outbox for the account that made it.
+    void stop(TakeStop how = TakeStop::HandOver);
+    void confirmDiscard();
     // One turn of the one-second tick: the time is redrawn and the free space watched.
-    void _onTick();
+    void onTick();
     // A level from the host, in dBFS.
-    void _onLevel(double dBFS);
+    void onLevel(double dBFS);
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -95,19 +93,19 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
-    static QCoro::Task<> _start(QPointer<RecordScreen> self);
-    static QCoro::Task<> _checkSpace(QPointer<RecordScreen> self);
+    static QCoro::Task<> start(QPointer<RecordScreen> self);
+    static QCoro::Task<> checkSpace(QPointer<RecordScreen> self);
     static QCoro::Task<> freeSpace(QPointer<RecordScreen> self);
-    static QCoro::Task<> _watchSpace(QPointer<RecordScreen> self);
+    static QCoro::Task<> watchSpace(QPointer<RecordScreen> self);
     static QCoro::Task<> photo(QPointer<RecordScreen> self);
     static QCoro::Task<> discard(QPointer<RecordScreen> self, QPointer<RecordTake> take);
     static QCoro::Task<> finishStop(QPointer<RecordScreen> self, QPointer<RecordTake> take,
-                                    QPointer<kit::SnackHost> host, TakeDetails details, bool keep);
+                                    QPointer<kit::SnackHost> host, TakeDetails details, TakeStop how);
     void settleStop(const TakeEnd& end, QPointer<kit::SnackHost> host);
     void recordingBegan();
     void endedByItself(const QString& reason);
     void stopListening();
-    void close();
+    void leave();
     void replaceByRecording(const QString& id);
     void rebuild();
     void rebuildChip();
@@ -115,15 +113,15 @@ private:
     kit::SnackBar* say(const QString& text, int ms);
 
     // The state.
-    QString _mode;
-    QPointer<RecordTake> _take;
-    std::unique_ptr<QTimer> _tick;
-    QMetaObject::Connection _levelSub;
-    QList<double> _levels;
-    QJsonArray _marks;
-    bool _started = false;
-    bool _stopping = false;
-    int _ticks = 0;
+    QString mode_;
+    QPointer<RecordTake> take_;
+    std::unique_ptr<QTimer> tick_;
+    QMetaObject::Connection levelSub_;
+    QList<double> levels_;
+    QJsonArray marks_;
+    bool started_ = false;
+    bool stopping_ = false;
+    int ticks_ = 0;
     bool opened_ = false;
     bool asking_ = false;
     QPointer<kit::SnackBar> markNotice_;

@@ -6,8 +6,6 @@
 #include "core/error.h"
 #include "core/launch.h"
 
-#include <QLoggingCategory>
-
 namespace app {
 
 // Silent unless switched on with QT_LOGGING_RULES: the application writes no log of its own.
@@ -31,7 +29,8 @@ QCoro::Task<bool> RecordTake::start() {
         try {
             co_await recorder_->cancel();
         } catch (...) {
-            qCWarning(lcRecordTake) << "a recording started after its page had gone was not removed";
+            qCWarning(lcRecordTake) << "a recording started after its page had gone was not removed:"
+                                    << core::errorText(std::current_exception());
         }
         ok = false;
     }
@@ -46,11 +45,11 @@ QCoro::Task<bool> RecordTake::start() {
     co_return true;
 }
 
-QCoro::Task<TakeEnd> RecordTake::stop(TakeDetails details, bool keep) {
+QCoro::Task<TakeEnd> RecordTake::stop(TakeDetails details, TakeStop how) {
     TakeEnd end;
     if (state_ != State::Recording && state_ != State::Stopped) co_return end;
     state_ = State::Stopping;
-    QCoro::Task<std::optional<QString>> handing = handOver(std::move(details), keep, &end.kept);
+    QCoro::Task<std::optional<QString>> handing = handOver(std::move(details), how, &end.kept);
     end.outcome = co_await outcomeOf(std::move(handing));
     if (end.outcome.failure && !end.kept) {
         // The file stays on the device and in this take, so "Завершить" can try again.
@@ -62,13 +61,13 @@ QCoro::Task<TakeEnd> RecordTake::stop(TakeDetails details, bool keep) {
     co_return end;
 }
 
-QCoro::Task<std::optional<QString>> RecordTake::handOver(TakeDetails details, bool keep, bool* kept) {
+QCoro::Task<std::optional<QString>> RecordTake::handOver(TakeDetails details, TakeStop how, bool* kept) {
     std::optional<RecordedFile> file;
     if (recorder_) file = co_await recorder_->stop();
     co_await releaseRecorder();
     if (!file) co_return std::nullopt;
     // Judged after the waits: the account may have changed meanwhile.
-    if (keep || (!owner_.isEmpty() && owner_ != Repo::signedInUid())) {
+    if (how == TakeStop::Keep || (!owner_.isEmpty() && owner_ != Repo::signedInUid())) {
         qCInfo(lcRecordTake) << "the recording's account is not signed in: its file waits in the outbox";
         Outbox::keep(file->seconds, details.folderId, file->path, details.marks, details.mode, std::nullopt, owner_);
         *kept = true;

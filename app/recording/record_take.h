@@ -5,6 +5,7 @@
 #include "app/data/delivery/rec_session.h"
 
 #include <QJsonArray>
+#include <QLoggingCategory>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -12,6 +13,9 @@
 #include <qcoro/qcorotask.h>
 
 namespace app {
+
+// The record page's category, "kelvora.record.page": the take and the page log what they absorb on it.
+Q_DECLARE_LOGGING_CATEGORY(lcRecordTake)
 
 class Recorder;
 
@@ -28,6 +32,10 @@ struct TakeEnd {
     StopOutcome outcome;
     bool kept = false;
 };
+
+// What a stop does with the file: hands it over for the account signed in, or keeps it in the outbox for the
+// account that made it, because that account has signed out.
+enum class TakeStop { HandOver, Keep };
 
 class RecordTake : public QObject {
     Q_OBJECT
@@ -47,10 +55,10 @@ public:
     // True once the host records. False when it answers with an error or cannot be reached at all: either way
     // the microphone cannot be used from here.
     QCoro::Task<bool> start();
-    // Stops the recording and hands the file to the outbox with the details; with keep, or when another account
-    // than the one that started it is signed in by then, the file waits in the outbox for that account without
-    // a call to the backend. Once begun, it runs to its end whether or not the page stays. Never throws.
-    QCoro::Task<TakeEnd> stop(TakeDetails details, bool keep = false);
+    // Stops the recording and hands the file to the outbox with the details; with TakeStop::Keep, or when another
+    // account than the one that started it is signed in by then, the file waits in the outbox for that account
+    // without a call to the backend. Once begun, it runs to its end whether or not the page stays. Never throws.
+    QCoro::Task<TakeEnd> stop(TakeDetails details, TakeStop how = TakeStop::HandOver);
     // Stops the recording and deletes its file; nothing is handed over.
     QCoro::Task<> discard();
     // The page has gone. A take that is starting, stopping or discarding finishes that first; one that records
@@ -60,7 +68,7 @@ public:
 
 private:
     enum class State { Idle, Starting, Recording, Stopping, Stopped, Discarding, Over };
-    QCoro::Task<std::optional<QString>> handOver(TakeDetails details, bool keep, bool* kept);
+    QCoro::Task<std::optional<QString>> handOver(TakeDetails details, TakeStop how, bool* kept);
     QCoro::Task<> releaseRecorder();
     // The recording has left this device's hands (or never came to be).
     void over();

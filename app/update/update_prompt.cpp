@@ -1,18 +1,16 @@
 #include "app/update/update_prompt.h"
 
+#include "app/data/log.h"
 #include "app/data/update/updater.h"
 #include "core/config.h"
 #include "core/error.h"
 #include "kit/overlay.h"
 #include "kit/snack.h"
 
-#include <QLoggingCategory>
 #include <QPointer>
 #include <QWidget>
 
 namespace app {
-
-Q_LOGGING_CATEGORY(lcUpdatePrompt, "kelvora.update", QtCriticalMsg)
 
 namespace {
 // The download message stays while a slow download runs; it goes as soon as the download ends either way.
@@ -45,7 +43,7 @@ QCoro::Task<> offerUpdate(QWidget* context) {
         failure = core::errorText(std::current_exception());
     }
     if (!failure) co_return;
-    qCWarning(lcUpdatePrompt) << "update not installed:" << *failure;
+    qCWarning(lcUpdate) << "update not installed:" << *failure;
     if (bar) bar->dismiss();
     if (ctx)
         kit::showSnack(ctx, QStringLiteral("Не удалось обновить: ") + *failure + QStringLiteral(". Скачайте новую версию на ") +

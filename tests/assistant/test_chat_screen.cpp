@@ -141,10 +141,10 @@ class ChatScreenTest : public QObject {
     }
     // One dictation from the tap that starts it to the end of its recognition.
     static void dictate(ChatScreen* chat, Microphone& mic, double dbfs = -20) {
-        chat->_mic();
+        chat->mic();
         QTRY_VERIFY(chat->listening());
         speak(mic, dbfs);
-        chat->_mic();
+        chat->mic();
         QTRY_VERIFY(!chat->listening() && !chat->transcribing());
     }
     static bool answered(ChatScreen* chat, int bubbles) { return !chat->busy() && chat->bubbles().size() == bubbles; }
@@ -190,7 +190,7 @@ private slots:
         QVERIFY(chat->emptyState()->isVisible());
 
         chat->composer()->setText("  Что задали на дом?  ");
-        chat->_send();
+        chat->send();
         QCOMPARE(chat->composer()->text(), QString());
         QVERIFY(chat->busy());
         QVERIFY(chat->typingShown());
@@ -203,7 +203,7 @@ private slots:
         QVERIFY(chat->bubbles()[0]->isUser() && !chat->bubbles()[0]->copyButton());
         QVERIFY(!chat->bubbles()[1]->isUser() && chat->bubbles()[1]->copyButton());
 
-        chat->_send("А к какому числу?");
+        chat->send("А к какому числу?");
         QTRY_VERIFY(answered(chat, 4));
         const QList<QJsonObject> bodies = chatBodies();
         QCOMPARE(bodies.size(), 2);
@@ -224,7 +224,7 @@ private slots:
     void scopesKeepConversationsApart() {
         showWindow();
         ChatScreen* library = open();
-        library->_send("Вопрос обо всём");
+        library->send("Вопрос обо всём");
         QTRY_VERIFY(answered(library, 2));
         ChatScreen* onShelf = open(std::nullopt, shelf("s1", "Работа"));
         QVERIFY(onShelf->bubbles().isEmpty());
@@ -238,14 +238,14 @@ private slots:
         showWindow();
         ChatScreen* chat = open();
         rig_->api->setReply("/chat", 500, R"({"detail":"x"})");
-        chat->_send("Первый вопрос");
+        chat->send("Первый вопрос");
         QTRY_VERIFY(answered(chat, 2));
         ChatBubble* notice = chat->bubbles()[1];
         QCOMPARE(notice->content(), QStringLiteral("Не получилось ответить: Exception: x"));
         QVERIFY(notice->isError());
         QVERIFY(!notice->copyButton());
 
-        chat->_send("Второй вопрос");
+        chat->send("Второй вопрос");
         QTRY_VERIFY(answered(chat, 4));
         QVERIFY(!chat->bubbles()[3]->isError());
         QCOMPARE(chatBodies()[1].value("history").toArray(),
@@ -256,7 +256,7 @@ private slots:
         showWindow();
         QPointer<ChatScreen> chat = open(rec("r1", "meeting"));
         rig_->api->setDelay("/chat", 300);
-        chat->_send("Кто отвечает за бюджет?");
+        chat->send("Кто отвечает за бюджет?");
         QTRY_COMPARE(requests("/chat"), 1);
         nav_->pop();
         QTRY_VERIFY(!chat);
@@ -273,7 +273,7 @@ private slots:
     void signOutEmptiesEveryConversation() {
         showWindow();
         ChatScreen* chat = open();
-        chat->_send("Вопрос");
+        chat->send("Вопрос");
         QTRY_VERIFY(answered(chat, 2));
         ChatHistory::of("f:s1")->append(app::chatMessage("user", "На полке"));
         ChatHistory::of("r1")->append(app::chatMessage("user", "О записи"));
@@ -292,7 +292,7 @@ private slots:
         showWindow();
         ChatScreen* chat = open();
         rig_->api->setDelay("/chat", 300);
-        chat->_send("Вопрос первого пользователя");
+        chat->send("Вопрос первого пользователя");
         QTRY_COMPARE(requests("/chat"), 1);
         testing::run(rig_->client->auth().signOut());
         rig_->signIn(QStringLiteral("bob@example.com"));
@@ -306,17 +306,17 @@ private slots:
         showWindow();
         ChatScreen* chat = open();
         chat->composer()->setText("   \n  ");
-        chat->_send();
-        chat->_send(QStringLiteral("  "));
+        chat->send();
+        chat->send(QStringLiteral("  "));
         QCOMPARE(chat->composer()->text(), QStringLiteral("   \n  "));
         QCOMPARE(requests("/chat"), 0);
         QVERIFY(chat->bubbles().isEmpty());
 
         rig_->api->setDelay("/chat", 300);
-        chat->_send("Первый");
+        chat->send("Первый");
         QVERIFY(chat->busy());
         // A starter, the keyboard and the button while the answer is awaited.
-        chat->_send("Второй");
+        chat->send("Второй");
         chat->composer()->setText("Третий");
         QTest::keyClick(chat->composer()->edit(), Qt::Key_Return);
         chat->composer()->sendButton()->click();
@@ -379,7 +379,7 @@ private slots:
         QCOMPARE(chat->emptyState()->findChild<kit::TextLabel*>("chatEmptyHint")->text(), hint);
         QStringList shown;
         for (auto* b : chat->emptyState()->findChildren<kit::Button*>()) shown << b->text();
-        QCOMPARE(shown, chat->_suggestions());
+        QCOMPARE(shown, chat->suggestions());
         QCOMPARE(shown.size(), 4);
         QCOMPARE(shown.first(), first);
 
@@ -401,7 +401,7 @@ private slots:
         ChatScreen* chat = open();
         QVERIFY(!chat->talkButton()->isVisible());
         QVERIFY(!chat->composer()->micButton()->isVisible());
-        chat->_mic();
+        chat->mic();
         QVERIFY(!chat->voiceInput());
         admin(true);
         QVERIFY(chat->talkButton()->isVisible());
@@ -445,12 +445,12 @@ private slots:
         rig_->api->setReply("/voice/stt", 200, R"({"text":"мир"})");
         chat->composer()->setText("  привет  ");
 
-        chat->_mic();
+        chat->mic();
         QTRY_VERIFY(chat->listening());
         QCOMPARE(chat->composer()->field()->plainEdit()->placeholderText(), QStringLiteral("Слушаю…"));
         QCOMPARE(chat->composer()->micButton()->toolTip(), QStringLiteral("Закончить"));
         speak(*mic);
-        chat->_mic();
+        chat->mic();
         QVERIFY(!chat->listening());
         QTRY_VERIFY(!chat->transcribing());
         QCOMPARE(chat->composer()->text(), QStringLiteral("привет мир"));
@@ -468,13 +468,13 @@ private slots:
         auto mic = microphone();
         ChatScreen* chat = openAsAdmin();
         rig_->api->setReply("/voice/stt", 200, R"({"text":"мир"})");
-        chat->_mic();
+        chat->mic();
         QTRY_VERIFY(chat->listening());
         speak(*mic);
         // The tap and the end of the utterance together finish it once.
-        chat->_micDone();
-        chat->_micDone();
-        chat->_mic();
+        chat->micDone();
+        chat->micDone();
+        chat->mic();
         QTRY_VERIFY(!chat->transcribing());
         QCOMPARE(chat->composer()->text(), QStringLiteral("мир"));
         QCOMPARE(requests("/voice/stt"), 1);
@@ -496,7 +496,7 @@ private slots:
         rig_->api->setReply("/voice/stt", 200, R"({"text":"мир"})");
         core::ManualClock clock(QDateTime::currentDateTimeUtc());
         core::setClock(&clock);
-        chat->_mic();
+        chat->mic();
         QTRY_VERIFY(chat->listening());
         // Speech, then silence long enough to end it, the clock moving with the audio.
         for (int ms = 0; ms < 2500 && chat->listening(); ms += 100) {
@@ -534,7 +534,7 @@ private slots:
         mic->permissions->microphone = permitted;
         mic->recording->failStart = !deviceStarts;
         ChatScreen* chat = openAsAdmin();
-        chat->_mic();
+        chat->mic();
         QTRY_COMPARE(snacks(), QStringList{"Нет доступа к микрофону"});
         QVERIFY(!chat->listening());
         QCOMPARE(chat->composer()->micButton()->toolTip(), QStringLiteral("Сказать голосом"));
@@ -542,14 +542,14 @@ private slots:
         mic->permissions->microphone = true;
         mic->recording->failStart = false;
         if (mic->recording->last) mic->recording->last->failStart = false;
-        chat->_mic();
+        chat->mic();
         QTRY_VERIFY(chat->listening());
     }
 
     void closingWhileDictatingReleasesTheMicrophone() {
         auto mic = microphone();
         QPointer<ChatScreen> chat = openAsAdmin();
-        chat->_mic();
+        chat->mic();
         QTRY_VERIFY(chat->listening());
         QPointer<plugins::FakeAudioCapture> capture = mic->recording->last;
         QVERIFY(capture && capture->active());
@@ -562,7 +562,7 @@ private slots:
     void copyPutsTheAnswerOnTheClipboard() {
         showWindow();
         ChatScreen* chat = open();
-        chat->_send("Скопируй меня");
+        chat->send("Скопируй меня");
         QTRY_VERIFY(answered(chat, 2));
         chat->bubbles()[1]->copyButton()->click();
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Ответ на вопрос: Скопируй меня"));
@@ -573,7 +573,7 @@ private slots:
     void bubblesTakeAtMostMostOfTheChatsWidth() {
         showWindow(600);
         ChatScreen* chat = open();
-        chat->_send(QString("Очень длинный вопрос о том, что было сказано на встрече ").repeated(6));
+        chat->send(QString("Очень длинный вопрос о том, что было сказано на встрече ").repeated(6));
         QTRY_VERIFY(answered(chat, 2));
         for (ChatBubble* b : chat->bubbles()) {
             auto* body = b->label()->parentWidget();
@@ -617,7 +617,7 @@ private slots:
         nav_->top()->setLayout(new QVBoxLayout);
         nav_->top()->layout()->addWidget(panel);
         QCOMPARE(panel->chat()->scopeKey(), QStringLiteral("library"));
-        panel->chat()->_send("Что на неделе?");
+        panel->chat()->send("Что на неделе?");
         QTRY_VERIFY(answered(panel->chat(), 2));
 
         app::Desk::shelf().set("s1");
@@ -626,7 +626,7 @@ private slots:
         QVERIFY(panel->chat()->bubbles().isEmpty());
         app::Desk::recording().set(std::make_shared<const Recording>(rec("r7", "lecture")));
         QCOMPARE(panel->chat()->scopeKey(), QStringLiteral("r7"));
-        QCOMPARE(panel->chat()->_suggestions().first(), QStringLiteral("Объясни главное простыми словами"));
+        QCOMPARE(panel->chat()->suggestions().first(), QStringLiteral("Объясни главное простыми словами"));
 
         // Back on the library: the conversation is there, as it is on a page of the library's chat.
         app::Desk::recording().set(nullptr);
@@ -646,7 +646,7 @@ private slots:
         QTRY_VERIFY(page->screen());
         QCOMPARE(page->screen()->scopeKey(), row.id);
         QCOMPARE(page->screen()->subtitleLabel()->text(), QStringLiteral("Урок"));
-        QCOMPARE(page->screen()->_suggestions().first(), QStringLiteral("Объясни главное простыми словами"));
+        QCOMPARE(page->screen()->suggestions().first(), QStringLiteral("Объясни главное простыми словами"));
 
         Repo::folders().set({shelf("s1", "Работа")});
         app::routes::openChat(nav_->top(), {.recordingId = std::nullopt, .folderId = QStringLiteral("s1")});

@@ -137,7 +137,7 @@ private slots:
         LoginScreen login;
         type(login.state().email, QStringLiteral("user.mail.ru"));
         const int before = int(fake_->requests().size());
-        login._send();
+        login.send();
         QCOMPARE(login.state().error.value_or(QString()), QStringLiteral("Введите email"));
         QCOMPARE(int(fake_->requests().size()), before);
         QVERIFY(!login.state().codeSent);
@@ -147,7 +147,7 @@ private slots:
         fake_->failNext("/auth/v1/otp", 1, 429, R"({"code":429,"error_code":"over_email_send_rate_limit","msg":"Слишком много запросов"})");
         LoginScreen login;
         type(login.state().email, QStringLiteral("ann@example.com"));
-        login._send();
+        login.send();
         QTRY_VERIFY(!login.state().busy);
         QCOMPARE(login.state().error.value_or(QString()), QStringLiteral("Слишком много запросов"));
         QVERIFY(!login.state().codeSent);
@@ -157,7 +157,7 @@ private slots:
         LoginScreen login;
         type(login.state().email, QStringLiteral("ann@example.com"));
         fake_.reset();
-        login._send();
+        login.send();
         QTRY_VERIFY(!login.state().busy);
         QVERIFY(!login.state().error);
         QVERIFY(!login.state().codeSent);
@@ -252,9 +252,9 @@ private slots:
         fake_->addUser(QStringLiteral("review@kelvora.example.com"), QStringLiteral("secret"));
         LoginScreen login;
         type(login.state().email, QStringLiteral("review@kelvora.example.com"));
-        login._send();
+        login.send();
         type(login.state().code, QStringLiteral("nope"));
-        login._verify();
+        login.verify();
         QTRY_VERIFY(!login.state().busy);
         QCOMPARE(login.state().error.value_or(QString()), QStringLiteral("Неверный или устаревший код"));
     }
@@ -262,10 +262,10 @@ private slots:
     void changeEmailReturnsToTheFirstStep() {
         LoginScreen login;
         type(login.state().email, QStringLiteral("ann@example.com"));
-        login._send();
+        login.send();
         QTRY_VERIFY(!login.state().busy);
         type(login.state().code, QStringLiteral("12"));
-        login._verify();
+        login.verify();
         QTRY_VERIFY(!login.state().busy);
         QVERIFY(login.state().error);
         login.changeEmailButton()->click();

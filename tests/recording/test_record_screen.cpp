@@ -134,12 +134,12 @@ void press(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton); }
 // Ticks up to just before the next look at the free space. The ticks also run on their own, so the count is the
 // page's; each tick's look is made at once.
 void tickUntilJustBefore(RecordScreen* page) {
-    while ((page->ticks() + 1) % 30 != 0) page->_onTick();
+    while ((page->ticks() + 1) % 30 != 0) page->onTick();
 }
 // Ticks on to the next look.
 void tickToTheNextLook(RecordScreen* page) {
     tickUntilJustBefore(page);
-    page->_onTick();
+    page->onTick();
 }
 void back(QWidget* page) { QTest::keyClick(page, Qt::Key_Escape); }
 
@@ -270,16 +270,16 @@ private slots:
         QCOMPARE(rig.spaceAsked, 1);  // before the recording
         tickUntilJustBefore(page);
         QCOMPARE(rig.spaceAsked, 1 + page->ticks() / 30);  // the 29th tick does not look
-        page->_onTick();
+        page->onTick();
         QCOMPARE(page->ticks() % 30, 0);
         QCOMPARE(rig.spaceAsked, 1 + page->ticks() / 30);
 
-        page->_togglePause();
+        page->togglePause();
         QVERIFY(testing::waitUntil([&] { return page->paused(); }));
         const int asked = rig.spaceAsked;
         tickToTheNextLook(page);
         QCOMPARE(rig.spaceAsked, asked + 1);
-        page->_togglePause();
+        page->togglePause();
         QVERIFY(testing::waitUntil([&] { return !page->paused(); }));
 
         // Exactly 40 MiB, and an unknown figure, leave the recording alone.
@@ -339,7 +339,7 @@ private slots:
         QCOMPARE(page->levelBars()->levels(), QList<double>(9, 0.1));
         QVERIFY(!page->orb()->level());
         rig.clock.advance(std::chrono::seconds(10));
-        page->_onTick();
+        page->onTick();
         QCOMPARE(page->timeText(), QStringLiteral("00:07"));
         press(marks[2]);  // "Не понял" while paused: the time the pause began
         press(page->pauseButton());
@@ -353,7 +353,7 @@ private slots:
         QCOMPARE(marks[0]->count(), 1);
         QCOMPARE(marks[1]->count(), 1);
         QCOMPARE(marks[2]->count(), 1);
-        page->_onTick();
+        page->onTick();
         QCOMPARE(page->timeText(), QStringLiteral("00:10"));
         const QString photo = page->marks()[2].toObject().value("path").toString();
         QVERIFY(QFileInfo(photo).fileName().startsWith(QStringLiteral("photo_")));
@@ -419,9 +419,9 @@ private slots:
         QPointer<RecordScreen> page = rig.recording(QStringLiteral("seminar"), QStringLiteral("f2"));
         QVERIFY(page);
         rig.clock.advance(std::chrono::seconds(4));
-        page->_mark(app::mark_type::kImportant);
+        page->mark(app::mark_type::kImportant);
         rig.backend->setDelay(QStringLiteral("/rest/v1/recordings"), 1500);
-        page->_stop();
+        page->stop();
         QVERIFY(page->stopping());
         QVERIFY(rig.nav.popPage(page));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -448,7 +448,7 @@ private slots:
         RecordScreen* page = rig.recording();
         QVERIFY(page);
         QFile::remove(*page->recordingPath());  // the host's file is gone
-        page->_stop();
+        page->stop();
         QVERIFY(testing::waitUntil([&] { return rig.nav.depth() == 1; }, 20000));
         QVERIFY(rig.saw(QStringLiteral("Запись не сохранилась")));
         QVERIFY(app::Outbox::items().value().isEmpty());
@@ -461,7 +461,7 @@ private slots:
         RecordScreen* page = rig.recording(QStringLiteral("interview"));
         QVERIFY(page);
         const QString file = *page->recordingPath();
-        page->_mark(app::mark_type::kUnclear);
+        page->mark(app::mark_type::kUnclear);
         // The mode chip changes what the recording is, and the new mode goes with it.
         press(page->modeChip());
         QAbstractButton* call = nullptr;

@@ -82,7 +82,8 @@ void fillLibrary() {
                        "На планёрке 10 марта вы сказали, что проверите договор поставки и вернёте правки юристам.")));
     c->append(chatMessage(QStringLiteral("user"), QStringLiteral("Составь письмо «Северной логистике»")));
     c->append(chatMessage(QStringLiteral("assistant"),
-                          QStringLiteral("Не получилось ответить: Exception: Ошибка сервера 502"), true));
+                          QStringLiteral("Не получилось ответить: Exception: Ошибка сервера 502"),
+                          app::ChatEntry::FailedAnswer));
     c->append(chatMessage(QStringLiteral("user"), QStringLiteral("Спасибо!")));
     c->append(chatMessage(QStringLiteral("assistant"), QStringLiteral("Пожалуйста! Напомнить о сроках в пятницу утром?")));
 }
@@ -104,7 +105,7 @@ QWidget* chatConversation() {
 // The next question is on its way: Орви thinks.
 void askAgain(QWidget* view) {
     if (auto* chat = view->findChild<app::ChatScreen*>())
-        chat->_send(QStringLiteral("А что с договором поставки: юристы уже ответили или нужно им напомнить ещё раз?"));
+        chat->send(QStringLiteral("А что с договором поставки: юристы уже ответили или нужно им напомнить ещё раз?"));
 }
 
 // Dictation: the field says it listens, the mic is the red stop; into an empty field, or a half-written question.
@@ -118,7 +119,7 @@ void dictateInto(QWidget* view, const QString& text) {
     auto* chat = view->findChild<app::ChatScreen*>();
     if (!chat) return;
     chat->composer()->setText(text);
-    chat->_mic();
+    chat->mic();
     shot::spinUntil([chat] { return chat->listening(); }, 2000);
 }
 

@@ -84,12 +84,12 @@ app::RecordScreen* underWay(QWidget* view) {
     app::RecordScreen* page = pageOf(view);
     shot::spinUntil([&] { return page->started(); });
     sceneClock().advance(std::chrono::seconds(12 * 60 + 4));
-    page->_mark(app::mark_type::kImportant);
-    page->_mark(app::mark_type::kImportant);
+    page->mark(app::mark_type::kImportant);
+    page->mark(app::mark_type::kImportant);
     sceneClock().advance(std::chrono::seconds(35 * 60 + 9));
-    page->_mark(app::mark_type::kUnclear);
-    for (const double dB : {-31.0, -18.0, -9.0, -22.0, -6.0, -14.0, -27.0, -11.0, -4.0}) page->_onLevel(dB);
-    page->_onTick();
+    page->mark(app::mark_type::kUnclear);
+    for (const double dB : {-31.0, -18.0, -9.0, -22.0, -6.0, -14.0, -27.0, -11.0, -4.0}) page->onLevel(dB);
+    page->onTick();
     shot::spinUntil([] { return false; }, 60);  // the mark messages come and go
     return page;
 }
@@ -98,7 +98,7 @@ void recording(QWidget* view) { underWay(view); }
 
 void paused(QWidget* view) {
     app::RecordScreen* page = underWay(view);
-    page->_togglePause();
+    page->togglePause();
     shot::spinUntil([&] { return page->paused(); });
 }
 
@@ -112,7 +112,7 @@ void asking(QWidget* view) {
 
 void stopping(QWidget* view) {
     app::RecordScreen* page = underWay(view);
-    page->_stop();
+    page->stop();
     shot::spinUntil([&] { return !host().held.empty(); });
 }
 

@@ -21,6 +21,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScrollArea>
 #include <QScrollBar>
 
 namespace {
@@ -246,8 +247,10 @@ SHOT_SCENE(voice_feedback, {.build = [] { return englishTalk(longFeedbackReply);
 SHOT_SCENE(voice_feedback_end, {.build = [] { return englishTalk(longFeedbackReply); },
                                 .after = [](QWidget*) {
                                     feedbackShown();
-                                    if (auto* view = stage()->screen ? stage()->screen->feedbackView() : nullptr)
-                                        view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+                                    if (auto* view = stage()->screen ? stage()->screen->feedbackView() : nullptr) {
+                                        QScrollBar* bar = view->scrollArea()->verticalScrollBar();
+                                        bar->setValue(bar->maximum());
+                                    }
                                 },
                                 .wide = true});
 
