@@ -133,7 +133,8 @@ class SettingsTest : public QObject {
     app::StorageSheetView* openStorage(SettingsScreen* page) {
         row<QAbstractButton>(page, "storage")->click();
         app::StorageSheetView* view = nullptr;
-        testing::waitUntil([&] { return (view = root_->findChild<app::StorageSheetView*>()) != nullptr; });
+        if (!testing::waitUntil([&] { return (view = root_->findChild<app::StorageSheetView*>()) != nullptr; }))
+            qWarning("the storage sheet did not open");
         return view;
     }
     QJsonObject addRecording(const QString& status, const std::optional<QString>& audio, QJsonArray marks = {}) {

@@ -144,10 +144,11 @@ private slots:
         speaker.start(QStringLiteral("paplay"), {QStringLiteral("-d"), QStringLiteral("micfeed"), speech});
         QVERIFY(speaker.waitForStarted());
         // The pauses between words and phrases are no end; the quiet after the last word is.
-        QVERIFY(testing::waitUntil([&] { return speaker.state() == QProcess::NotRunning || ended; }, 30000));
+        QVERIFY2(testing::waitUntil([&] { return speaker.state() == QProcess::NotRunning || ended; }, 30000),
+                 "the speech played out");
         QVERIFY(!ended);
         QCOMPARE(speaker.exitCode(), 0);
-        QVERIFY(testing::waitUntil([&] { return ended; }, 10000));
+        QTRY_VERIFY_WITH_TIMEOUT(ended, 10000);
         QVERIFY(loudest > 0.5);
 
         const auto audio = testing::run(voice.stop());

@@ -238,7 +238,7 @@ private slots:
         QVERIFY(rig.start(voice));
         rig.feed(-20, 400);
         emit rig.recording->last->failed(QStringLiteral("unplugged"));
-        QVERIFY(testing::waitUntil([&] { return rig.ends == 1; }));
+        QTRY_COMPARE(rig.ends, 1);
         const auto audio = run(voice.stop());
         QVERIFY(audio.has_value());
         QCOMPARE(QByteArray::fromBase64(audio->toLatin1()).size(), 44 + rig.fed.size());

@@ -87,7 +87,13 @@ public:
     plugins::FakeAudioCapture* mic() const { return recording->last; }
     plugins::FakeAudioPlayer* speaker() const { return playback->last; }
     bool onPage() const { return screen && nav->top() == screen; }
-    bool waitPhase(Phase p) const { return testing::waitUntil([&] { return screen && screen->phase() == p; }); }
+    bool waitPhase(Phase p) const {
+        if (testing::waitUntil([&] { return screen && screen->phase() == p; })) return true;
+        const QMetaEnum phases = QMetaEnum::fromType<Phase>();
+        qWarning("awaited the phase %s, saw %s", phases.valueToKey(int(p)),
+                 screen ? phases.valueToKey(int(screen->phase())) : "no screen");
+        return false;
+    }
 
     // The user speaks for a while, then is quiet until the input hears the end (1.2 s of quiet after speech).
     void say() {
@@ -290,7 +296,7 @@ private slots:
         rig.permissions->microphone = deviceFails;
         rig.recording->failStart = deviceFails;
         VoiceScreen* screen = rig.open();
-        QVERIFY(testing::waitUntil([&] { return screen->errorText() == kBusy; }));
+        QTRY_COMPARE(screen->errorText(), kBusy);
         QCOMPARE(screen->phase(), Phase::Idle);
         // Given back, a tap listens.
         rig.permissions->microphone = true;
@@ -308,8 +314,8 @@ private slots:
         QVERIFY(rig.waitPhase(Phase::Thinking));
         const QPointer<plugins::FakeAudioPlayer> speaker = rig.speaker();
         screen->closeButton()->click();
-        QVERIFY(testing::waitUntil([&] { return !rig.onPage(); }));
-        QVERIFY(testing::waitUntil([&] { return rig.screen.isNull(); }));
+        QTRY_VERIFY(!rig.onPage());
+        QTRY_VERIFY(rig.screen.isNull());
         QTest::qWait(500);
         QCOMPARE(rig.turns().size(), 1);
         QCOMPARE(rig.history->size(), 0);
@@ -412,9 +418,9 @@ private slots:
         kit::motion().snackScale = 1;
         QTest::keyClick(screen, Qt::Key_Escape);
         // The page is left first, the shelf's memory asked for after.
-        QVERIFY(testing::waitUntil([&] { return !rig.onPage(); }));
+        QTRY_VERIFY(!rig.onPage());
         const int requests = turns > 0 ? 1 : 0;
-        QVERIFY(testing::waitUntil([&] { return rig.api.bodies("/voice/end").size() == requests; }));
+        QTRY_COMPARE(rig.api.bodies("/voice/end").size(), requests);
         QTest::qWait(50);
         QCOMPARE(rig.api.bodies("/voice/end").size(), requests);
         if (requests) {
@@ -457,7 +463,7 @@ private slots:
         rig.open(std::nullopt, QStringLiteral("talk"));
         QVERIFY(rig.talkAfterTheOpener(1));
         rig.screen->requestClose();
-        QVERIFY(testing::waitUntil([&] { return !rig.onPage(); }));
+        QTRY_VERIFY(!rig.onPage());
         QTest::qWait(50);
         QVERIFY(rig.api.bodies("/english/finish").isEmpty());
     }
@@ -478,13 +484,13 @@ private slots:
         // The talk's length is the clock's, whatever the turns took.
         rig.clock.setNow(QDateTime(QDate(2025, 1, 15), QTime(10, 0)).addSecs(seconds));
         screen->requestClose();
-        QVERIFY(testing::waitUntil([&] { return screen->finishing(); }));
+        QTRY_VERIFY(screen->finishing());
         QCOMPARE(screen->finishingText(), QStringLiteral("Орви подводит итог…"));
         // Going back while it sums up does nothing.
         QTest::keyClick(screen, Qt::Key_Escape);
         screen->closeButton()->click();
         QVERIFY(rig.onPage());
-        QVERIFY(testing::waitUntil([&] { return screen->feedbackView() != nullptr; }));
+        QTRY_VERIFY(screen->feedbackView() != nullptr);
         QCOMPARE(rig.api.bodies("/english/finish").size(), 1);
         const QJsonObject body = rig.api.bodies("/english/finish").first();
         QCOMPARE(body.value("seconds").toInt(), seconds);
@@ -506,7 +512,7 @@ private slots:
         const auto struck = std::find_if(said.begin(), said.end(), [](auto* l) { return l->text() == "I goed to the office"; });
         QVERIFY(struck != said.end() && (*struck)->textStyle().font.strikeOut());
         view->doneButton()->click();
-        QVERIFY(testing::waitUntil([&] { return !rig.onPage(); }));
+        QTRY_VERIFY(!rig.onPage());
     }
 
     void aFailedFeedbackSaysOnlyThat() {
@@ -515,14 +521,14 @@ private slots:
         VoiceScreen* screen = rig.open(std::nullopt, QStringLiteral("talk"));
         QVERIFY(rig.talkAfterTheOpener(2));
         screen->requestClose();
-        QVERIFY(testing::waitUntil([&] { return screen->feedbackView() != nullptr; }));
+        QTRY_VERIFY(screen->feedbackView() != nullptr);
         QStringList texts = screen->feedbackView()->texts();
         texts.removeAll(screen->feedbackView()->title()->text());
         QCOMPARE(texts, QStringList{"Не получилось подвести итог: Exception: boom"});
         QCOMPARE(screen->feedbackView()->doneButton()->text(), QStringLiteral("Готово"));
         // Back from the feedback leaves.
         QTest::keyClick(screen, Qt::Key_Escape);
-        QVERIFY(testing::waitUntil([&] { return !rig.onPage(); }));
+        QTRY_VERIFY(!rig.onPage());
     }
 };
 

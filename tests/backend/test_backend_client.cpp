@@ -231,7 +231,7 @@ private slots:
         QSignalSpy events(&c->auth(), &AuthClient::stateChanged);
         testing::run(c->auth().initialize());
         QVERIFY(c->auth().currentSession());
-        QVERIFY(testing::waitUntil([&] { return events.size() == 2; }));
+        QTRY_COMPARE(events.size(), 2);
         QCOMPARE(events.at(1).first().value<AuthEvent>(), AuthEvent::TokenRefreshed);
         QCOMPARE(fake_->refreshCount(), 1);
     }

@@ -81,12 +81,12 @@ private slots:
         QVERIFY(lists.wait());
         testing::run(client_->auth().refreshSession());
         const QString token = client_->accessToken();
-        QVERIFY(testing::waitUntil([&] { return fake_->accessTokenSwitches().contains(token); }));
+        QTRY_VERIFY(fake_->accessTokenSwitches().contains(token));
         // Rows inserted after the switch still arrive: the channel now reads as the same user.
         fake_->insertRow("recordings", QJsonObject{{"user_id", uid_}, {"title", "после"}});
         QVERIFY(lists.wait());
         testing::run(client_->auth().signOut());
-        QVERIFY(testing::waitUntil([&] { return fake_->accessTokenSwitches().contains("test-anon-key"); }));
+        QTRY_VERIFY(fake_->accessTokenSwitches().contains("test-anon-key"));
     }
 
     void failures_data() {
@@ -113,7 +113,7 @@ private slots:
             if (how == 2) fake_->closeLiveChannels(false);
             if (how == 4) fake_->setHeartbeatReplies(false);
         }
-        QVERIFY(testing::waitUntil([&] { return failures.size() == 1; }));
+        QTRY_COMPARE(failures.size(), 1);
         QTest::qWait(50);
         QCOMPARE(failures.size(), 1);
     }
@@ -123,7 +123,7 @@ private slots:
         LiveFeed feed(client_.get(), mine());
         QSignalSpy failures(&feed, &LiveFeed::failed);
         feed.start();
-        QVERIFY(testing::waitUntil([&] { return failures.size() == 1; }, 3000));
+        QTRY_COMPARE_WITH_TIMEOUT(failures.size(), 1, 3000);
     }
 
     void feedsShareOneSocketAndLeaveWhenDone() {
@@ -135,11 +135,11 @@ private slots:
             QSignalSpy la(&a, &LiveFeed::rows), lb(&b, &LiveFeed::rows);
             a.start();
             b.start();
-            QVERIFY(testing::waitUntil([&] { return la.size() == 1 && lb.size() == 1; }));
+            QTRY_VERIFY(la.size() == 1 && lb.size() == 1);
             QCOMPARE(fake_->liveSocketCount(), 1);
             QCOMPARE(fake_->liveChannelCount(), 2);
         }
-        QVERIFY(testing::waitUntil([&] { return fake_->liveSocketCount() == 0; }));
+        QTRY_COMPARE(fake_->liveSocketCount(), 0);
     }
 
     void aTruncatedChangeIsReadAgainInFull() {

@@ -81,7 +81,7 @@ private slots:
             throw core::Error(QStringLiteral("Сеть недоступна"));
         };
         core::launch(failing(), [&](const QString& e) { reported = e; });
-        QVERIFY(testing::waitUntil([&] { return !reported.isEmpty(); }));
+        QTRY_VERIFY(!reported.isEmpty());
         QCOMPARE(reported, QStringLiteral("Сеть недоступна"));
 
         reported.clear();

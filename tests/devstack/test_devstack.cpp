@@ -47,7 +47,10 @@ class DevstackTest : public QObject {
         p->start();
         if (!p->waitForStarted()) return nullptr;
         static const QRegularExpression rx(QStringLiteral("backend  (http://127\\.0\\.0\\.1:\\d+)"));
-        if (!testing::waitUntil([&] { return rx.match(out_).hasMatch(); })) return nullptr;
+        if (!testing::waitUntil([&] { return rx.match(out_).hasMatch(); })) {
+            qWarning("the stack printed no address");
+            return nullptr;
+        }
         url_ = rx.match(out_).captured(1);
         return p;
     }
@@ -60,7 +63,9 @@ class DevstackTest : public QObject {
         auto c = testing::makeClient(url_, "k");
         const QRegularExpression code("one-time code for " + QRegularExpression::escape(email) + ": (\\d{6})");
         const QString uid = testing::signInWithCode(*c, email, [&] {
-            return testing::waitUntil([&] { return code.match(out_).hasMatch(); }) ? code.match(out_).captured(1) : QString();
+            if (testing::waitUntil([&] { return code.match(out_).hasMatch(); })) return code.match(out_).captured(1);
+            qWarning("the stack printed no code for %s", qPrintable(email));
+            return QString();
         });
         out_.remove(code);
         if (uid.isEmpty()) return nullptr;

@@ -73,7 +73,9 @@ class FirstRunTest : public QObject {
 
     QString codeFor(const QString& email) {
         const QRegularExpression rx("one-time code for " + QRegularExpression::escape(email) + ": (\\d{6})");
-        return testing::waitUntil([&] { return rx.match(out_).hasMatch(); }) ? rx.match(out_).captured(1) : QString();
+        if (testing::waitUntil([&] { return rx.match(out_).hasMatch(); })) return rx.match(out_).captured(1);
+        qWarning("the stack printed no code for %s", qPrintable(email));
+        return {};
     }
     // What the stack holds, read as the signed-in user.
     QJsonArray rowsOf(const QString& table) { return testing::run(app::Repo::sb().from(table).get()); }
@@ -92,7 +94,7 @@ private slots:
         stack_.start();
         QVERIFY(stack_.waitForStarted());
         static const QRegularExpression rx(QStringLiteral("backend  (http://127\\.0\\.0\\.1:\\d+)"));
-        QVERIFY(testing::waitUntil([&] { return rx.match(out_).hasMatch(); }));
+        QTRY_VERIFY(rx.match(out_).hasMatch());
         url_ = rx.match(out_).captured(1);
         // What scripts/run hands the program.
         auto& cfg = core::mutableConfig();

@@ -112,7 +112,7 @@ private slots:
         app.invoke(QStringLiteral("drop"), {}, [&](const MethodReply& r) { replies << r; });
         app.invoke(QStringLiteral("twice"), {}, [&](const MethodReply& r) { replies << r; });
         QVERIFY(replies.isEmpty());  // never inside the call
-        QVERIFY(testing::waitUntil([&] { return replies.size() == 2; }));
+        QTRY_COMPARE(replies.size(), 2);
         QTest::qWait(20);
         QCOMPARE(replies.size(), 2);
         QCOMPARE(replies[0].kind, MethodReply::Kind::NotImplemented);
@@ -124,7 +124,7 @@ private slots:
         engine::MethodChannel app(&messenger, QStringLiteral("nobody"));
         std::optional<MethodReply> reply;
         app.invoke(QStringLiteral("x"), {}, [&](const MethodReply& r) { reply = r; });
-        QVERIFY(testing::waitUntil([&] { return reply.has_value(); }));
+        QTRY_VERIFY(reply.has_value());
         QCOMPARE(reply->kind, MethodReply::Kind::NotImplemented);
     }
 
@@ -149,10 +149,10 @@ private slots:
         auto* root = new QWidget;
         eng.setRootView(root);
         QCOMPARE(frames, 0);  // not inside the call
-        QVERIFY(testing::waitUntil([&] { return frames == 1; }));
+        QTRY_COMPARE(frames, 1);
         QCOMPARE(root->parentWidget(), eng.view());
         eng.onNextFrame([&] { ++frames; });
-        QVERIFY(testing::waitUntil([&] { return frames == 2; }));
+        QTRY_COMPARE(frames, 2);
     }
 };
 

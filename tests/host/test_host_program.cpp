@@ -92,7 +92,7 @@ private slots:
         QVERIFY(!window.isVisible());  // hidden until the application's first frame
         QCOMPARE(window.controller()->engine()->arguments(),
                  (QStringList{QStringLiteral("--audio-selftest"), QStringLiteral("я")}));
-        QVERIFY(testing::waitUntil([&] { return window.isVisible(); }, 60000));
+        QTRY_VERIFY_WITH_TIMEOUT(window.isVisible(), 60000);
         QCOMPARE(window.windowTitle(), QStringLiteral("Келвора"));
         QCOMPARE(window.size(), QSize(1200, 820));
         QVERIFY(window.controller()->engine()->rootView() != nullptr);

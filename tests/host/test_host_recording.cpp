@@ -24,7 +24,7 @@ private slots:
         project.appLibraryPath = qEnvironmentVariable("KELVORA_APP_SO");
         kelvora::HostWindow window(project);
         QVERIFY(window.create(QStringLiteral("Келвора"), QPoint(10, 10), QSize(1200, 820)));
-        QVERIFY(testing::waitUntil([&] { return window.isVisible(); }, 60000));
+        QTRY_VERIFY_WITH_TIMEOUT(window.isVisible(), 60000);
 
         const QString file = dir.filePath(QStringLiteral("rec_1.m4a"));
         engine::MethodChannel channel(window.controller()->engine()->messenger(), QStringLiteral("kelvora/desktop_audio"));

@@ -86,7 +86,7 @@ public:
         auto* box = new QVBoxLayout(page);
         box->addWidget(home);
         nav->open(page);
-        waitUntil([&] { return !home->loading(); });
+        if (!waitUntil([&] { return !home->loading(); })) qWarning("the English home did not load");
         return home;
     }
     void item(const QString& type, const QString& text, const QString& fix, bool learned = false) {
@@ -136,7 +136,7 @@ void TestEnglish::firstSetupSavesTheDefaults() {
     Rig::toLast(s);
     QCOMPARE(Rig::next(s)->text(), QStringLiteral("Готово"));
     Rig::click(Rig::next(s));
-    QVERIFY(waitUntil([&] { return rig.done.has_value(); }));
+    QTRY_VERIFY(rig.done.has_value());
     const QJsonObject body = rig.lastBody("POST", kProfile).toObject();
     QCOMPARE(body.value("user_id").toString(), rig.uid);
     QCOMPARE(body.value("level").toString(), QStringLiteral("B1"));
@@ -181,7 +181,7 @@ void TestEnglish::editKeepsUnknownDaysAndTopicsAndOrder() {
     Rig::click(Rig::next(s));
     Rig::tapTile(s, QStringLiteral("По-английски"));
     Rig::click(Rig::next(s));
-    QVERIFY(waitUntil([&] { return rig.done.has_value(); }));
+    QTRY_VERIFY(rig.done.has_value());
     const QJsonObject body = rig.lastBody("POST", kProfile).toObject();
     QCOMPARE(body.value("level").toString(), QStringLiteral("C1"));
     QCOMPARE(body.value("goal").toString(), QStringLiteral("intl_exam"));
@@ -224,7 +224,7 @@ void TestEnglish::failedSaveKeepsTheLastStep() {
     Rig::click(Rig::next(s));
     QCOMPARE(Rig::next(s)->text(), QStringLiteral("Сохраняю…"));
     QVERIFY(!Rig::next(s)->isEnabled());
-    QVERIFY(waitUntil([&] { return Rig::next(s)->isEnabled(); }));
+    QTRY_VERIFY(Rig::next(s)->isEnabled());
     QCOMPARE(Rig::next(s)->text(), QStringLiteral("Готово"));
     QCOMPARE(s->step(), EnglishSetup::kSteps - 1);
     QVERIFY(!rig.done.has_value());
@@ -234,7 +234,7 @@ void TestEnglish::failedSaveKeepsTheLastStep() {
     // The choices are still held: the second try saves them.
     rig.backend->setDelay(kProfile, 0);
     Rig::click(Rig::next(s));
-    QVERIFY(waitUntil([&] { return rig.done.has_value(); }));
+    QTRY_VERIFY(rig.done.has_value());
     QCOMPARE(rig.lastBody("POST", kProfile).toObject().value("correction").toString(), QStringLiteral("important"));
 }
 
@@ -327,19 +327,20 @@ void TestEnglish::homeListsAndActions() {
     auto* learned = home->findChild<QWidget*>(QStringLiteral("englishMistake"))->findChild<kit::IconButton*>(
         QStringLiteral("englishLearned"));
     Rig::click(learned);
-    QVERIFY(waitUntil([&] { return !rig.backend->requests().isEmpty() &&
-                                   rig.backend->requests().last().method == "PATCH"; }));
+    QVERIFY2(waitUntil([&] { return !rig.backend->requests().isEmpty() &&
+                                    rig.backend->requests().last().method == "PATCH"; }),
+             "the failing PATCH");
     QCoreApplication::processEvents();
     QCOMPARE(home->loads(), loads);
     learned = home->findChild<QWidget*>(QStringLiteral("englishMistake"))->findChild<kit::IconButton*>(
         QStringLiteral("englishLearned"));
     Rig::click(learned);
-    QVERIFY(waitUntil([&] { return home->loads() == loads + 1 && !home->loading(); }));
+    QTRY_VERIFY(home->loads() == loads + 1 && !home->loading());
     QCOMPARE(rig.count(QStringLiteral("englishMistake")), 5);  // the sixth moves up
     auto* remove = home->findChild<QWidget*>(QStringLiteral("englishWord"))->findChild<kit::IconButton*>(
         QStringLiteral("englishRemove"));
     Rig::click(remove);
-    QVERIFY(waitUntil([&] { return home->loads() == loads + 2 && !home->loading(); }));
+    QTRY_VERIFY(home->loads() == loads + 2 && !home->loading());
     QCOMPARE(rig.count(QStringLiteral("englishWord")), 12);
     QCOMPARE(rig.backend->rows(QStringLiteral("english_items")).size(), 6 + 13 + 2 - 1);
     // The coming-soon cards do nothing.
@@ -362,11 +363,11 @@ void TestEnglish::freeTalkOpensTheSpokenConversationAndReloads() {
     const int loads = home->loads();
     Rig::click(home->findChild<QWidget*>(QStringLiteral("englishTalk")));
     app::VoiceScreen* voice = nullptr;
-    QVERIFY(waitUntil([&] { return (voice = qobject_cast<app::VoiceScreen*>(rig.nav->top())) != nullptr; }));
+    QTRY_VERIFY((voice = qobject_cast<app::VoiceScreen*>(rig.nav->top())) != nullptr);
     QCOMPARE(voice->title(), QStringLiteral("Просто поговорить"));
     QCOMPARE(voice->lang(), QStringLiteral("en"));
     rig.nav->pop();
-    QVERIFY(waitUntil([&] { return home->loads() == loads + 1 && !home->loading(); }));
+    QTRY_VERIFY(home->loads() == loads + 1 && !home->loading());
 }
 
 void TestEnglish::screenMovesBetweenLoadWizardAndHome() {
@@ -375,7 +376,7 @@ void TestEnglish::screenMovesBetweenLoadWizardAndHome() {
     rig.backend->failNext(QStringLiteral("GET ") + kProfile, 1);
     auto* failed = new app::EnglishScreen;
     rig.nav->open(failed);
-    QVERIFY(waitUntil([&] { return failed->findChild<kit::TextLabel*>(QStringLiteral("englishError")) != nullptr; }));
+    QTRY_VERIFY(failed->findChild<kit::TextLabel*>(QStringLiteral("englishError")) != nullptr);
     QVERIFY(failed->findChild<kit::TextLabel*>(QStringLiteral("englishError"))
                 ->text()
                 .startsWith(QStringLiteral("Не удалось загрузить: ")));
@@ -385,7 +386,7 @@ void TestEnglish::screenMovesBetweenLoadWizardAndHome() {
     auto* screen = new app::EnglishScreen;
     rig.nav->open(screen);
     EnglishSetup* setup = nullptr;
-    QVERIFY(waitUntil([&] { return (setup = qobject_cast<EnglishSetup*>(screen->current())) != nullptr; }));
+    QTRY_VERIFY((setup = qobject_cast<EnglishSetup*>(screen->current())) != nullptr);
     QVERIFY(!Rig::back(setup)->isVisible());
     Rig::toLast(setup);
     const int gets = int(std::count_if(rig.backend->requests().begin(), rig.backend->requests().end(), [](const auto& r) {
@@ -393,7 +394,7 @@ void TestEnglish::screenMovesBetweenLoadWizardAndHome() {
     }));
     Rig::click(Rig::next(setup));
     app::EnglishHome* home = nullptr;
-    QVERIFY(waitUntil([&] { return (home = qobject_cast<app::EnglishHome*>(screen->current())) != nullptr; }));
+    QTRY_VERIFY((home = qobject_cast<app::EnglishHome*>(screen->current())) != nullptr);
     QCOMPARE(int(std::count_if(rig.backend->requests().begin(), rig.backend->requests().end(), [](const auto& r) {
                  return r.method == "GET" && r.path.startsWith(kProfile);
              })),
@@ -403,11 +404,11 @@ void TestEnglish::screenMovesBetweenLoadWizardAndHome() {
 
     // The settings button opens the wizard with "Отмена", which goes back to the home unchanged.
     Rig::click(home->findChild<kit::IconButton*>(QStringLiteral("englishSettings")));
-    QVERIFY(waitUntil([&] { return (setup = qobject_cast<EnglishSetup*>(screen->current())) != nullptr; }));
+    QTRY_VERIFY((setup = qobject_cast<EnglishSetup*>(screen->current())) != nullptr);
     QCOMPARE(Rig::back(setup)->text(), QStringLiteral("Отмена"));
     Rig::tapTile(setup, QStringLiteral("A1 · Начинаю"));
     Rig::click(Rig::back(setup));
-    QVERIFY(waitUntil([&] { return (home = qobject_cast<app::EnglishHome*>(screen->current())) != nullptr; }));
+    QTRY_VERIFY((home = qobject_cast<app::EnglishHome*>(screen->current())) != nullptr);
     QVERIFY(home->findChild<kit::TextLabel*>(QStringLiteral("englishLevelGoal"))
                 ->text()
                 .startsWith(QStringLiteral("B1 · Средний")));

@@ -98,7 +98,9 @@ public:
     bool shows(const QStringList& titles) const {
         QStringList want = titles;
         want.sort();
-        return testing::waitUntil([&] { return shownTitles() == want; });
+        if (testing::waitUntil([&] { return shownTitles() == want; })) return true;
+        qWarning("shown: %s; wanted: %s", qPrintable(shownTitles().join(" | ")), qPrintable(want.join(" | ")));
+        return false;
     }
     void type(const QString& text) { page->searchField()->lineEdit()->setText(text); }
 

@@ -69,7 +69,8 @@ public:
     QWidget* openSheet(const Folder& f, std::function<void()> onDelete = {}) {
         core::launch(app::showSpaceSheet(&window, f, std::move(onDelete)));
         QWidget* content = nullptr;
-        waitUntil([&] { return (content = window.findChild<QWidget*>(QStringLiteral("spaceSheet"))) != nullptr; });
+        if (!waitUntil([&] { return (content = window.findChild<QWidget*>(QStringLiteral("spaceSheet"))) != nullptr; }))
+            qWarning("the space sheet did not open");
         return content;
     }
     static void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
@@ -162,7 +163,7 @@ void TestSpace::sheetSaves() {
     QCOMPARE(sheet->findChild<kit::TextField*>(QStringLiteral("spacePersona"))->isVisibleTo(sheet), personaShown);
 
     Rig::click(sheet->findChild<kit::Button*>(QStringLiteral("spaceSave")));
-    QVERIFY(waitUntil([&] { return !rig.sheetOpen(); }));
+    QTRY_VERIFY(!rig.sheetOpen());
     const QJsonObject row = rig.folderRow(f.id);
     for (auto it = saved.begin(); it != saved.end(); ++it) QCOMPARE(row.value(it.key()), it.value());
 }
@@ -186,7 +187,7 @@ void TestSpace::sheetShowsBusyAndKeepsValuesOnFailure() {
     QCOMPARE(save->text(), QStringLiteral("Сохраняю…"));
     QVERIFY(!save->isEnabled());
     QVERIFY(!remove->hasFocus());
-    QVERIFY(waitUntil([&] { return save->isEnabled(); }));
+    QTRY_VERIFY(save->isEnabled());
     QCOMPARE(save->text(), QStringLiteral("Сохранить"));
     QVERIFY(save->hasFocus());
     QVERIFY(rig.sheetOpen());
@@ -200,7 +201,7 @@ void TestSpace::sheetShowsBusyAndKeepsValuesOnFailure() {
     rig.backend->setDelay(QStringLiteral("/rest/v1/folders"), 0);
     Rig::click(save);
     QVERIFY(!error->isVisibleTo(sheet));
-    QVERIFY(waitUntil([&] { return !rig.sheetOpen(); }));
+    QTRY_VERIFY(!rig.sheetOpen());
     QCOMPARE(rig.folderRow(f.id).value("space").toString(), QStringLiteral("study"));
 }
 
@@ -225,7 +226,7 @@ void TestSpace::wordCardsCountAndSource() {
                                          {"recording_id", "elsewhere"}});
     rig.item(f.id, {{"type", "mistake"}, {"text", "I goed"}, {"fix", "I went"}});
     auto* l = rig.list(f, QStringLiteral("word"), {Rig::rec("r1", "Урок с Мэри о работе")});
-    QVERIFY(waitUntil([&] { return Rig::loaded(l); }));
+    QTRY_VERIFY(Rig::loaded(l));
     QCOMPARE(l->items()->size(), 2);
     QCOMPARE(Rig::header(l), QStringLiteral("Учим слов: 2"));
     auto* first = l->findChild<QWidget*>(QStringLiteral("spaceItem:") + thrice);
@@ -249,7 +250,7 @@ void TestSpace::learnedSwitchKeepsAcrossTypes() {
     rig.item(f.id, {{"type", "mistake"}, {"text", "I goed"}, {"fix", "I went"}, {"learned", true}});
     rig.item(f.id, {{"type", "mistake"}, {"text", "He don't"}, {"fix", "He doesn't"}, {"learned", true}});
     auto* l = rig.list(f, QStringLiteral("mistake"), {Rig::rec("r1", "Урок")});
-    QVERIFY(waitUntil([&] { return Rig::loaded(l); }));
+    QTRY_VERIFY(Rig::loaded(l));
     QCOMPARE(Rig::header(l), QStringLiteral("Над чем поработать: 0"));
     QCOMPARE(Rig::switchButton(l)->text(), QStringLiteral("Исправленные"));
     QVERIFY(!l->findChild<QWidget*>(QStringLiteral("spaceMemoryEmpty")));
@@ -260,7 +261,7 @@ void TestSpace::learnedSwitchKeepsAcrossTypes() {
 
     const int loads = rig.backend->count("GET", kItems);
     l->setType(QStringLiteral("word"));
-    QVERIFY(waitUntil([&] { return rig.backend->count("GET", kItems) == loads + 1 && l->items()->isEmpty(); }));
+    QTRY_VERIFY(rig.backend->count("GET", kItems) == loads + 1 && l->items()->isEmpty());
     QVERIFY(l->showLearned());
     QCOMPARE(Rig::header(l), QStringLiteral("Выучено слов: 0"));
     QVERIFY(!Rig::switchButton(l));
@@ -268,7 +269,7 @@ void TestSpace::learnedSwitchKeepsAcrossTypes() {
              QStringLiteral("Словарь пока пуст"));
     l->setFolder(g);
     l->setType(QStringLiteral("mistake"));
-    QVERIFY(waitUntil([&] { return rig.backend->count("GET", kItems) == loads + 3; }));
+    QTRY_COMPARE(rig.backend->count("GET", kItems), loads + 3);
     QVERIFY(l->showLearned());
 }
 
@@ -278,15 +279,15 @@ void TestSpace::itemActionsReload() {
     const QString a = rig.item(f.id, {{"type", "mistake"}, {"text", "I goed"}, {"fix", "I went"}});
     const QString b = rig.item(f.id, {{"type", "mistake"}, {"text", "She have"}, {"fix", "She has"}});
     auto* l = rig.list(f, QStringLiteral("mistake"));
-    QVERIFY(waitUntil([&] { return Rig::loaded(l); }));
+    QTRY_VERIFY(Rig::loaded(l));
     QCOMPARE(Rig::header(l), QStringLiteral("Над чем поработать: 2"));
 
     Rig::click(l->findChild<QWidget*>(QStringLiteral("spaceItem:") + a)->findChild<kit::IconButton*>(QStringLiteral("learn")));
-    QVERIFY(waitUntil([&] { return Rig::header(l) == QStringLiteral("Над чем поработать: 1"); }));
+    QTRY_COMPARE(Rig::header(l), QStringLiteral("Над чем поработать: 1"));
     QCOMPARE(Rig::switchButton(l)->text(), QStringLiteral("Исправленные"));
 
     Rig::click(l->findChild<QWidget*>(QStringLiteral("spaceItem:") + b)->findChild<kit::IconButton*>(QStringLiteral("drop")));
-    QVERIFY(waitUntil([&] { return Rig::header(l) == QStringLiteral("Над чем поработать: 0"); }));
+    QTRY_COMPARE(Rig::header(l), QStringLiteral("Над чем поработать: 0"));
     QCOMPARE(rig.backend->rows(QStringLiteral("space_items")).size(), 1);
 
     // A failed change says nothing and does not reload.
@@ -294,7 +295,7 @@ void TestSpace::itemActionsReload() {
     const int loads = rig.backend->count("GET", kItems);
     rig.backend->failNext(QStringLiteral("PATCH /rest/v1/space_items"), 1);
     Rig::click(l->findChild<QWidget*>(QStringLiteral("spaceItem:") + a)->findChild<kit::IconButton*>(QStringLiteral("learn")));
-    QVERIFY(waitUntil([&] { return rig.backend->count("PATCH", kItems) == 2; }));
+    QTRY_COMPARE(rig.backend->count("PATCH", kItems), 2);
     QTest::qWait(50);
     QCOMPARE(rig.backend->count("GET", kItems), loads);
     QVERIFY(rig.snacks->seen.isEmpty());
@@ -330,7 +331,7 @@ void TestSpace::collectCounts() {
     if (failing) rig.api->setReply(QStringLiteral("/spaces/learn"), 500, R"({"detail":"Сервер занят"})", failing);
     if (!reply.isEmpty()) rig.api->setReply(QStringLiteral("/spaces/learn"), 200, reply);
     auto* l = rig.list(f, QStringLiteral("word"), recs);
-    QVERIFY(waitUntil([&] { return Rig::loaded(l); }));
+    QTRY_VERIFY(Rig::loaded(l));
     const int loads = rig.backend->count("GET", kItems);
     rig.api->setDelay(QStringLiteral("/spaces/learn"), 50);
     auto* collect = l->findChild<kit::Button*>(QStringLiteral("spaceCollect"));
@@ -342,7 +343,7 @@ void TestSpace::collectCounts() {
         QVERIFY(!collect->isEnabled());
         QVERIFY(collect->findChild<QWidget*>(QStringLiteral("spaceCollectSpinner")));
     }
-    QVERIFY(waitUntil([&] { return !l->collecting(); }));
+    QTRY_VERIFY(!l->collecting());
     QCOMPARE(rig.snacks->seen, QStringList{notice});
     QCOMPARE(rig.backend->count("GET", kItems), loads + 1);
     QCOMPARE(rig.api->bodies(QStringLiteral("/spaces/learn")).size(), int(statuses.count(QStringLiteral("ready"))));
@@ -355,7 +356,7 @@ void TestSpace::collectAllFailingSaysSo() {
     const Folder f = rig.shelf(QStringLiteral("Английский"), {{"space", "tutor"}});
     rig.api->setReply(QStringLiteral("/spaces/learn"), 500, R"({"detail":"Сервер занят"})", 2);
     auto* l = rig.list(f, QStringLiteral("mistake"), {Rig::rec("a", "Урок 1"), Rig::rec("b", "Урок 2")});
-    QVERIFY(waitUntil([&] { return Rig::loaded(l); }));
+    QTRY_VERIFY(Rig::loaded(l));
     testing::run(SpaceMemoryList::collect(l));
     QCOMPARE(rig.snacks->seen.size(), 1);
     QVERIFY2(rig.snacks->seen.first().startsWith(QStringLiteral("Не получилось: ")), qPrintable(rig.snacks->seen.first()));
@@ -371,10 +372,10 @@ void TestSpace::onlyTheLatestLoadApplies() {
     const QString bWord = rig.item(b.id, {{"type", "word"}, {"text", "Frist"}});
     rig.backend->setDelay(kItems, 400);
     auto* l = rig.list(a, QStringLiteral("word"));
-    QVERIFY(waitUntil([&] { return rig.backend->count("GET", kItems) == 1; }));
+    QTRY_COMPARE(rig.backend->count("GET", kItems), 1);
     rig.backend->setDelay(kItems, 0);
     l->setFolder(b);
-    QVERIFY(waitUntil([&] { return Rig::loaded(l); }));
+    QTRY_VERIFY(Rig::loaded(l));
     QCOMPARE(l->items()->size(), 1);
     QCOMPARE(l->items()->first().id, bWord);
     // A request sent now with the same delay is answered after shelf A's first one.
@@ -392,14 +393,14 @@ void TestSpace::aSignOutStopsTheCollectingAndItsNotice() {
     Rig rig;
     const Folder f = rig.shelf(QStringLiteral("Английский"), {{"space", "tutor"}});
     auto* l = rig.list(f, QStringLiteral("word"), {Rig::rec("a", "Урок 1"), Rig::rec("b", "Урок 2"), Rig::rec("c", "Урок 3")});
-    QVERIFY(waitUntil([&] { return Rig::loaded(l); }));
+    QTRY_VERIFY(Rig::loaded(l));
     const int loads = rig.backend->count("GET", kItems);
     rig.api->setDelay(QStringLiteral("/spaces/learn"), 300);
     core::launch(SpaceMemoryList::collect(l));
-    QVERIFY(waitUntil([&] { return rig.api->bodies(QStringLiteral("/spaces/learn")).size() == 1; }));
+    QTRY_COMPARE(rig.api->bodies(QStringLiteral("/spaces/learn")).size(), 1);
     testing::run(rig.client->auth().signOut());
     rig.signIn(QStringLiteral("bob@example.com"));
-    QVERIFY(waitUntil([&] { return !l->collecting(); }));
+    QTRY_VERIFY(!l->collecting());
     QTest::qWait(400);
     QCOMPARE(rig.api->bodies(QStringLiteral("/spaces/learn")).size(), 1);
     QCOMPARE(rig.backend->count("GET", kItems), loads);
@@ -412,11 +413,11 @@ void TestSpace::failedLoadThenSuccess() {
     rig.item(f.id, {{"type", "word"}, {"text", "deadline"}});
     rig.backend->failNext(QStringLiteral("GET ") + kItems, 1);
     auto* l = rig.list(f, QStringLiteral("mistake"));
-    QVERIFY(waitUntil([&] { return Rig::loaded(l); }));
+    QTRY_VERIFY(Rig::loaded(l));
     QVERIFY(l->error());
     QVERIFY(l->findChild<kit::TextLabel*>(QStringLiteral("spaceMemoryError")));
     l->setType(QStringLiteral("word"));
-    QVERIFY(waitUntil([&] { return l->items().has_value(); }));
+    QTRY_VERIFY(l->items().has_value());
     QVERIFY(!l->error());
     QCOMPARE(l->items()->size(), 1);
     QVERIFY(!l->findChild<kit::TextLabel*>(QStringLiteral("spaceMemoryError")));

@@ -53,11 +53,12 @@ std::shared_ptr<T> registered(void (*fn)(engine::PluginRegistrar*)) {
 // The print dialog, seen through QDialog alone: the test itself links no print support.
 QDialog* openDialog() {
     QDialog* found = nullptr;
-    testing::waitUntil([&] {
+    const bool shown = testing::waitUntil([&] {
         for (QWidget* w : QApplication::allWidgets())
             if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && d->inherits("QPrintDialog")) found = d;
         return found != nullptr;
     });
+    if (!shown) qWarning("no print dialog");
     return found;
 }
 
@@ -159,11 +160,12 @@ private slots:
         f.close();
         auto dialog = [] {
             QFileDialog* found = nullptr;
-            testing::waitUntil([&] {
+            const bool shown = testing::waitUntil([&] {
                 for (QWidget* w : QApplication::topLevelWidgets())
                     if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) found = d;
                 return found != nullptr;
             });
+            if (!shown) qWarning("no file dialog");
             return found;
         };
         plugins::OpenFileOptions options;

@@ -186,7 +186,7 @@ private slots:
             second = r.kind == Kind::Success;
         });
         firstSpan = t.elapsed() / 1000.0;  // the first capture is stopped as the call is handled
-        QVERIFY(QTest::qWaitFor([&] { return second; }, 10000));
+        QTRY_VERIFY_WITH_TIMEOUT(second, 10000);
         // The first file is complete while the second still records.
         const auto first = check::decode(a, 2);
         QVERIFY2(std::abs(check::seconds(first) - firstSpan) < 0.15,
@@ -279,7 +279,7 @@ private slots:
         });
         rig.app.invoke(QStringLiteral("level"), {}, [&](const MethodReply&) { order << QStringLiteral("level"); });
         QVERIFY(order.isEmpty());
-        QVERIFY(QTest::qWaitFor([&] { return order.size() == 4; }, 5000));
+        QTRY_COMPARE(order.size(), 4);
         QCOMPARE(order, (QStringList{"start", "level", "stop", "level"}));
         QVERIFY(startOk);
         QVERIFY(fileDoneAtStop);

@@ -167,7 +167,7 @@ private slots:
         QVERIFY(screen->statusLabel()->text().startsWith(kOpenedStart));
         QCOMPARE(screen->openButton()->text(), QStringLiteral("Открыть ещё раз"));
         QVERIFY(screen->recordButton()->isVisible());
-        QVERIFY(testing::waitUntil([&] { return browser.starts().size() == 1; }));
+        QTRY_COMPARE(browser.starts().size(), 1);
         const QString profile = MeetingLink::profileDir();
         QCOMPARE(browser.starts().first(),
                  (QStringList{"--remote-debugging-port=0", "--user-data-dir=" + profile, "--no-first-run",
@@ -177,7 +177,7 @@ private slots:
         QCOMPARE(QFileInfo(profile).permissions() & 0x0077, QFileDevice::Permissions());
 
         QTest::mouseClick(screen->openButton(), Qt::LeftButton);
-        QVERIFY(testing::waitUntil([&] { return browser.starts().size() == 2; }));
+        QTRY_COMPARE(browser.starts().size(), 2);
         QCOMPARE(browser.starts().last().last(), "--app=" + link);
 
         // Later in the same run the screen opens ready to record the meeting.
@@ -249,7 +249,7 @@ private slots:
         QVERIFY(!screen->sampleButton()->isEnabled());
         QCOMPARE(screen->sampleButton()->text(), QStringLiteral("Пишу снимки…"));
         QVERIFY(screen->statusLabel()->text().startsWith(QStringLiteral("Пишу снимки 60 секунд.")));
-        QVERIFY(testing::waitUntil([&] { return !screen->sampling(); }, 20000));
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->sampling(), 20000);
         QCOMPARE(asked, 30);
         const QString prefix = QStringLiteral("Готово (20 снимков): ");
         QVERIFY2(screen->statusLabel()->text().startsWith(prefix), qPrintable(screen->statusLabel()->text()));
@@ -269,7 +269,7 @@ private slots:
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
         QTest::mouseClick(screen->sampleButton(), Qt::LeftButton);
-        QVERIFY(testing::waitUntil([&] { return !screen->sampling(); }, 20000));
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->sampling(), 20000);
         QVERIFY2(screen->statusLabel()->text().startsWith(QStringLiteral("Не удалось записать снимки: ")),
                  qPrintable(screen->statusLabel()->text()));
         QVERIFY(screen->sampleButton()->isEnabled());
@@ -279,7 +279,7 @@ private slots:
         debugger.targets = QJsonArray();
         MeetingLink::i().setLink(QStringLiteral("https://meet.example.org/no-window"));
         QTest::mouseClick(screen->sampleButton(), Qt::LeftButton);
-        QVERIFY(testing::waitUntil([&] { return !screen->sampling(); }, 20000));
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->sampling(), 20000);
         QCOMPARE(screen->statusLabel()->text(),
                  QStringLiteral("Не удалось прочитать окно встречи: ") + MeetingLink::noWindowText());
     }
@@ -292,7 +292,7 @@ private slots:
         ScreenRig rig(1280);
         MeetingScreen* screen = rig.open();
         QTest::mouseClick(screen->recordButton(), Qt::LeftButton);
-        QVERIFY(testing::waitUntil([&] { return session.recorder() != nullptr; }, 10000));
+        QTRY_VERIFY_WITH_TIMEOUT(session.recorder() != nullptr, 10000);
         QCOMPARE(session.mode(), QStringLiteral("auto"));
         QVERIFY(!session.folderId());
         QVERIFY(MeetingLink::i().watching());
@@ -306,7 +306,7 @@ private slots:
         ChannelRig deaf(fake::platform(fake::Setup{.reachable = false}));
         app::RecSession::useMessenger(&deaf.messenger);
         QTest::mouseClick(screen->recordButton(), Qt::LeftButton);
-        QVERIFY(testing::waitUntil([&] { return !rig.snacks().isEmpty(); }, 10000));
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.snacks().isEmpty(), 10000);
         QCOMPARE(rig.snacks(), QStringList{QStringLiteral("Нет доступа к микрофону или звуку компьютера")});
         QVERIFY(!session.recorder());
         app::RecSession::useMessenger(nullptr);

@@ -78,13 +78,14 @@ public:
     ~PageRig() override {
         while (nav.canPop()) nav.pop();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        testing::waitUntil(
+        const bool settled = testing::waitUntil(
             [] {
                 for (const QString& id : app::Uploader::state().value().keys())
                     if (app::Uploader::isRunning(id)) return false;
                 return !app::Outbox::recordingInHand();
             },
             20000);
+        if (!settled) qWarning("uploads still running as the rig goes");
         app::Uploader::state().set({});
         app::Outbox::items().set({});
         app::DeviceStorage::setVolumeQuery({});
@@ -98,9 +99,15 @@ public:
     // Opens the page and waits until it records and its file has some sound.
     RecordScreen* recording(const QString& mode = QStringLiteral("lecture"), std::optional<QString> folderId = std::nullopt) {
         RecordScreen* page = open(mode, folderId);
-        if (!page || !QTest::qWaitFor([&] { return page->started(); }, 20000)) return nullptr;
-        if (!QTest::qWaitFor([&] { return QFileInfo(page->recordingPath().value_or(QString())).size() > 0; }, 20000))
+        if (!page) return nullptr;
+        if (!QTest::qWaitFor([&] { return page->started(); }, 20000)) {
+            qWarning("the record page did not start");
             return nullptr;
+        }
+        if (!QTest::qWaitFor([&] { return QFileInfo(page->recordingPath().value_or(QString())).size() > 0; }, 20000)) {
+            qWarning("the recording's file stayed empty");
+            return nullptr;
+        }
         return page;
     }
     bool saw(const QString& text) const { return log->seen.contains(text); }
@@ -109,6 +116,7 @@ public:
         app::RecordingScreen* screen = nullptr;
         const bool there =
             QTest::qWaitFor([&] { return (screen = qobject_cast<app::RecordingScreen*>(nav.top())) != nullptr; }, timeoutMs);
+        if (!there) qWarning("no recording screen took the page's place");
         return there ? screen : nullptr;
     }
     QList<kit::Dialog*> dialogs() const {
@@ -223,7 +231,7 @@ private slots:
         RecordScreen* page = rig.open();
         QVERIFY(page);
         if (asks) {
-            QVERIFY(testing::waitUntil([&] { return rig.dialogs().size() == 1; }));
+            QTRY_COMPARE(rig.dialogs().size(), 1);
             kit::Dialog* dialog = rig.dialogs().first();
             QCOMPARE(dialog->objectName(), QStringLiteral("lowSpaceDialog"));
             QVERIFY(dialog->findChild<kit::TextLabel*>() != nullptr);
@@ -238,7 +246,7 @@ private slots:
             QVERIFY(!page->started());
             QVERIFY(dialog->trigger(QStringLiteral("Записывать")));
         }
-        QVERIFY(testing::waitUntil([&] { return page->started(); }, 20000));
+        QTRY_VERIFY_WITH_TIMEOUT(page->started(), 20000);
         QVERIFY(rig.dialogs().isEmpty());
     }
 
@@ -255,10 +263,10 @@ private slots:
                                {{"user_id", rig.uid}, {"status", "ready"}, {"mode", "lecture"}, {"local_audio", old},
                                 {"recorded_at", "2024-01-01T10:00:00Z"}});
         RecordScreen* page = rig.open();
-        QVERIFY(testing::waitUntil([&] { return rig.dialogs().size() == 1; }));
+        QTRY_COMPARE(rig.dialogs().size(), 1);
         QVERIFY(rig.dialogs().first()->trigger(QStringLiteral("Освободить место")));
-        QVERIFY(testing::waitUntil([&] { return page->started(); }, 20000));
-        QVERIFY(testing::waitUntil([&] { return rig.saw(QStringLiteral("Освобождено 3 МБ")); }, 20000));
+        QTRY_VERIFY_WITH_TIMEOUT(page->started(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.saw(QStringLiteral("Освобождено 3 МБ")), 20000);
         QVERIFY(!QFile::exists(old));
     }
 
@@ -275,12 +283,12 @@ private slots:
         QCOMPARE(rig.spaceAsked, 1 + page->ticks() / 30);
 
         page->togglePause();
-        QVERIFY(testing::waitUntil([&] { return page->paused(); }));
+        QTRY_VERIFY(page->paused());
         const int asked = rig.spaceAsked;
         tickToTheNextLook(page);
         QCOMPARE(rig.spaceAsked, asked + 1);
         page->togglePause();
-        QVERIFY(testing::waitUntil([&] { return !page->paused(); }));
+        QTRY_VERIFY(!page->paused());
 
         // Exactly 40 MiB, and an unknown figure, leave the recording alone.
         for (const std::optional<qint64> free : {std::optional<qint64>(40 * kMiB), std::optional<qint64>()}) {
@@ -324,7 +332,7 @@ private slots:
         QCOMPARE(page->stateText(), QStringLiteral("REC"));
         QCOMPARE(page->statusText(), QStringLiteral("Орви слушает — экран можно выключить"));
         // The daemon's tones are loud.
-        QVERIFY(testing::waitUntil([&] { return page->levels().last() > 0.5; }, 20000));
+        QTRY_COMPARE_GT_WITH_TIMEOUT(page->levels().last(), 0.5, 20000);
         QCOMPARE(page->levels().size(), 9);
 
         const auto marks = page->markButtons();
@@ -332,7 +340,7 @@ private slots:
         press(marks[1]);  // "Важно!" at 00:07
         QVERIFY(rig.saw(QStringLiteral("Отметила как важное")));
         press(page->pauseButton());
-        QVERIFY(testing::waitUntil([&] { return page->paused(); }));
+        QTRY_VERIFY(page->paused());
         QCOMPARE(page->stateText(), QStringLiteral("ПАУЗА"));
         QCOMPARE(page->statusText(), QStringLiteral("Запись на паузе"));
         QCOMPARE(page->pauseButton()->accessibleName(), QStringLiteral("Продолжить"));
@@ -343,10 +351,10 @@ private slots:
         QCOMPARE(page->timeText(), QStringLiteral("00:07"));
         press(marks[2]);  // "Не понял" while paused: the time the pause began
         press(page->pauseButton());
-        QVERIFY(testing::waitUntil([&] { return !page->paused(); }));
+        QTRY_VERIFY(!page->paused());
         rig.clock.advance(std::chrono::seconds(3));
         press(marks[0]);  // "Фото доски"
-        QVERIFY(testing::waitUntil([&] { return page->marks().size() == 3; }));
+        QTRY_COMPARE(page->marks().size(), 3);
         QCOMPARE(picker_->opened.size(), 1);
         QCOMPARE(picker_->opened.first().types.first().extensions,
                  (QStringList{"jpg", "jpeg", "png", "bmp", "webp", "gif", "tif", "tiff", "apng"}));
@@ -379,11 +387,11 @@ private slots:
         QCOMPARE(saved[2].toObject().value("t").toInteger(), qint64(10));
         QCOMPARE(saved[2].toObject().value("path").toString(), photo);
         // The audio and the photo go up; the photo's mark gets its key.
-        QVERIFY(testing::waitUntil([&] {
+        QVERIFY2(testing::waitUntil([&] {
             const QJsonObject r = rig.onlyRow();
             return r.value("status") == QLatin1String("queued") &&
                    r.value("marks").toArray()[2].toObject().value("key").isString();
-        }, 30000));
+        }, 30000), "the recording queued with its photo's key");
         qunsetenv("PULSE_SERVER");
         // Going back from the recording leads to the screen before the record page.
         QVERIFY(rig.nav.pop());
@@ -428,18 +436,18 @@ private slots:
         QVERIFY(!page);
         QVERIFY(app::Updater::recordingActive());
         bool handedOver = false;
-        QVERIFY(testing::waitUntil([&] {
+        QVERIFY2(testing::waitUntil([&] {
             if (app::Updater::recordingActive()) return false;
             const QJsonObject row = rig.onlyRow();
             handedOver = !row.isEmpty() && app::Uploader::isRunning(row.value("id").toString());
             return true;
-        }, 20000));
+        }, 20000), "the stop's end");
         QVERIFY(handedOver);
         const QJsonObject row = rig.onlyRow();
         QCOMPARE(row.value("mode").toString(), QStringLiteral("seminar"));
         QCOMPARE(row.value("folder_id").toString(), QStringLiteral("f2"));
         QCOMPARE(row.value("marks").toArray(), (QJsonArray{QJsonObject{{"type", "important"}, {"t", 4}}}));
-        QVERIFY(testing::waitUntil([&] { return rig.onlyRow().value("status") == QLatin1String("queued"); }, 20000));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.onlyRow().value("status").toString(), QStringLiteral("queued"), 20000);
         QCOMPARE(app::Recorder::running(), 0);
     }
 
@@ -449,7 +457,7 @@ private slots:
         QVERIFY(page);
         QFile::remove(*page->recordingPath());  // the host's file is gone
         page->stop();
-        QVERIFY(testing::waitUntil([&] { return rig.nav.depth() == 1; }, 20000));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.nav.depth(), 1, 20000);
         QVERIFY(rig.saw(QStringLiteral("Запись не сохранилась")));
         QVERIFY(app::Outbox::items().value().isEmpty());
         QVERIFY(rig.backend->rows(QStringLiteral("recordings")).isEmpty());
@@ -465,13 +473,13 @@ private slots:
         // The mode chip changes what the recording is, and the new mode goes with it.
         press(page->modeChip());
         QAbstractButton* call = nullptr;
-        QVERIFY(testing::waitUntil([&] { return (call = rig.nav.findChild<QAbstractButton*>(QStringLiteral("mode:call"))) != nullptr; }));
+        QTRY_VERIFY((call = rig.nav.findChild<QAbstractButton*>(QStringLiteral("mode:call"))) != nullptr);
         press(call);
-        QVERIFY(testing::waitUntil([&] { return page->currentMode() == QLatin1String("call"); }));
+        QTRY_COMPARE(page->currentMode(), QLatin1String("call"));
         QCOMPARE(page->chipText(), QStringLiteral("Звонок"));
         rig.backend->failNext(QStringLiteral("/rest/v1/recordings"), 50, 503);
         press(page->finishButton());
-        QVERIFY(testing::waitUntil([&] { return rig.nav.depth() == 1; }, 20000));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.nav.depth(), 1, 20000);
         QVERIFY(rig.saw(QStringLiteral(
             "Нет связи с сервером. Запись сохранена на устройстве и отправится сама, когда связь появится.")));
         QCOMPARE(app::Outbox::items().value().size(), 1);
@@ -508,7 +516,7 @@ private slots:
         const QString file = *page->recordingPath();
         rig.backend->clearLog();
         testing::run(rig.client->auth().signOut());
-        QVERIFY(testing::waitUntil([&] { return rig.nav.depth() == 1 && !app::Outbox::recordingInHand(); }, 20000));
+        QTRY_VERIFY_WITH_TIMEOUT(rig.nav.depth() == 1 && !app::Outbox::recordingInHand(), 20000);
         QCOMPARE(app::Recorder::running(), 0);
         QCOMPARE(rig.backend->count("POST", QStringLiteral("/rest/v1/recordings")), 0);
         QCOMPARE(app::Outbox::items().value().size(), 1);
@@ -535,7 +543,7 @@ private slots:
         if (!hostAnswers) engine::Messenger::setMain(&nobody);
         PageRig rig;
         QPointer<RecordScreen> page = rig.open();
-        QVERIFY(testing::waitUntil([&] { return rig.nav.depth() == 1; }, 20000));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.nav.depth(), 1, 20000);
         QVERIFY(rig.saw(QStringLiteral("Нет доступа к микрофону")));
         QCOMPARE(app::Recorder::running(), 0);
         QVERIFY(recFiles().isEmpty());
@@ -564,15 +572,15 @@ private slots:
         QVERIFY(page);
         const QString file = *page->recordingPath();
         back(page);
-        QVERIFY(testing::waitUntil([&] { return rig.dialogs().size() == 1; }));
+        QTRY_COMPARE(rig.dialogs().size(), 1);
         QVERIFY(rig.dialogs().first()->trigger(QStringLiteral("Продолжить запись")));
-        QVERIFY(testing::waitUntil([&] { return rig.dialogs().isEmpty(); }));
+        QTRY_VERIFY(rig.dialogs().isEmpty());
         QCOMPARE(rig.nav.top(), page);
         QCOMPARE(app::Recorder::running(), 1);
         press(page->collapseButton());
-        QVERIFY(testing::waitUntil([&] { return rig.dialogs().size() == 1; }));
+        QTRY_COMPARE(rig.dialogs().size(), 1);
         QVERIFY(rig.dialogs().first()->trigger(QStringLiteral("Удалить")));
-        QVERIFY(testing::waitUntil([&] { return rig.nav.depth() == 1; }, 20000));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.nav.depth(), 1, 20000);
         QVERIFY(!QFile::exists(file));
         QCOMPARE(app::Recorder::running(), 0);
         QVERIFY(rig.backend->rows(QStringLiteral("recordings")).isEmpty());
@@ -586,7 +594,7 @@ private slots:
         QVERIFY(page);
         const QString file = *page->recordingPath();
         back(page);
-        QVERIFY(testing::waitUntil([&] { return rig.dialogs().size() == 1; }));
+        QTRY_COMPARE(rig.dialogs().size(), 1);
         QPointer<kit::Dialog> question = rig.dialogs().first();
         rig.free = 10 * kMiB;
         tickToTheNextLook(page);
@@ -614,15 +622,15 @@ private slots:
         });
         PageRig rig;
         RecordScreen* page = rig.open();
-        QVERIFY(testing::waitUntil([&] { return held != nullptr; }));
+        QTRY_VERIFY(held != nullptr);
         back(page);
-        QVERIFY(testing::waitUntil([&] { return rig.nav.depth() == 1; }));
+        QTRY_COMPARE(rig.nav.depth(), 1);
         QVERIFY(rig.dialogs().isEmpty());
         // The host starts late, as a slow device makes it.
         kelvora::handleDesktopAudioCall(*host_->recorder, heldCall, held);
         held.reset();
-        QVERIFY(testing::waitUntil([&] { return stops >= 2; }, 20000));  // the cancel's, and the release's
-        QVERIFY(testing::waitUntil([&] { return recFiles().isEmpty(); }));
+        QTRY_COMPARE_GE_WITH_TIMEOUT(stops, 2, 20000);  // the cancel's, and the release's
+        QTRY_COMPARE(recFiles(), QStringList());
         QCOMPARE(app::Recorder::running(), 0);
         QVERIFY(!app::Outbox::recordingInHand());
     }

@@ -85,11 +85,12 @@ public:
         core::setClock(&clock);
     }
     ~ScreenRig() override {
-        testing::waitUntil([] {
+        const bool settled = testing::waitUntil([] {
             for (const QString& id : app::Uploader::state().value().keys())
                 if (app::Uploader::isRunning(id)) return false;
             return true;
         });
+        if (!settled) qWarning("uploads still running as the rig goes");
         closePages();
         app::Uploader::state().set({});
         core::setClock(nullptr);
@@ -111,7 +112,10 @@ public:
     // The screen of a new row, once it shows the processing view.
     app::ProcessingView* openProcessing(const QJsonObject& row) {
         auto* screen = open(add(row));
-        if (!testing::waitUntil([&] { return screen->processingView() != nullptr; })) return nullptr;
+        if (!testing::waitUntil([&] { return screen->processingView() != nullptr; })) {
+            qWarning("no processing view");
+            return nullptr;
+        }
         return screen->processingView();
     }
     QStringList snacks() { return kit::SnackHost::of(&window)->texts(); }
@@ -202,7 +206,7 @@ private slots:
         ScreenRig rig;
         auto* screen = rig.open(QStringLiteral("00000000-0000-0000-0000-000000000000"));
         QVERIFY(screen);
-        QVERIFY(testing::waitUntil([&] { return rig.backend->liveChannelCount() >= 1; }));
+        QTRY_COMPARE_GE(rig.backend->liveChannelCount(), 1);
         QTest::qWait(50);
         QVERIFY(screen->waiting());
         QVERIFY(screen->appBar()->titleLabel()->text().isEmpty());

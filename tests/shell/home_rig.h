@@ -73,13 +73,14 @@ public:
     ~HomeRig() override {
         delete frame;
         // Whatever is still being sent finishes (or gives up) while the fake is there.
-        testing::waitUntil(
+        const bool settled = testing::waitUntil(
             [] {
                 for (const QString& id : app::Uploader::state().value().keys())
                     if (app::Uploader::isRunning(id)) return false;
                 return true;
             },
             20000);
+        if (!settled) qWarning("uploads still running as the rig goes");
         app::Uploader::state().set({});
         core::setClock(nullptr);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -105,7 +106,11 @@ public:
 
     // The live watches have joined and delivered their first lists.
     bool watching() {
-        return testing::waitUntil([&] { return backend->liveChannelCount() >= 3 && home->duties()->watching(); });
+        if (testing::waitUntil([&] { return backend->liveChannelCount() >= 3 && home->duties()->watching(); }))
+            return true;
+        qWarning("%d live channels, the duties %s", backend->liveChannelCount(),
+                 home->duties()->watching() ? "watching" : "not watching");
+        return false;
     }
 
     kit::SnackHost* snacks() const { return kit::SnackHost::of(home); }

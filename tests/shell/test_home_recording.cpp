@@ -41,21 +41,27 @@ class TestHomeRecording : public QObject {
     void startFromTheSidebar(app::HomeScreen* home) {
         QTest::mouseClick(home->sidebar()->recordButton(), Qt::LeftButton);
         app::StartSheetView* sheet = nullptr;
-        QVERIFY(testing::waitUntil([&] { return (sheet = home->findChild<app::StartSheetView*>()) != nullptr; }));
+        QTRY_VERIFY((sheet = home->findChild<app::StartSheetView*>()) != nullptr);
         // The sheet covers the centre pane only.
         QVERIFY(home->centreNavigator()->isAncestorOf(sheet));
         QCOMPARE(sheet->pickedMode(), QStringLiteral("meeting"));
         sheet->confirm();
-        QVERIFY(testing::waitUntil([&] { return s.recorder() != nullptr; }, 10000));
+        QTRY_VERIFY_WITH_TIMEOUT(s.recorder() != nullptr, 10000);
     }
 
     // The home screen in the desktop layout with a recording under way and some sound in its file; the bar.
     app::DeskRecBar* startRecording(HomeRig& rig) {
         app::HomeScreen* home = rig.show(1280);
-        if (!QTest::qWaitFor([&] { return home->wide(); })) return nullptr;
+        if (!QTest::qWaitFor([&] { return home->wide(); })) {
+            qWarning("the home screen did not take the wide layout");
+            return nullptr;
+        }
         if (!testing::run(s.start(QStringLiteral("meeting")))) return nullptr;
         app::DeskRecBar* bar = home->recBar();
-        if (!QTest::qWaitFor([&] { return bar->isVisible() && QFileInfo(*s.recorder()->path).size() > 0; }, 10000)) return nullptr;
+        if (!QTest::qWaitFor([&] { return bar->isVisible() && QFileInfo(*s.recorder()->path).size() > 0; }, 10000)) {
+            qWarning("no recording bar with some sound in its file");
+            return nullptr;
+        }
         return bar;
     }
 
@@ -137,9 +143,8 @@ private slots:
         QCOMPARE(row->value("mode").toString(), QStringLiteral("meeting"));
         QCOMPARE(row->value("marks").toArray().size(), 3);
         QTRY_VERIFY(!bar->isVisible());
-        QVERIFY(testing::waitUntil(
-            [&] { return rig.backend->row(QStringLiteral("recordings"), id)->value("status").toString() == QLatin1String("queued"); },
-            20000));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.backend->row(QStringLiteral("recordings"), id)->value("status").toString(),
+                                  QLatin1String("queued"), 20000);
         const auto done = *rig.backend->row(QStringLiteral("recordings"), id);
         const QByteArray uploaded = rig.backend->object(QStringLiteral("audio"), done.value("audio_path").toString()).value_or(QByteArray());
         QVERIFY(!uploaded.isEmpty());
@@ -153,17 +158,17 @@ private slots:
         auto* home = rig.home;
         QTest::mouseClick(bar->buttons()[3], Qt::LeftButton);
         kit::Dialog* dialog = nullptr;
-        QVERIFY(testing::waitUntil([&] { return (dialog = home->findChild<kit::Dialog*>()) != nullptr; }));
+        QTRY_VERIFY((dialog = home->findChild<kit::Dialog*>()) != nullptr);
         QVERIFY(dialog->trigger(QStringLiteral("Продолжить запись")));
         QTest::qWait(100);
         QVERIFY(s.recorder());
         QTest::mouseClick(bar->buttons()[3], Qt::LeftButton);
-        QVERIFY(testing::waitUntil([&] {
+        QVERIFY2(testing::waitUntil([&] {
             dialog = nullptr;
             for (auto* d : home->findChildren<kit::Dialog*>())
                 if (!d->isClosing()) dialog = d;
             return dialog != nullptr;
-        }));
+        }), "the discard question again");
         const QString file = *s.recorder()->path;
         QVERIFY(dialog->trigger(QStringLiteral("Удалить")));
         QTRY_VERIFY(!s.recorder());
@@ -177,17 +182,18 @@ private slots:
         auto* home = rig.show(1280);
         QTRY_VERIFY(home->wide());
         QVERIFY(testing::run(s.start(QStringLiteral("meeting"))));
-        QTest::qWait(200);
+        QTRY_VERIFY(home->recBar()->isVisible() && QFileInfo(*s.recorder()->path).size() > 0);
         rig.backend->failNext(QStringLiteral("/rest/v1/recordings"), 50, 503);
         QTest::mouseClick(home->recBar()->buttons()[4], Qt::LeftButton);
         const QString prefix = QStringLiteral("Нет связи с сервером (VPN?)");
-        QVERIFY(testing::waitUntil(
-            [&] {
-                for (const QString& t : rig.snacks()->texts())
-                    if (t.startsWith(prefix)) return true;
-                return false;
-            },
-            20000));
+        QVERIFY2(testing::waitUntil(
+                     [&] {
+                         for (const QString& t : rig.snacks()->texts())
+                             if (t.startsWith(prefix)) return true;
+                         return false;
+                     },
+                     20000),
+                 "the no-connection snack");
         kit::SnackBar* snack = nullptr;
         for (auto* b : rig.snacks()->bars())
             if (b->text().startsWith(prefix)) snack = b;
@@ -211,7 +217,7 @@ private slots:
         SnackLog log(rig.snacks());
         snack->triggerAction();
         const QString shown = QStringLiteral("Не удалось открыть папку. Файл записи: ") + file;
-        QVERIFY(testing::waitUntil([&] { return log.seen.contains(shown); }, 20000));
+        QTRY_VERIFY_WITH_TIMEOUT(log.seen.contains(shown), 20000);
         qputenv("PATH", path);
     }
 
@@ -229,7 +235,7 @@ private slots:
         SnackLog log(rig.snacks());
         host_->recorder->stop();
         ended = true;
-        QVERIFY(testing::waitUntil([&] { return log.seen.contains(QStringLiteral("Запись остановлена: нет места на диске")); }, 20000));
+        QTRY_VERIFY_WITH_TIMEOUT(log.seen.contains(QStringLiteral("Запись остановлена: нет места на диске")), 20000);
         QTRY_VERIFY(!bar->isVisible());
         QTRY_COMPARE_WITH_TIMEOUT(rig.home->centreNavigator()->depth(), 2, 15000);
         QCOMPARE(rig.backend->rows(QStringLiteral("recordings")).size(), 1);
@@ -242,7 +248,7 @@ private slots:
         auto* bar = startRecording(rig);
         QVERIFY(bar);
         testing::run(rig.client->auth().signOut());
-        QVERIFY(testing::waitUntil([&] { return !s.busy(); }, 20000));
+        QTRY_VERIFY_WITH_TIMEOUT(!s.busy(), 20000);
         QVERIFY(!bar->isVisible());
         QCOMPARE(app::Recorder::running(), 0);
         QCOMPARE(app::Outbox::items().value().size(), 1);
@@ -258,7 +264,7 @@ private slots:
         QVERIFY(s.starting());
         testing::run(app::HomeScreen::record(home, QStringLiteral("call")));
         QVERIFY(rig.shownSnacks().contains(QStringLiteral("Запись уже идёт — управление в полосе сверху")));
-        QVERIFY(testing::waitUntil([&] { return s.recorder() != nullptr; }, 10000));
+        QTRY_VERIFY_WITH_TIMEOUT(s.recorder() != nullptr, 10000);
         QCOMPARE(app::Recorder::running(), 1);
         QCOMPARE(s.mode(), QStringLiteral("lesson"));
     }

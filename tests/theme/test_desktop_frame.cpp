@@ -13,8 +13,14 @@ std::unique_ptr<app::DesktopFrame> darkFrame(QWidget* content) {
     auto frame = std::make_unique<app::DesktopFrame>(content);
     frame->resize(1200, 820);
     frame->show();
-    if (!QTest::qWaitForWindowExposed(frame.get())) return nullptr;
-    if (!QTest::qWaitFor([&] { return frame->backdropDraws() > 0; }, 5000)) return nullptr;
+    if (!QTest::qWaitForWindowExposed(frame.get())) {
+        qWarning("window not exposed");
+        return nullptr;
+    }
+    if (!QTest::qWaitFor([&] { return frame->backdropDraws() > 0; }, 5000)) {
+        qWarning("the frame drew no backdrop");
+        return nullptr;
+    }
     return frame;
 }
 

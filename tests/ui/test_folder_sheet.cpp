@@ -51,7 +51,8 @@ class FolderSheetTest : public QObject {
     template <typename T>
     T* waitFor() {
         T* found = nullptr;
-        testing::waitUntil([&] { return (found = qobject_cast<T*>(topOverlay())) != nullptr; });
+        if (!testing::waitUntil([&] { return (found = qobject_cast<T*>(topOverlay())) != nullptr; }))
+            qWarning("no %s on top", T::staticMetaObject.className());
         return found;
     }
     kit::ListRow* row(kit::Overlay* sheet, const QString& name) const {

@@ -361,9 +361,7 @@ private slots:
         tile.show();
         QCOMPARE(tile.trailing(), Trailing::Retry);
         QTest::mouseClick(tile.retryButton(), Qt::LeftButton);
-        QVERIFY(testing::waitUntil([&] {
-            return rig.backend->row(QStringLiteral("recordings"), r.id)->value("status").toString() == "queued";
-        }));
+        QTRY_COMPARE(rig.backend->row(QStringLiteral("recordings"), r.id)->value("status").toString(), QStringLiteral("queued"));
         const auto done = *rig.backend->row(QStringLiteral("recordings"), r.id);
         QCOMPARE(rig.backend->object(QStringLiteral("audio"), done.value("audio_path").toString()),
                  std::optional<QByteArray>("tile audio"));

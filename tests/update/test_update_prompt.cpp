@@ -114,12 +114,12 @@ private slots:
     void installsNewerVersion() {
         setFeed(newer(digest().toUpper()));
         auto task = offerUpdate(root_.get());
-        QVERIFY(testing::waitUntil([this] { return dialog() != nullptr; }));
+        QTRY_VERIFY(dialog() != nullptr);
         QVERIFY(dialog()->findChildren<QWidget*>().size() > 0);
         QVERIFY(dialog()->trigger(QStringLiteral("Обновить")));
         testing::run(std::move(task), 20000);
         QVERIFY(exited_);
-        QVERIFY(testing::waitUntil([this] { return QFile::exists(argsFile()); }));
+        QTRY_VERIFY(QFile::exists(argsFile()));
         QFile f(argsFile());
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QStringList lines = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
@@ -155,7 +155,7 @@ private slots:
         feed["url"] = base_ + path;
         setFeed(feed);
         auto task = offerUpdate(root_.get());
-        QVERIFY(testing::waitUntil([this] { return dialog() != nullptr; }));
+        QTRY_VERIFY(dialog() != nullptr);
         QVERIFY(dialog()->trigger(QStringLiteral("Обновить")));
         testing::run(std::move(task), 20000);
         QVERIFY(!exited_);
@@ -169,7 +169,7 @@ private slots:
     void declineDownloadsNothing() {
         setFeed(newer(digest()));
         auto task = offerUpdate(root_.get());
-        QVERIFY(testing::waitUntil([this] { return dialog() != nullptr; }));
+        QTRY_VERIFY(dialog() != nullptr);
         QVERIFY(dialog()->trigger(QStringLiteral("Позже")));
         testing::run(std::move(task));
         QCOMPARE(downloads_, 0);
@@ -213,16 +213,16 @@ private slots:
         setFeed(newer(digest()));
         recording_ = true;
         auto task = offerUpdate(root_.get());
-        QVERIFY(testing::waitUntil([this] { return dialog() != nullptr; }));
+        QTRY_VERIFY(dialog() != nullptr);
         QVERIFY(dialog()->trigger(QStringLiteral("Обновить")));
-        QVERIFY(testing::waitUntil([this] { return downloads_ == 1; }));
+        QTRY_COMPARE(downloads_, 1);
         QTest::qWait(1500);
         QVERIFY(!exited_);
         QVERIFY(!QFile::exists(argsFile()));
         recording_ = false;
         testing::run(std::move(task), 20000);
         QVERIFY(exited_);
-        QVERIFY(testing::waitUntil([this] { return QFile::exists(argsFile()); }));
+        QTRY_VERIFY(QFile::exists(argsFile()));
         QFile f(argsFile());
         QVERIFY(f.open(QIODevice::ReadOnly));
         QDir(QFileInfo(QString::fromUtf8(f.readLine()).trimmed()).absolutePath()).removeRecursively();

@@ -30,7 +30,7 @@ private slots:
         QVERIFY(!app::Updater::recordingActive());
         QVERIFY(testing::run(s.start(QStringLiteral("lesson"))));
         QVERIFY(app::Updater::recordingActive());
-        QVERIFY(testing::waitUntil([&] { return QFileInfo(*s.recorder()->path).size() > 0; }));
+        QTRY_COMPARE_GT(QFileInfo(*s.recorder()->path).size(), 0);
         // Registering the recording takes a while after the host has closed its file.
         rig.backend->setDelay(QStringLiteral("/rest/v1/recordings"), 1500);
         if (serviceDown) rig.backend->failNext(QStringLiteral("/rest/v1/recordings"), 50, 503);
@@ -38,21 +38,21 @@ private slots:
 
         // The first moment the update would go ahead, the recording is already in safe hands.
         bool handedOver = false;
-        QVERIFY(testing::waitUntil([&] {
+        QVERIFY2(testing::waitUntil([&] {
             if (app::Updater::recordingActive()) return false;
             const auto rows = rig.backend->rows(QStringLiteral("recordings"));
             handedOver = serviceDown ? app::Outbox::items().value().size() == 1
                                      : rows.size() == 1 && app::Uploader::isRunning(rows[0].toObject().value("id").toString());
             return true;
-        }, 20000));
+        }, 20000), "the update's go-ahead");
         QVERIFY(handedOver);
         QCOMPARE(app::Recorder::running(), 0);
         rig.backend->clearFaults();
         // Whatever was begun finishes while the backend is there.
-        QVERIFY(testing::waitUntil([&] {
+        QVERIFY2(testing::waitUntil([&] {
             const auto rows = rig.backend->rows(QStringLiteral("recordings"));
             return serviceDown || (rows.size() == 1 && rows[0].toObject().value("status") == QLatin1String("queued"));
-        }, 20000));
+        }, 20000), "the recording queued");
         app::RecSession::useMessenger(nullptr);
         QDir(QDir::homePath() + QStringLiteral("/Documents/Kelvora/recordings")).removeRecursively();
     }

@@ -170,8 +170,9 @@ private slots:
         Api::setDeadlines(30s, 150ms);
         api_.setDelay("/resummarize", 600);
         QCOMPARE(failureOf(Api::resummarize("r1", "meeting")), QStringLiteral("Exception: Сервер не ответил вовремя"));
-        // The answer that arrives later changes nothing.
+        // The answer that arrives later changes nothing: the request is not sent again.
         QTest::qWait(700);
+        QCOMPARE(api_.requests().size(), 1);
     }
 
     void twoGetsAtOnce() {

@@ -44,6 +44,12 @@ QStringList localAudios(const fakes::FakeBackend& b) {
     return out;
 }
 
+QStringList statuses(const fakes::FakeBackend& b) {
+    QStringList out;
+    for (const auto& r : b.rows(QStringLiteral("recordings"))) out << r.toObject().value(QStringLiteral("status")).toString();
+    return out;
+}
+
 void setAge(const QString& path, qint64 secs) {
     QFile f(path);
     if (!f.open(QIODevice::ReadWrite)) qFatal("cannot open %s", qPrintable(path));
@@ -60,7 +66,9 @@ private slots:
     void cleanup() {
         QDir(docs()).removeRecursively();
         // Uploads launched by a test finish before its backend goes.
-        QVERIFY(testing::waitUntil([] { return app::Uploader::state().value().isEmpty() && !app::Outbox::isFlushing(); }, 20000));
+        QVERIFY2(testing::waitUntil(
+                     [] { return app::Uploader::state().value().isEmpty() && !app::Outbox::isFlushing(); }, 20000),
+                 "the test's uploads and flushes ended");
         QTest::qWait(50);
     }
 
@@ -71,7 +79,7 @@ private slots:
         const QJsonArray marks{QJsonObject{{"type", "important"}, {"t", 3}}};
         const QString id = testing::run(app::Outbox::create(12, std::nullopt, path, marks, QStringLiteral("lecture")));
         QVERIFY(app::Outbox::items().value().isEmpty());
-        QVERIFY(testing::waitUntil([&] { return rig.row(id).value("status").toString() == QLatin1String("queued"); }, 20000));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.row(id).value("status").toString(), QLatin1String("queued"), 20000);
         QCOMPARE(rig.row(id).value("source").toString(), QStringLiteral("desktop"));
         QCOMPARE(rig.row(id).value("marks").toArray(), marks);
         QCOMPARE(rig.row(id).value("duration_sec").toInt(), 12);
@@ -114,11 +122,8 @@ private slots:
         QTest::qWait(300);  // a few passes of the timer against a closed door
         QCOMPARE(app::Outbox::items().value().size(), 1);
         rig.proxy->setRefusing(false);
-        QVERIFY(testing::waitUntil([&] { return app::Outbox::items().value().isEmpty(); }, 10000));
-        QVERIFY(testing::waitUntil([&] {
-            const auto rows = rig.backend->rows(QStringLiteral("recordings"));
-            return rows.size() == 1 && rows[0].toObject().value("status").toString() == QLatin1String("queued");
-        }, 20000));
+        QTRY_COMPARE_WITH_TIMEOUT(paths(app::Outbox::items().value()), QStringList(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(statuses(*rig.backend), QStringList{"queued"}, 20000);
         const auto row = rig.backend->rows(QStringLiteral("recordings"))[0].toObject();
         QCOMPARE(row.value("mode").toString(), QStringLiteral("call"));
         QCOMPARE(row.value("local_audio").toString(), path);
@@ -140,10 +145,7 @@ private slots:
         rig.backend->clearFaults();
         QCOMPARE(testing::run(app::Outbox::flush()), 1);
         QVERIFY(app::Outbox::items().value().isEmpty());
-        QVERIFY(testing::waitUntil([&] {
-            const auto rows = rig.backend->rows(QStringLiteral("recordings"));
-            return rows.size() == 1 && rows[0].toObject().value("status").toString() == QLatin1String("queued");
-        }, 20000));
+        QTRY_COMPARE_WITH_TIMEOUT(statuses(*rig.backend), QStringList{"queued"}, 20000);
         const auto row = rig.backend->rows(QStringLiteral("recordings"))[0].toObject();
         QVERIFY(rig.backend->object(QStringLiteral("audio"), row.value("audio_path").toString()) == data);
         // Once delivered, a stale entry for the same row sends nothing again.
@@ -171,12 +173,12 @@ private slots:
         const QString c = testing::writeFile(docs(), QStringLiteral("rec_122.m4a"), "c");
         QVERIFY_THROWS_EXCEPTION(app::OutboxQueued, testing::run(app::Outbox::create(1, std::nullopt, c, {}, QStringLiteral("auto"))));
         QCOMPARE(storedQueue().size(), 3);
-        QVERIFY(testing::waitUntil([] { return !app::Outbox::isFlushing(); }));  // the start's flush has failed
+        QTRY_VERIFY(!app::Outbox::isFlushing());  // the start's flush has failed
         rig.backend->clearFaults();
         // Back in front: the queue goes.
         core::Lifecycle::instance().setInFront(false);
         core::Lifecycle::instance().setInFront(true);
-        QVERIFY(testing::waitUntil([] { return app::Outbox::items().value().isEmpty(); }));
+        QTRY_COMPARE(paths(app::Outbox::items().value()), QStringList());
         QCOMPARE(localAudios(*rig.backend), (QStringList{a, b, c}));
         const auto first = rig.backend->rows(QStringLiteral("recordings"))[0].toObject();
         QCOMPARE(first.value("created_at").toString(), QStringLiteral("2025-03-01T09:00:00.000Z"));
@@ -203,7 +205,7 @@ private slots:
         storeQueue(stored);
         rig.backend->failNext(QStringLiteral("/rest/v1/recordings"), 100, 503);
         testing::run(app::Outbox::start());  // its own flush meets the outage
-        QVERIFY(testing::waitUntil([] { return !app::Outbox::isFlushing(); }));
+        QTRY_VERIFY(!app::Outbox::isFlushing());
         rig.backend->clearFaults();
         QCOMPARE(app::Outbox::items().value().size(), 3);
         // The second create is refused.
@@ -225,13 +227,13 @@ private slots:
         storeQueue(QJsonArray{entry(testing::writeFile(docs(), QStringLiteral("rec_140.m4a"), "x"))});
         rig.backend->failNext(QStringLiteral("/rest/v1/recordings"), 1, 503);
         testing::run(app::Outbox::start());
-        QVERIFY(testing::waitUntil([] { return !app::Outbox::isFlushing(); }));
+        QTRY_VERIFY(!app::Outbox::isFlushing());
         rig.backend->setDelay(QStringLiteral("/rest/v1/recordings"), 300);
         int first = -1;
         auto flushInto = [](int* out) -> QCoro::Task<> { *out = co_await app::Outbox::flush(); };
         core::launch(flushInto(&first));
         QCOMPARE(testing::run(app::Outbox::flush()), 0);
-        QVERIFY(testing::waitUntil([&] { return first >= 0; }));
+        QTRY_COMPARE_GE(first, 0);
         QCOMPARE(first, 1);
         rig.backend->clearFaults();
     }
@@ -244,7 +246,7 @@ private slots:
         mine.insert(QStringLiteral("uid"), rig.uid);
         storeQueue(QJsonArray{theirs, mine});
         testing::run(app::Outbox::start());
-        QVERIFY(testing::waitUntil([&] { return app::Outbox::items().value().size() == 1; }));
+        QTRY_COMPARE(app::Outbox::items().value().size(), 1);
         QCOMPARE(app::Outbox::items().value().first().value("uid").toString(), QStringLiteral("someone-else"));
         QCOMPARE(localAudios(*rig.backend), QStringList{mine.value("path").toString()});
     }
@@ -277,7 +279,7 @@ private slots:
         core::Preferences::instance().set(QString::fromLatin1(app::Outbox::kOwnersKey), owners);
 
         testing::run(app::Outbox::start());
-        QVERIFY(testing::waitUntil([&] { return rig.backend->rows(QStringLiteral("recordings")).size() == 5; }));
+        QTRY_COMPARE(rig.backend->rows(QStringLiteral("recordings")).size(), 5);
         const auto rescued = [&] {
             QStringList paths = localAudios(*rig.backend).mid(3);
             paths.sort();
@@ -337,11 +339,11 @@ private slots:
         e.insert(QStringLiteral("at"), at);
         storeQueue(QJsonArray{e});
         testing::run(app::Outbox::start());
-        QVERIFY(testing::waitUntil([&] { return rig.backend->rows(QStringLiteral("recordings")).size() == 1; }));
+        QTRY_COMPARE(rig.backend->rows(QStringLiteral("recordings")).size(), 1);
         const QJsonObject row = rig.backend->rows(QStringLiteral("recordings"))[0].toObject();
         QCOMPARE(row.value("duration_sec"), seconds);
         QCOMPARE(row.value("created_at").toString(), atIsFiles ? core::json::isoUtc(QFileInfo(path).lastModified()) : at);
-        QVERIFY(testing::waitUntil([&] { return rig.row(row.value("id").toString()).value("status") == QLatin1String("queued"); }, 20000));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.row(row.value("id").toString()).value("status").toString(), QLatin1String("queued"), 20000);
     }
 
     // Only the application's own files are ever sent: a link in the recordings folder is no recording, and a
@@ -356,10 +358,10 @@ private slots:
         setAge(plain, 3600);
         storeQueue(QJsonArray{entry(secret), entry(docs() + QStringLiteral("/rec_180.m4a"))});
         testing::run(app::Outbox::start());
-        QVERIFY(testing::waitUntil([&] { return app::Outbox::items().value().isEmpty() && !app::Outbox::isFlushing(); }));
+        QTRY_VERIFY(app::Outbox::items().value().isEmpty() && !app::Outbox::isFlushing());
         QCOMPARE(localAudios(*rig.backend), QStringList{plain});
         const QString id = rig.backend->rows(QStringLiteral("recordings"))[0].toObject().value("id").toString();
-        QVERIFY(testing::waitUntil([&] { return rig.row(id).value("status") == QLatin1String("queued"); }, 20000));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.row(id).value("status").toString(), QLatin1String("queued"), 20000);
         QCOMPARE(rig.count("POST", QStringLiteral("/storage/v1/upload/resumable")), 1);
         QFile::remove(secret);
     }

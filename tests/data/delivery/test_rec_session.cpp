@@ -33,7 +33,8 @@ private slots:
     }
     void cleanup() {
         if (s.recorder()) testing::run(s.discard());
-        QVERIFY(testing::waitUntil([] { return app::Uploader::state().value().isEmpty(); }, 20000));
+        QVERIFY2(testing::waitUntil([] { return app::Uploader::state().value().isEmpty(); }, 20000),
+                 "the test's uploads ended");
         QTest::qWait(50);
         app::RecSession::useMessenger(nullptr);
         host_.reset();
@@ -60,7 +61,7 @@ private slots:
         QVERIFY(testing::run(s.start(QStringLiteral("lecture"), QStringLiteral("shelf-1"))));
         QVERIFY(s.ticking());
         QCOMPARE(s.mode(), QStringLiteral("lecture"));
-        QVERIFY(testing::waitUntil([&] { return s.level() > 0.5; }));  // the fake tone is loud
+        QTRY_COMPARE_GT(s.level(), 0.5);  // the fake tone is loud
         rig.clock.advance(std::chrono::milliseconds(30000));
         testing::run(s.togglePause());
         QVERIFY(s.paused());
@@ -87,7 +88,7 @@ private slots:
         QVERIFY(row.value("duration_sec").toInteger() < 70);
         QCOMPARE(row.value("folder_id").toString(), QStringLiteral("shelf-1"));
         QCOMPARE(row.value("mode").toString(), QStringLiteral("lecture"));
-        QVERIFY(testing::waitUntil([&] { return rig.row(*id).value("status").toString() == QLatin1String("queued"); }, 20000));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.row(*id).value("status").toString(), QLatin1String("queued"), 20000);
         const QString file = row.value("local_audio").toString();
         QVERIFY(rig.backend->object(QStringLiteral("audio"), rig.row(*id).value("audio_path").toString()) ==
                 [&] {
@@ -130,7 +131,7 @@ private slots:
         core::launch(stopping(&first, &done));
         QVERIFY(s.stopping());
         QVERIFY(!testing::run(s.stop()));
-        QVERIFY(testing::waitUntil([&] { return done; }));
+        QTRY_VERIFY(done);
         QVERIFY(first);
         QCOMPARE(rig.backend->rows(QStringLiteral("recordings")).size(), 1);
     }
@@ -186,10 +187,10 @@ private slots:
         QVERIFY(QFile::exists(queuedPath));
         QCOMPARE(app::Outbox::items().value().size(), 1);
         rig.proxy->setRefusing(false);
-        QVERIFY(testing::waitUntil([&] {
+        QVERIFY2(testing::waitUntil([&] {
             const auto rows = rig.backend->rows(QStringLiteral("recordings"));
             return rows.size() == 1 && rows[0].toObject().value("status").toString() == QLatin1String("queued");
-        }, 20000));
+        }, 20000), "one recording, queued");
         const auto row = rig.backend->rows(QStringLiteral("recordings"))[0].toObject();
         QCOMPARE(row.value("local_audio").toString(), queuedPath);
         QCOMPARE(row.value("mode").toString(), QStringLiteral("interview"));
@@ -220,11 +221,11 @@ private slots:
         QSignalSpy endings(&s, &app::RecSession::endedByItself);
         QVERIFY(testing::run(s.start(QStringLiteral("lecture"))));
         const QString file = *s.recorder()->path;
-        QVERIFY(testing::waitUntil([&] { return app::audioSeconds(file).value_or(0) >= 1.0; }, 20000));
+        QTRY_COMPARE_GE_WITH_TIMEOUT(app::audioSeconds(file).value_or(0), 1.0, 20000);
         rig.clock.advance(std::chrono::seconds(29));
         host_->recorder->stop();  // the capture thread finishes the file
         ended = true;
-        QVERIFY(testing::waitUntil([&] { return endings.size() == 1; }, 20000));
+        QTRY_COMPARE_WITH_TIMEOUT(endings.size(), 1, 20000);
         QCOMPARE(endings[0][0].toString(), notice);
         const auto outcome = endings[0][1].value<app::StopOutcome>();
         QVERIFY(outcome.id);
@@ -233,7 +234,7 @@ private slots:
         QCOMPARE(row.value("local_audio").toString(), file);
         QCOMPARE(row.value("duration_sec").toInteger(-1), qint64(std::floor(app::audioSeconds(file).value_or(-1))));
         QVERIFY(row.value("duration_sec").toInteger() < 29);
-        QVERIFY(testing::waitUntil([&] { return rig.row(*outcome.id).value("status") == QLatin1String("queued"); }, 20000));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.row(*outcome.id).value("status").toString(), QLatin1String("queued"), 20000);
     }
 
     // Signing out does not wait for a recording: it stops at once, and its file waits in the outbox for the
@@ -243,10 +244,10 @@ private slots:
         const QString ann = rig.uid;
         QVERIFY(testing::run(s.start(QStringLiteral("meeting"), QStringLiteral("shelf-3"))));
         const QString file = *s.recorder()->path;
-        QVERIFY(testing::waitUntil([&] { return app::audioSeconds(file).value_or(0) >= 1.0; }, 20000));
+        QTRY_COMPARE_GE_WITH_TIMEOUT(app::audioSeconds(file).value_or(0), 1.0, 20000);
         rig.backend->clearLog();
         testing::run(rig.client->auth().signOut());
-        QVERIFY(testing::waitUntil([&] { return !s.busy(); }, 20000));
+        QTRY_VERIFY_WITH_TIMEOUT(!s.busy(), 20000);
         QCOMPARE(app::Recorder::running(), 0);
         QCOMPARE(rig.count("POST", QStringLiteral("/rest/v1/recordings")), 0);
         QCOMPARE(app::Outbox::items().value().size(), 1);
@@ -269,7 +270,7 @@ private slots:
         QCOMPARE(row.value("user_id").toString(), ann);
         QCOMPARE(row.value("local_audio").toString(), file);
         QCOMPARE(row.value("mode").toString(), QStringLiteral("meeting"));
-        QVERIFY(testing::waitUntil([&] { return rig.row(row.value("id").toString()).value("status") == QLatin1String("queued"); }, 20000));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.row(row.value("id").toString()).value("status").toString(), QLatin1String("queued"), 20000);
     }
 };
 

@@ -45,7 +45,7 @@ private slots:
         clock.advance(20s);
         QCOMPARE(rec.elapsed(), std::chrono::microseconds(40s));
         // The first fragment, a second of sound, is on disk.
-        QVERIFY(testing::waitUntil([&] { return app::audioSeconds(*rec.path).value_or(0) >= 1.0; }, 20000));
+        QTRY_COMPARE_GE_WITH_TIMEOUT(app::audioSeconds(*rec.path).value_or(0), 1.0, 20000);
         const auto done = testing::run(rec.stop());
         core::setClock(nullptr);
         QVERIFY(done);
@@ -83,7 +83,7 @@ private slots:
             clock.advance(5s);  // the time shown stands still from here
         });
         rec.startAmplitude();
-        QVERIFY(testing::waitUntil([&] { return levels >= 4; }));
+        QTRY_COMPARE_GE(levels, 4);
         rec.stopAmplitude();
         core::setClock(nullptr);
         QCOMPARE(failed, QStringList{QStringLiteral("later")});
@@ -166,9 +166,9 @@ private slots:
         QTest::qWait(600);  // five ticks
         QCOMPARE(held.size(), std::size_t(1));
         held.front()->success(QCborValue(QCborValue::Null));
-        QVERIFY(QTest::qWaitFor([&] { return levels.size() == 1; }, 1000));
+        QTRY_COMPARE_WITH_TIMEOUT(levels.size(), 1, 1000);
         QCOMPARE(levels.first(), -160.0);  // a null level is silence
-        QVERIFY(QTest::qWaitFor([&] { return held.size() == 2; }, 1000));
+        QTRY_COMPARE_WITH_TIMEOUT(held.size(), std::size_t(2), 1000);
         disconnect(c);
         rec.startAmplitude();  // ticking on request, without a listener
         held.back()->success(QCborValue(-12.5));

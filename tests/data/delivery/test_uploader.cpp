@@ -347,7 +347,7 @@ private slots:
         QVERIFY(app::Uploader::isRunning(id));
         rig.upload(id, path);  // returns at once
         QVERIFY(!firstDone);
-        QVERIFY(testing::waitUntil([&] { return firstDone; }, 20000));
+        QTRY_VERIFY_WITH_TIMEOUT(firstDone, 20000);
         QCOMPARE(rig.count("POST", QStringLiteral("/storage/v1/upload/resumable")), 1);
         QCOMPARE(patchOffsets(*rig.backend).size(), 1);
     }
@@ -373,7 +373,7 @@ private slots:
         QCOMPARE(app::Uploader::state().value().value(id).progress, 0.0);
         QVERIFY(patchOffsets(*rig.backend).isEmpty());
         rig.proxy->setStalled(false);
-        QVERIFY(testing::waitUntil([&] { return done; }, 30000));
+        QTRY_VERIFY_WITH_TIMEOUT(done, 30000);
         QCOMPARE(patchOffsets(*rig.backend), (QList<qint64>{0, 6291456}));
         QVERIFY(rig.backend->object(QStringLiteral("audio"), rig.uid + QLatin1Char('/') + id + QStringLiteral(".m4a")) == data);
         QCOMPARE(rig.row(id).value("status").toString(), QStringLiteral("queued"));
@@ -457,7 +457,7 @@ private slots:
             rows << r;
         }
         app::Uploader::resumePending(rows);
-        QVERIFY(testing::waitUntil([&] { return rig.row(rows.last().id).value("status") == QLatin1String("queued"); }, 20000));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.row(rows.last().id).value("status").toString(), QLatin1String("queued"), 20000);
         QCOMPARE(rig.count("POST", QStringLiteral("/storage/v1/upload/resumable")), 1);
         for (const auto& r : rows.mid(0, 4)) QCOMPARE(rig.row(r.id).value("status").toString(), QStringLiteral("uploading"));
         QFile::remove(secret);

@@ -148,15 +148,20 @@ public:
         if (!MeetingLink::i().openWindow(link)) return false;
         pid = MeetingLink::i().browserPid();
         // The browser chose its port and wrote it into its profile.
-        if (!testing::waitUntil([this] { return MeetingLink::announcedEndpoint().has_value(); }, 20000)) return false;
+        if (!testing::waitUntil([this] { return MeetingLink::announcedEndpoint().has_value(); }, 20000)) {
+            qWarning("the browser wrote no debugging port into its profile");
+            return false;
+        }
         port = MeetingLink::announcedEndpoint()->port;
-        return testing::waitUntil(
+        const bool ready = testing::waitUntil(
             [] {
                 return evalText(QStringLiteral("String(typeof meetSetSpeaking === 'function' && "
                                                "(typeof meetReady !== 'function' || meetReady()))")) ==
                        QLatin1String("true");
             },
             20000);
+        if (!ready) qWarning("the meeting page's hooks did not answer");
+        return ready;
     }
 
     void say(const QStringList& names) {
@@ -169,7 +174,10 @@ public:
         network.setProxy(QNetworkProxy::NoProxy);
         QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path)));
         std::unique_ptr<QNetworkReply> reply(network.sendCustomRequest(request, verb));
-        if (!testing::waitUntil([&] { return reply->isFinished(); }, 5000)) return {};
+        if (!testing::waitUntil([&] { return reply->isFinished(); }, 5000)) {
+            qWarning("the debugging endpoint did not answer %s %s", verb.constData(), qPrintable(path));
+            return {};
+        }
         return reply->readAll();
     }
     QJsonArray targets() { return QJsonDocument::fromJson(http("GET", QStringLiteral("/json/list"))).array(); }
@@ -208,7 +216,7 @@ private slots:
 
         FakeRecording rec;
         rec.watch();
-        QVERIFY(testing::waitUntil([&] { return link.ticks() >= 2; }, 10000));
+        QTRY_COMPARE_GE_WITH_TIMEOUT(link.ticks(), 2, 10000);
         // Nobody has spoken yet: nothing to note.
         QCOMPARE(link.timeline().size(), 0);
 
@@ -218,7 +226,7 @@ private slots:
                                           {}};
         for (qsizetype n = 0; n < steps.size(); ++n) {
             rig.say(steps[n]);
-            QVERIFY2(testing::waitUntil([&] { return link.timeline().size() == n + 1; }, 10000), qPrintable(QString::number(n)));
+            QTRY_COMPARE_WITH_TIMEOUT(link.timeline().size(), n + 1, 10000);
         }
         const std::optional<QJsonObject> timeline = link.stopWatching();
         QVERIFY(timeline);
@@ -240,7 +248,7 @@ private slots:
         QVERIFY(rig.open(rig.url(QStringLiteral("127.0.0.1"), QStringLiteral("jitsi.html"))));
         FakeRecording rec;
         rec.watch();
-        QVERIFY(testing::waitUntil([&] { return link.ticks() >= 1; }, 10000));
+        QTRY_COMPARE_GE_WITH_TIMEOUT(link.ticks(), 1, 10000);
         rec.pause();
         const int ticks = link.ticks();
         rig.say({QStringLiteral("Anna")});
@@ -250,7 +258,7 @@ private slots:
         QCOMPARE(link.timeline().size(), 0);
         const qint64 pausedAt = rec.elapsed().count() / 1000;
         rec.resume();
-        QVERIFY(testing::waitUntil([&] { return link.timeline().size() == 1; }, 10000));
+        QTRY_COMPARE_WITH_TIMEOUT(link.timeline().size(), 1, 10000);
         // The entry is at recorded time.
         const qint64 t = link.timeline().at(0).toArray().at(0).toInteger();
         const qint64 now = rec.elapsed().count() / 1000;
@@ -265,7 +273,7 @@ private slots:
         FakeRecording rec;
         rec.watch();
         rig.say({QStringLiteral("Boris"), QStringLiteral("Я Сам")});
-        QVERIFY(testing::waitUntil([&] { return link.timeline().size() == 1; }, 10000));
+        QTRY_COMPARE_WITH_TIMEOUT(link.timeline().size(), 1, 10000);
         const std::optional<QJsonObject> timeline = link.stopWatching();
         QVERIFY(timeline);
         QCOMPARE(timeline->value(QStringLiteral("source")).toString(), QStringLiteral("telemost"));
@@ -278,10 +286,10 @@ private slots:
         // Another meeting opened in the same browser: the watcher leaves the first page for the new one.
         const QString jitsi = rig.url(QStringLiteral("127.0.0.1"), QStringLiteral("jitsi.html"));
         rig.http("PUT", QStringLiteral("/json/new?") + jitsi);
-        QVERIFY(testing::waitUntil([&] { return rig.targets().size() >= 2; }, 10000));
+        QTRY_COMPARE_GE_WITH_TIMEOUT(rig.targets().size(), 2, 10000);
         QCOMPARE(evalText(QStringLiteral("location.hostname")), QStringLiteral("telemost.localhost"));
         link.setLink(jitsi);
-        QVERIFY(testing::waitUntil([] { return evalText(QStringLiteral("location.hostname")) == QLatin1String("127.0.0.1"); }, 10000));
+        QTRY_COMPARE_WITH_TIMEOUT(evalText(QStringLiteral("location.hostname")), QLatin1String("127.0.0.1"), 10000);
     }
 
     void closedWindowKeepsTheEntriesAndStillCloses() {
@@ -291,10 +299,10 @@ private slots:
         FakeRecording rec;
         rec.watch();
         rig.say({QStringLiteral("Anna")});
-        QVERIFY(testing::waitUntil([&] { return link.timeline().size() == 1; }, 10000));
+        QTRY_COMPARE_WITH_TIMEOUT(link.timeline().size(), 1, 10000);
         for (const QJsonValue& t : rig.targets())
             rig.http("GET", QStringLiteral("/json/close/") + t.toObject().value(QStringLiteral("id")).toString());
-        QVERIFY(testing::waitUntil([&] { return rig.targets().isEmpty(); }, 10000));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.targets(), QJsonArray(), 10000);
         QTest::qWait(1200);  // probes now find no window
         QCOMPARE(link.timeline().size(), 1);
         const std::optional<QJsonObject> timeline = link.stopWatching();
@@ -461,14 +469,14 @@ private slots:
         link.setLink(QStringLiteral("https://meet.example.org/generations"));
         FakeRecording rec;
         rec.watch();
-        QVERIFY(testing::waitUntil([&] { return debugger.held.size() == 1; }));
+        QTRY_COMPARE(debugger.held.size(), 1);
         QVERIFY(!link.stopWatching());
         rec.watch();
-        QVERIFY(testing::waitUntil([&] { return link.ticks() >= 2; }));
+        QTRY_COMPARE_GE(link.ticks(), 2);
         // The first watch's probe answers now, with Anna speaking: it belongs to no running watch.
         debugger.release(FakeDevtools::probeText({QStringLiteral("Anna")}, {QStringLiteral("Anna")}, {}));
         const int ticks = link.ticks();
-        QVERIFY(testing::waitUntil([&] { return link.ticks() >= ticks + 2; }));
+        QTRY_COMPARE_GE(link.ticks(), ticks + 2);
         QCOMPARE(link.timeline().size(), 0);
         const std::optional<QJsonObject> timeline = link.stopWatching();
         QVERIFY(timeline);
@@ -484,13 +492,13 @@ private slots:
         link.setLink(QStringLiteral("https://meet.example.org/empty"));
         FakeRecording rec;
         rec.watch();
-        QVERIFY(testing::waitUntil([&] { return link.ticks() >= 2; }));
+        QTRY_COMPARE_GE(link.ticks(), 2);
         QVERIFY(!link.stopWatching());
         // No window at all: no probe answers.
         debugger.targets = QJsonArray();
         link.setLink(QStringLiteral("https://meet.example.org/gone"));
         rec.watch();
-        QVERIFY(testing::waitUntil([&] { return debugger.listRequests >= 4; }));
+        QTRY_COMPARE_GE(debugger.listRequests, 4);
         QCOMPARE(link.ticks(), 0);
         QVERIFY(!link.stopWatching());
     }
@@ -561,7 +569,7 @@ private slots:
         link.setLink(QStringLiteral("https://meet.example.org/hostile"));
         FakeRecording rec;
         rec.watch();
-        QVERIFY(testing::waitUntil([&] { return link.ticks() >= 14; }, 20000));
+        QTRY_COMPARE_GE_WITH_TIMEOUT(link.ticks(), 14, 20000);
         const std::optional<QJsonObject> timeline = link.stopWatching();
         QVERIFY(timeline);
         const QList<QStringList> entries = speakersOf(*timeline);
@@ -608,7 +616,7 @@ private slots:
         link.setLink(QStringLiteral("https://meet.example.org/crowd"));
         FakeRecording rec;
         rec.watch();
-        QVERIFY(testing::waitUntil([&] { return link.ticks() >= 1; }));
+        QTRY_COMPARE_GE(link.ticks(), 1);
         const std::optional<QJsonObject> timeline = link.stopWatching();
         QVERIFY(timeline);
         QCOMPARE(peopleOf(*timeline), crowd.mid(0, 100));
@@ -633,7 +641,7 @@ private slots:
 
         QVERIFY(testing::run(session.start(QStringLiteral("auto"))));
         QVERIFY(link.watching());
-        QVERIFY(testing::waitUntil([&] { return link.timeline().size() == 1; }));
+        QTRY_COMPARE(link.timeline().size(), 1);
         rig.clock.advance(5000ms);
         const std::optional<QString> id = testing::run(session.stop(), 30000);
         QVERIFY(id);
@@ -645,7 +653,7 @@ private slots:
         QCOMPARE(speakersOf(timeline), (QList<QStringList>{{"Anna"}, {}}));
         QCOMPARE(timesOf(timeline).last(), 5000);
 
-        QVERIFY(testing::waitUntil([] { return app::Uploader::state().value().isEmpty(); }, 20000));
+        QTRY_VERIFY_WITH_TIMEOUT(app::Uploader::state().value().isEmpty(), 20000);
         app::RecSession::useMessenger(nullptr);
     }
 

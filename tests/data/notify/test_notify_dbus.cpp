@@ -101,7 +101,7 @@ private slots:
         r.id = QStringLiteral("rec-42");
         r.title = QStringLiteral("Созвон с командой <важно> & срочно");
         testing::run(Notifications::recordingReady(r));
-        QVERIFY(testing::waitUntil([&] { return service_.shown.size() == 1; }));
+        QTRY_COMPARE(service_.shown.size(), 1);
         const Shown ready = service_.shown.last();
         QCOMPARE(ready.app, QStringLiteral("Келвора"));
         QCOMPARE(ready.summary, QStringLiteral("Итог готов"));
@@ -114,19 +114,19 @@ private slots:
         QTest::qWait(100);
         QVERIFY(!Notifications::openRecording.value());
         tap(ready.id);
-        QVERIFY(testing::waitUntil([] { return Notifications::openRecording.value() == QStringLiteral("rec-42"); }));
+        QTRY_COMPARE(Notifications::openRecording.value().value_or(QString()), QStringLiteral("rec-42"));
         Notifications::openRecording.set(std::nullopt);
 
         // Support replies share one notice, each replacing the one before.
         testing::run(Notifications::supportReply(QStringLiteral("Здравствуйте! Проверили запись.")));
         testing::run(Notifications::supportReply(QStringLiteral("Всё исправлено.")));
-        QVERIFY(testing::waitUntil([&] { return service_.shown.size() == 3; }));
+        QTRY_COMPARE(service_.shown.size(), 3);
         QCOMPARE(service_.shown[1].summary, QStringLiteral("Ответ поддержки"));
         QCOMPARE(service_.shown[1].body, QStringLiteral("Здравствуйте! Проверили запись."));
         QCOMPARE(service_.shown[2].replaces, service_.shown[1].id);
         QCOMPARE(service_.shown[2].body, QStringLiteral("Всё исправлено."));
         tap(service_.shown[2].id);
-        QVERIFY(testing::waitUntil([] { return Notifications::openRecording.value() == QStringLiteral("support"); }));
+        QTRY_COMPARE(Notifications::openRecording.value().value_or(QString()), QStringLiteral("support"));
         Notifications::openRecording.set(std::nullopt);
 
         // A signal from any other program on the bus is not the notification service's, and opens nothing.
@@ -171,14 +171,14 @@ private slots:
         QCOMPARE(service_.shown.size(), before);  // not yet
         clock.advance(std::chrono::minutes(61));
         facility.fireDue();
-        QVERIFY(testing::waitUntil([&] { return service_.shown.size() == before + 2; }));
+        QTRY_COMPARE(service_.shown.size(), before + 2);
         QCOMPARE(service_.shown[before].summary, QStringLiteral("Через час: Встреча"));
         QCOMPARE(service_.shown[before + 1].summary, QStringLiteral("Доброе утро! План на сегодня"));
         QVERIFY(testing::run(facility.pending()).isEmpty());
         QTest::qWait(100);  // the service's replies reach the program before the user could click
 
         tap(service_.shown[before + 1].id);
-        QVERIFY(testing::waitUntil([&] { return opened.has_value(); }));
+        QTRY_VERIFY(opened.has_value());
         QCOMPARE(*opened, QStringLiteral("<none>"));  // the service maps it; Notifications opens nothing for it
         core::setClock(nullptr);
     }

@@ -304,7 +304,7 @@ private slots:
         QTest::qWait(50);
         QVERIFY(!f.queue.isEmpty());
         emit client.auth().stateChanged(backend::AuthEvent::SignedOut);
-        QVERIFY(testing::waitUntil([&] { return f.queue.isEmpty(); }));
+        QTRY_COMPARE(titles(f.queue), QStringList());
         Repo::setClient(nullptr);
         s.digest = false;
         s.deadlines = true;
@@ -326,12 +326,12 @@ private slots:
         auto first = Notifications::reschedule({ev("deadline", "2025-03-11", "Первое"), ev("deadline", "2025-03-12", "Первое 2"),
                                                 ev("deadline", "2025-03-14", "Первое 3")}, {});
         // The second is asked for while the first is scheduling its notices.
-        QVERIFY(testing::waitUntil([&] { return titles(f.queue).contains("Завтра: Первое"); }));
+        QVERIFY2(testing::waitUntil([&] { return titles(f.queue).contains("Завтра: Первое"); }),
+                 "the first planning under way");
         auto second = Notifications::reschedule({ev("deadline", "2025-03-13", "Второе")}, {});
         testing::run(std::move(second));
         testing::run(std::move(first));
-        QVERIFY2(testing::waitUntil([&] { return titles(f.queue) == QStringList{"Завтра: Второе"}; }),
-                 qPrintable(titles(f.queue).join(", ")));
+        QTRY_COMPARE(titles(f.queue), QStringList{"Завтра: Второе"});
         Notifications::setBackend(nullptr);
         core::setClock(nullptr);
     }
@@ -359,7 +359,7 @@ private slots:
 
         f.holdNext = step;
         auto planning = Notifications::reschedule({ev("meeting", "2025-03-05", "Планёрка")}, {task("Сдать", "2025-03-07")});
-        QVERIFY(testing::waitUntil([&] { return f.holding; }));
+        QTRY_VERIFY(f.holding);
         testing::run(Notifications::cancelAll());
         f.holding = false;
         testing::run(std::move(planning));

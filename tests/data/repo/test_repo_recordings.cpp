@@ -232,7 +232,7 @@ private slots:
         testing::run(Repo::loadFolders());
 
         testing::run(Repo::moveToFolder(rid, tutor.value("id").toString()));
-        QVERIFY(testing::waitUntil([&] { return rig_->api->requests().size() == 1; }));
+        QTRY_COMPARE(rig_->api->requests().size(), 1);
         QCOMPARE(rig_->api->last()->path, QStringLiteral("/spaces/learn"));
         QCOMPARE(QJsonDocument::fromJson(rig_->api->last()->body).object(), (QJsonObject{{"recording_id", rid}}));
         QCOMPARE(rig_->backend->row("recordings", rid)->value("folder_id").toString(), tutor.value("id").toString());
@@ -251,7 +251,7 @@ private slots:
         // The server's refusal to learn does not fail the move.
         rig_->api->setReply("/spaces/learn", 500, "{\"detail\":\"нет\"}");
         testing::run(Repo::moveToFolder(rid, tutor.value("id").toString()));
-        QVERIFY(testing::waitUntil([&] { return rig_->api->requests().size() == 2; }));
+        QTRY_COMPARE(rig_->api->requests().size(), 2);
     }
 
     void searchAndPendingUploads() {
