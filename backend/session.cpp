@@ -123,8 +123,6 @@ KeychainSessionStore::KeychainSessionStore(QString service, QString key, QString
 
 bool KeychainSessionStore::keychainPresent() {
     static const bool present = [] {
-        // Tests never touch the user's real keychain: they run on the file store.
-        if (qEnvironmentVariableIsSet("KELVORA_TEST")) return false;
 #ifdef Q_OS_LINUX
         // Without a session bus there is no secret service; asking for one would try to start a bus.
         if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) return false;
