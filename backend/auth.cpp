@@ -2,6 +2,7 @@
 
 #include "backend/client.h"
 #include "backend/errors.h"
+#include "backend/log.h"
 #include "core/clock.h"
 #include "core/error.h"
 #include "core/launch.h"
@@ -16,10 +17,9 @@
 
 namespace backend {
 
-namespace {
-
-// Silent unless switched on with QT_LOGGING_RULES. Only failure texts go here, never a token or a code.
 Q_LOGGING_CATEGORY(lcBackend, "kelvora.backend", QtCriticalMsg)
+
+namespace {
 
 qint64 nowSecs() { return core::now().toSecsSinceEpoch(); }
 

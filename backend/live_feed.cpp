@@ -1,6 +1,8 @@
 #include "backend/live_feed.h"
 
 #include "backend/client.h"
+#include "backend/log.h"
+#include "core/error.h"
 #include "core/launch.h"
 
 #include <QHashFunctions>
@@ -99,6 +101,8 @@ void LiveFeed::reload() {
             if (self) {
                 self->loading_ = false;
                 self->fail(QString::fromUtf8(e.what()));
+            } else {
+                qCDebug(lcBackend) << "live feed not read after it ended:" << core::errorText(std::current_exception());
             }
             co_return;
         }
