@@ -92,7 +92,7 @@ void LiveFeed::reload() {
     loading_ = true;
     Query q = client_->from(spec_.table).select(QStringLiteral("*"));
     if (!spec_.filterColumn.isEmpty()) q.eq(spec_.filterColumn, spec_.filterValue);
-    for (const auto& key : spec_.order) q.order(key.column, key.ascending);
+    for (const auto& key : spec_.order) q.order(key.column, key.ascending ? Order::Ascending : Order::Descending);
     core::launch(this, [](QPointer<LiveFeed> self, Query q) -> QCoro::Task<> {
         QJsonArray rows;
         try {
