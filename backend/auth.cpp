@@ -2,6 +2,7 @@
 
 #include "backend/client.h"
 #include "backend/errors.h"
+#include "backend/log.h"
 #include "core/clock.h"
 #include "core/error.h"
 #include "core/launch.h"
@@ -16,10 +17,9 @@
 
 namespace backend {
 
-namespace {
-
-// Silent unless switched on with QT_LOGGING_RULES. Only failure texts go here, never a token or a code.
 Q_LOGGING_CATEGORY(lcBackend, "kelvora.backend", QtCriticalMsg)
+
+namespace {
 
 qint64 nowSecs() { return core::now().toSecsSinceEpoch(); }
 
@@ -148,13 +148,13 @@ QCoro::Task<Session> AuthClient::takeSession(QByteArray path, QJsonObject body, 
     co_return *s;
 }
 
-QCoro::Task<> AuthClient::signInWithOtp(QString email, bool createUser) {
+QCoro::Task<> AuthClient::signInWithOtp(QString email, NewAccount newAccount) {
     const QString verifier = newVerifier();
     core::Preferences::instance().set(verifierKey(), verifier);
     QJsonObject body;
     body.insert(QStringLiteral("email"), email);
     body.insert(QStringLiteral("data"), QJsonObject());
-    body.insert(QStringLiteral("create_user"), createUser);
+    body.insert(QStringLiteral("create_user"), newAccount == NewAccount::Allowed);
     body.insert(QStringLiteral("gotrue_meta_security"), QJsonObject());
     body.insert(QStringLiteral("code_challenge"), challengeOf(verifier));
     body.insert(QStringLiteral("code_challenge_method"), QStringLiteral("s256"));

@@ -33,8 +33,10 @@ public:
     [[nodiscard]] const QString& storageKey() const { return storageKey_; }
     [[nodiscard]] QString verifierKey() const { return storageKey_ + QStringLiteral("-code-verifier"); }
 
+    // Whether a code may go to an address that has no account yet (the account is then made at the first sign-in).
+    enum class NewAccount { Allowed, Refused };
     // Sends a one-time code to email; the PKCE verifier goes to the preferences.
-    QCoro::Task<> signInWithOtp(QString email, bool createUser = true);
+    QCoro::Task<> signInWithOtp(QString email, NewAccount newAccount = NewAccount::Allowed);
     // Verifies an e-mail one-time code and starts the session.
     QCoro::Task<Session> verifyOtp(QString email, QString token);
     QCoro::Task<Session> signInWithPassword(QString email, QString password);

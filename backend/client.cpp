@@ -94,7 +94,7 @@ QCoro::Task<Reply> Client::requestRaw(QByteArray verb, QUrl url, QByteArray body
     if (!r.answered()) {
         // The server may have done what was asked before its reply ran past the cap: like a cut connection.
         if (r.tooLarge) throw NetworkError(tooLargeText());
-        if (r.timedOut) throw NetworkError(QStringLiteral("Сервер не ответил вовремя"), true);
+        if (r.timedOut) throw NetworkError(QStringLiteral("Сервер не ответил вовремя"), NetworkFault::TimedOut);
         throw NetworkError(QStringLiteral("Нет соединения с сервером"));
     }
     co_return r;

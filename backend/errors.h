@@ -6,14 +6,19 @@
 
 namespace backend {
 
+// Why no whole answer came: the connection failed (refused, cut, an answer too large), or the deadline passed.
+enum class NetworkFault { Failed, TimedOut };
+
 // No answer came: the connection failed, was cut or ran past its deadline. A session is never dropped for this.
 class NetworkError : public core::Error {
 public:
-    explicit NetworkError(const QString& message, bool timedOut = false) : core::Error(message), timedOut_(timedOut) {}
-    [[nodiscard]] bool timedOut() const { return timedOut_; }
+    explicit NetworkError(const QString& message, NetworkFault fault = NetworkFault::Failed)
+        : core::Error(message), fault_(fault) {}
+    [[nodiscard]] bool timedOut() const { return fault_ == NetworkFault::TimedOut; }
+    [[nodiscard]] NetworkFault fault() const { return fault_; }
 
 private:
-    bool timedOut_;
+    NetworkFault fault_;
 };
 
 // The server answered with an error status. code is the service's own error code, when it gave one.

@@ -1,6 +1,8 @@
 #include "backend/live_feed.h"
 
 #include "backend/client.h"
+#include "backend/log.h"
+#include "core/error.h"
 #include "core/launch.h"
 
 #include <QHashFunctions>
@@ -90,7 +92,7 @@ void LiveFeed::reload() {
     loading_ = true;
     Query q = client_->from(spec_.table).select(QStringLiteral("*"));
     if (!spec_.filterColumn.isEmpty()) q.eq(spec_.filterColumn, spec_.filterValue);
-    for (const auto& key : spec_.order) q.order(key.column, key.ascending);
+    for (const auto& key : spec_.order) q.order(key.column, key.ascending ? Order::Ascending : Order::Descending);
     core::launch(this, [](QPointer<LiveFeed> self, Query q) -> QCoro::Task<> {
         QJsonArray rows;
         try {
@@ -99,6 +101,8 @@ void LiveFeed::reload() {
             if (self) {
                 self->loading_ = false;
                 self->fail(QString::fromUtf8(e.what()));
+            } else {
+                qCDebug(lcBackend) << "live feed not read after it ended:" << core::errorText(std::current_exception());
             }
             co_return;
         }

@@ -38,8 +38,8 @@ Query& Query::in(const QString& column, const QStringList& values) {
     return *this;
 }
 
-Query& Query::order(const QString& column, bool ascending) {
-    order_ << column + (ascending ? QStringLiteral(".asc") : QStringLiteral(".desc"));
+Query& Query::order(const QString& column, Order direction) {
+    order_ << column + (direction == Order::Ascending ? QStringLiteral(".asc") : QStringLiteral(".desc"));
     return *this;
 }
 

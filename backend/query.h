@@ -18,7 +18,9 @@ RestError restErrorOf(const Reply& r);
 
 // A REST query on one table: filters, order and paging, then one of the operations. A value type; every
 // operation copies it, so the builder may go away while the request runs.
-//   sb.from("recordings").select("*").eq("user_id", uid).order("recorded_at", false).get()
+//   sb.from("recordings").select("*").eq("user_id", uid).order("recorded_at", Order::Descending).get()
+enum class Order { Ascending, Descending };
+
 class Query {
 public:
     Query(Client* client, QString table) : client_(client), table_(std::move(table)) {}
@@ -39,7 +41,7 @@ public:
     // Any operator of the REST service, value as typed (it is percent-encoded on the wire).
     Query& filter(const QString& column, const QString& op, const QString& value);
     // Several calls make a multi-key order, in call order.
-    Query& order(const QString& column, bool ascending = true);
+    Query& order(const QString& column, Order direction = Order::Ascending);
     Query& limit(int n);
     Query& offset(int n);
     // Rows from..to inclusive, as a Range header.

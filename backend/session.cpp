@@ -1,5 +1,7 @@
 #include "backend/session.h"
 
+#include "backend/log.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -80,10 +82,14 @@ QCoro::Task<bool> runJob(QKeychain::Job* job) {
     const auto done = co_await qCoro(job, &QKeychain::Job::finished, std::chrono::milliseconds(kKeychainWaitMs));
     if (!guard) co_return false;
     if (!done) {
+        qCWarning(lcBackend) << "keychain did not answer within" << kKeychainWaitMs << "ms";
         guard->setAutoDelete(true);  // it may still answer later and then cleans itself up
         co_return false;
     }
     const bool ok = guard->error() == QKeychain::NoError;
+    // No entry is what a first run finds, not a failure.
+    if (!ok && guard->error() != QKeychain::EntryNotFound)
+        qCWarning(lcBackend) << "keychain failed:" << guard->errorString();
     guard->deleteLater();
     co_return ok;
 }
@@ -123,8 +129,6 @@ KeychainSessionStore::KeychainSessionStore(QString service, QString key, QString
 
 bool KeychainSessionStore::keychainPresent() {
     static const bool present = [] {
-        // Tests never touch the user's real keychain: they run on the file store.
-        if (qEnvironmentVariableIsSet("KELVORA_TEST")) return false;
 #ifdef Q_OS_LINUX
         // Without a session bus there is no secret service; asking for one would try to start a bus.
         if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) return false;

@@ -71,8 +71,7 @@ public:
     QCoro::Task<std::optional<QByteArray>> load() override;
     QCoro::Task<> save(QByteArray data) override;
     QCoro::Task<> clear() override;
-    // Whether a secret service is present on this machine (on Linux: on the session bus); never under tests
-    // (KELVORA_TEST). Checked once.
+    // Whether a secret service is present on this machine (on Linux: on the session bus). Checked once.
     static bool keychainPresent();
 
 private:

@@ -75,7 +75,7 @@ QCoro::Task<Reply> sendWithBody(QByteArray verb, QNetworkRequest request, QByteA
     QTimer timer;
     timer.setSingleShot(true);
     QObject::connect(&timer, &QTimer::timeout, &channel, [&channel] {
-        channel.abort(QStringLiteral("Сервер не ответил вовремя"), true);
+        channel.abort(QStringLiteral("Сервер не ответил вовремя"), NetworkFault::TimedOut);
     });
     timer.start(deadline);
     Reply out;

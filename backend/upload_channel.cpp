@@ -29,7 +29,7 @@ int defaultPort(const QString& scheme) { return scheme == QLatin1String("https")
 UploadChannel::UploadChannel(std::chrono::milliseconds inactivity, QObject* parent)
     : QObject(parent), inactivity_(inactivity) {
     idle_.setSingleShot(true);
-    connect(&idle_, &QTimer::timeout, this, [this] { fail(kNoAnswer, true); });
+    connect(&idle_, &QTimer::timeout, this, [this] { fail(kNoAnswer, NetworkFault::TimedOut); });
 }
 
 UploadChannel::~UploadChannel() { drop(); }
@@ -66,7 +66,7 @@ void UploadChannel::connectTo(const QUrl& url) {
             finish();
             return;
         }
-        fail(kNoConnection, false);
+        fail(kNoConnection, NetworkFault::Failed);
     };
     connect(s, &QAbstractSocket::errorOccurred, this, lost);
     connect(s, &QAbstractSocket::disconnected, this, lost);
@@ -79,7 +79,7 @@ void UploadChannel::connectTo(const QUrl& url) {
     }
 #endif
     if (scheme_ != QLatin1String("http")) {
-        fail(kNoConnection, false);
+        fail(kNoConnection, NetworkFault::Failed);
         return;
     }
     s->connectToHost(host_, quint16(port_));
@@ -126,7 +126,7 @@ QCoro::Task<Reply> UploadChannel::send(QByteArray verb, QUrl url, QList<QPair<QB
     body_ = QByteArray();
     if (failure_) {
         drop();
-        throw NetworkError(failure_->first, failure_->second);
+        throw *failure_;
     }
     if (reply_.body.size() > maxBytes_) {
         drop();
@@ -149,7 +149,7 @@ void UploadChannel::pump() {
     if (!busy_ || settled_ || !socket_) return;
     while (sent_ < body_.size() && queued() < kWindow) {
         const qint64 written = socket_->write(body_.constData() + sent_, std::min(kPiece, body_.size() - sent_));
-        if (written < 0) return fail(kNoConnection, false);
+        if (written < 0) return fail(kNoConnection, NetworkFault::Failed);
         sent_ += written;
     }
 }
@@ -161,7 +161,7 @@ void UploadChannel::receive() {
     if (in_.size() + reply_.body.size() > kHeadLimit + maxBytes_) {
         in_.clear();
         closeAfter_ = true;
-        return fail(tooLargeText(), false);
+        return fail(tooLargeText(), NetworkFault::Failed);
     }
     if (!busy_ || settled_) return;
     idle_.start(inactivity_);
@@ -169,7 +169,7 @@ void UploadChannel::receive() {
         if (framing_ == Framing::Head) {
             const qsizetype end = in_.indexOf("\r\n\r\n");
             if (end < 0) {
-                if (in_.size() > kHeadLimit) return fail(kNoConnection, false);
+                if (in_.size() > kHeadLimit) return fail(kNoConnection, NetworkFault::Failed);
                 return;
             }
             const QList<QByteArray> lines = in_.left(end).split('\n');
@@ -177,7 +177,7 @@ void UploadChannel::receive() {
             const QList<QByteArray> status = lines.value(0).trimmed().split(' ');
             bool ok = false;
             const int code = status.value(1).toInt(&ok);
-            if (!status.value(0).startsWith("HTTP/1.") || !ok) return fail(kNoConnection, false);
+            if (!status.value(0).startsWith("HTTP/1.") || !ok) return fail(kNoConnection, NetworkFault::Failed);
             reply_ = Reply{};
             reply_.status = code;
             for (qsizetype i = 1; i < lines.size(); ++i) {
@@ -201,10 +201,10 @@ void UploadChannel::receive() {
                 remaining_ = -1;
             } else if (reply_.headers.contains("content-length")) {
                 remaining_ = reply_.header("content-length").toLongLong(&ok);
-                if (!ok || remaining_ < 0) return fail(kNoConnection, false);
+                if (!ok || remaining_ < 0) return fail(kNoConnection, NetworkFault::Failed);
                 if (remaining_ > maxBytes_) {
                     closeAfter_ = true;
-                    return fail(tooLargeText(), false);
+                    return fail(tooLargeText(), NetworkFault::Failed);
                 }
                 framing_ = remaining_ == 0 ? Framing::Done : Framing::Length;
             } else {
@@ -232,7 +232,7 @@ void UploadChannel::receive() {
                 }
                 bool ok = false;
                 const qint64 size = line.split(';').value(0).trimmed().toLongLong(&ok, 16);
-                if (!ok || size < 0) return fail(kNoConnection, false);
+                if (!ok || size < 0) return fail(kNoConnection, NetworkFault::Failed);
                 remaining_ = size == 0 ? -2 : size;
                 continue;
             }
@@ -271,16 +271,16 @@ void UploadChannel::finish() {
     announce();
 }
 
-void UploadChannel::abort(const QString& message, bool timedOut) {
-    fail(message, timedOut);
+void UploadChannel::abort(const QString& message, NetworkFault fault) {
+    fail(message, fault);
     drop();
 }
 
-void UploadChannel::fail(const QString& message, bool timedOut) {
+void UploadChannel::fail(const QString& message, NetworkFault fault) {
     if (settled_ || !busy_) return;
     settled_ = true;
     idle_.stop();
-    failure_ = std::make_pair(message, timedOut);
+    failure_ = NetworkError(message, fault);
     announce();
 }
 

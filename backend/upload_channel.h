@@ -2,6 +2,7 @@
 // One kept-alive HTTP/1.1 connection for requests with large bodies, written to the socket straight from memory on
 // the event loop. The network access manager hands a body to its own thread in 16 KiB slices, one thread hop each,
 // and keeps at most 32 KiB queued on the socket: a server that could take a chunk at full speed then waits for us.
+#include "backend/errors.h"
 #include "backend/transport.h"
 
 #include <QByteArray>
@@ -32,7 +33,7 @@ public:
     QCoro::Task<Reply> send(QByteArray verb, QUrl url, QList<QPair<QByteArray, QByteArray>> headers, QByteArray body,
                             qint64 maxBytes = limits::kSmall);
     // Ends the request in flight with this failure.
-    void abort(const QString& message, bool timedOut);
+    void abort(const QString& message, NetworkFault fault);
 
 signals:
     // The request in flight has its answer or its failure.
@@ -44,7 +45,7 @@ private:
     [[nodiscard]] qint64 queued() const;
     void receive();
     void appendBody(const QByteArray& piece);
-    void fail(const QString& message, bool timedOut);
+    void fail(const QString& message, NetworkFault fault);
     void finish();
     void announce();
     void drop();
@@ -66,7 +67,7 @@ private:
     Reply reply_;
     bool settled_ = false;
     bool closeAfter_ = false;
-    std::optional<std::pair<QString, bool>> failure_;
+    std::optional<NetworkError> failure_;
 
     // The answer's framing once its head has been read.
     enum class Framing { Head, Length, Chunked, UntilClose, Done };

@@ -14,18 +14,25 @@ function(kv_library name kind)
 endfunction()
 
 # kv_add_test(NAME SOURCES ... LINK ... [LOCK resource] [WIDGETS] [TIMEOUT s])
-# One executable per test file, registered with CTest; widget tests run offscreen.
+# One executable per test file, registered with CTest; widget tests run offscreen, and those that draw with the kit
+# start without animations (tests/support/still_motion.cpp).
 function(kv_add_test name)
   cmake_parse_arguments(ARG "WIDGETS" "LOCK;TIMEOUT" "SOURCES;LINK;ENV" ${ARGN})
   add_executable(test_${name} ${ARG_SOURCES})
   target_link_libraries(test_${name} PRIVATE Qt6::Test ${ARG_LINK})
+  if("kit" IN_LIST ARG_LINK OR "app" IN_LIST ARG_LINK)
+    target_sources(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/still_motion.cpp)
+    target_link_libraries(test_${name} PRIVATE kit)
+  endif()
   target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   # bin/data holds the application library, which app tests link directly.
   set_target_properties(test_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
                         BUILD_RPATH "${CMAKE_BINARY_DIR}/bin;${CMAKE_BINARY_DIR}/bin/data")
   kv_warnings(test_${name})
   add_test(NAME ${name} COMMAND test_${name})
-  set(env "QT_QPA_PLATFORM=offscreen" "KELVORA_TEST=1" ${ARG_ENV})
+  # The session bus named is not there: no test reaches the user's keychain (the session then lives in a file
+  # beside the test's preferences), file manager or notifications. A test that needs a bus starts its own.
+  set(env "QT_QPA_PLATFORM=offscreen" "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/kelvora-test-bus" ${ARG_ENV})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()

@@ -82,7 +82,7 @@ std::optional<qint64> wholeNumber(const QJsonObject& o, const QString& key) {
     return static_cast<qint64>(std::trunc(v.toDouble()));
 }
 
-QDateTime parseIso(const QString& text, bool toLocal) {
+QDateTime parseIso(const QString& text, Zone zone) {
     QDateTime t;
     if (!text.isEmpty()) {
         t = QDateTime::fromString(text, Qt::ISODateWithMs);
@@ -97,17 +97,17 @@ QDateTime parseIso(const QString& text, bool toLocal) {
         }
     }
     if (!t.isValid()) throw Error(QStringLiteral("Неверная дата: «%1»").arg(text));
-    return toLocal ? t.toLocalTime() : t;
+    return zone == Zone::Local ? t.toLocalTime() : t;
 }
 
-std::optional<QDateTime> optDateTime(const QJsonObject& o, const QString& key, bool toLocal) {
+std::optional<QDateTime> optDateTime(const QJsonObject& o, const QString& key, Zone zone) {
     auto s = optString(o, key);
     if (!s) return std::nullopt;
-    return parseIso(*s, toLocal);
+    return parseIso(*s, zone);
 }
 
-QDateTime reqDateTime(const QJsonObject& o, const QString& key, bool toLocal) {
-    return parseIso(reqString(o, key), toLocal);
+QDateTime reqDateTime(const QJsonObject& o, const QString& key, Zone zone) {
+    return parseIso(reqString(o, key), zone);
 }
 
 QJsonArray arrayOr(const QJsonObject& o, const QString& key) {

@@ -23,10 +23,11 @@ qint64 reqInt(const QJsonObject& o, const QString& key);
 std::optional<qint64> optInt(const QJsonObject& o, const QString& key);
 // "a number made whole": any number truncated toward zero; missing or null gives none, another type fails.
 std::optional<qint64> wholeNumber(const QJsonObject& o, const QString& key);
-// ISO-8601 date-time; empty or invalid text fails. toLocal converts to local time.
-QDateTime parseIso(const QString& text, bool toLocal = true);
-QDateTime reqDateTime(const QJsonObject& o, const QString& key, bool toLocal = true);
-std::optional<QDateTime> optDateTime(const QJsonObject& o, const QString& key, bool toLocal = true);
+// ISO-8601 date-time; empty or invalid text fails. In local time, or with the offset the text was written with.
+enum class Zone { Local, AsWritten };
+QDateTime parseIso(const QString& text, Zone zone = Zone::Local);
+QDateTime reqDateTime(const QJsonObject& o, const QString& key, Zone zone = Zone::Local);
+std::optional<QDateTime> optDateTime(const QJsonObject& o, const QString& key, Zone zone = Zone::Local);
 // Lists: missing or null gives the empty list, another type than a list fails.
 QJsonArray arrayOr(const QJsonObject& o, const QString& key);
 QJsonObject objectOr(const QJsonObject& o, const QString& key);

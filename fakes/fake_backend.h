@@ -77,8 +77,10 @@ public:
     [[nodiscard]] int liveSocketCount() const { return int(sockets_.size()); }
     // Closes every live-feed socket from the server's side.
     void dropLiveSockets();
-    // Sends phx_close (closed:true) or phx_error (closed:false) on every joined channel.
-    void closeLiveChannels(bool close = true);
+    // How the server ends its live channels: phx_close, or phx_error.
+    enum class ChannelEnd { Closed, Errored };
+    // Sends that on every joined channel.
+    void closeLiveChannels(ChannelEnd end = ChannelEnd::Closed);
     // Heartbeats go unanswered while true.
     void setHeartbeatReplies(bool on) { heartbeatReplies_ = on; }
     // Change events lose their fields (as for a row too large for the feed) and carry an error instead.

@@ -204,10 +204,10 @@ void FakeBackend::dropLiveSockets() {
     for (const auto& s : list) s.ws->abort();
 }
 
-void FakeBackend::closeLiveChannels(bool close) {
+void FakeBackend::closeLiveChannels(ChannelEnd end) {
+    const QString event = end == ChannelEnd::Closed ? QStringLiteral("phx_close") : QStringLiteral("phx_error");
     for (auto& s : sockets_) {
-        for (const auto& ch : std::as_const(s.channels))
-            sendWs(s.ws, ch.topic, close ? QStringLiteral("phx_close") : QStringLiteral("phx_error"), {}, QJsonValue(), ch.joinRef);
+        for (const auto& ch : std::as_const(s.channels)) sendWs(s.ws, ch.topic, event, {}, QJsonValue(), ch.joinRef);
         s.channels.clear();
     }
 }

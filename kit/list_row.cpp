@@ -159,10 +159,10 @@ MenuButton::MenuButton(const QString& iconName, const QString& tooltip, QWidget*
     styleRevision().subscribe(this, [this](int) { update(); });
 }
 
-QAction* MenuButton::addEntry(const QString& label, const QVariant& value, const QString& iconName, bool danger) {
+QAction* MenuButton::addEntry(const QString& label, const QVariant& value, const QString& iconName, Role iconRole) {
     auto* a = menu_->addAction(label);
     a->setData(value);
-    if (!iconName.isEmpty()) a->setIcon(kit::icon(iconName, danger ? color(Role::Danger) : color(Role::Text), 20));
+    if (!iconName.isEmpty()) a->setIcon(kit::icon(iconName, color(iconRole), 20));
     return a;
 }
 

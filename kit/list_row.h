@@ -66,7 +66,9 @@ class MenuButton : public QToolButton {
     Q_OBJECT
 public:
     explicit MenuButton(const QString& iconName, const QString& tooltip, QWidget* parent = nullptr);
-    QAction* addEntry(const QString& label, const QVariant& value, const QString& iconName = {}, bool danger = false);
+    // iconRole colours the entry's icon (Role::Danger for a destructive one).
+    QAction* addEntry(const QString& label, const QVariant& value, const QString& iconName = {},
+                      Role iconRole = Role::Text);
     [[nodiscard]] QMenu* entries() const { return menu_; }
     // Test API: chooses the entry with this value; false when there is none (or it is disabled).
     bool triggerValue(const QVariant& value);

@@ -421,8 +421,8 @@ void Dialog::setText(const QString& text) {
     setBody(t);
 }
 
-Button* Dialog::addAction(const QString& label, const QVariant& value, bool primary, bool danger) {
-    auto* b = new Button(label, danger ? Button::Kind::Danger : primary ? Button::Kind::Filled : Button::Kind::Text);
+Button* Dialog::addAction(const QString& label, const QVariant& value, Button::Kind kind) {
+    auto* b = new Button(label, kind);
     b->setHeight(metrics::buttonHeightSmall + 4);
     actions_->addWidget(b);
     connect(b, &QAbstractButton::clicked, this, [this, value] { close(value); });
@@ -482,7 +482,7 @@ Dialog* openConfirm(QWidget* anchor, ConfirmArgs a) {
     auto* d = new Dialog(anchor, a.title);
     if (!a.text.isEmpty()) d->setText(a.text);
     if (!a.cancelText.isEmpty()) d->addAction(a.cancelText, false);
-    d->addAction(a.confirmText, true, !a.danger, a.danger);
+    d->addAction(a.confirmText, true, a.danger ? Button::Kind::Danger : Button::Kind::Filled);
     d->open();
     return d;
 }

@@ -4,6 +4,7 @@
 // clips them too. The root is the nearest ancestor marked with markOverlayRoot, else the window. A pane of the
 // view (the desktop centre pane) may be marked as a root for what is meant to stay in it: snack bars and the
 // sheets that ask for it; dialogs and the other sheets pass it by and cover the whole view.
+#include "kit/button.h"
 #include "kit/completion.h"
 #include "kit/style.h"
 
@@ -21,7 +22,6 @@ class QScrollArea;
 
 namespace kit {
 
-class Button;
 class TextField;
 
 enum class Reach { View, Pane };
@@ -130,7 +130,8 @@ public:
     explicit Dialog(QWidget* anchor, const QString& title = {});
     void setBody(QWidget* body);
     void setText(const QString& text);
-    Button* addAction(const QString& label, const QVariant& value, bool primary = false, bool danger = false);
+    // An action closing the dialog with value, drawn as a button of that kind (the main one filled or danger).
+    Button* addAction(const QString& label, const QVariant& value, Button::Kind kind = Button::Kind::Text);
     // An action that decides itself when to close the dialog.
     void addActionButton(Button* b);
     [[nodiscard]] QList<Button*> actions() const;

@@ -132,13 +132,7 @@ bool loadFonts() { return loadFontFiles(false); }
 bool loadStartFonts() { return loadFontFiles(true); }
 
 Motion& motion() {
-    // Test runs (KELVORA_TEST) start without animations, so a closed sheet is gone at once; snack durations
-    // still hold, as they wait on the injectable clock.
-    static Motion m = [] {
-        Motion v;
-        if (qEnvironmentVariableIsSet("KELVORA_TEST")) v.scale = 0;
-        return v;
-    }();
+    static Motion m;
     return m;
 }
 

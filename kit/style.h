@@ -85,8 +85,8 @@ bool loadFonts();
 // application adds the rest with loadFonts in one go once its first frame is out.
 bool loadStartFonts();
 
-// Animation switch: durations scale by this factor (0 under KELVORA_TEST, which every test run sets, and in the
-// screenshot tool) and snack durations by snackScale.
+// Animation switch: durations scale by this factor and snack durations by snackScale. Widget tests and the
+// screenshot tool set the factor to 0.
 struct Motion {
     double scale = 1.0;
     double snackScale = 1.0;

@@ -41,19 +41,19 @@ void SwipeRow::setOffset(int x) {
     update();
 }
 
-void SwipeRow::restore() { settle(0, false); }
+void SwipeRow::restore() { settle(0, Then::Stay); }
 
 void SwipeRow::swipe(Direction d) {
     if ((d == Direction::StartToEnd ? start_ : end_).has_value())
-        settle(d == Direction::StartToEnd ? width() : -width(), true);
+        settle(d == Direction::StartToEnd ? width() : -width(), Then::Dismiss);
 }
 
-void SwipeRow::settle(int target, bool dismissedAfter) {
+void SwipeRow::settle(int target, Then then) {
     anim_->stop();
     disconnect(anim_, &QVariantAnimation::finished, this, nullptr);
-    auto finish = [this, target, dismissedAfter] {
+    auto finish = [this, target, then] {
         setOffset(target);
-        if (dismissedAfter) emit dismissed(target > 0 ? Direction::StartToEnd : Direction::EndToStart);
+        if (then == Then::Dismiss) emit dismissed(target > 0 ? Direction::StartToEnd : Direction::EndToStart);
     };
     const int ms = animMs(metrics::durationMedium);
     if (ms == 0) {
@@ -95,9 +95,9 @@ bool SwipeRow::eventFilter(QObject* o, QEvent* e) {
         pressAt_.reset();
         dragging_ = false;
         if (!was) return false;
-        if (offset_ > metrics::swipeThreshold) settle(width(), true);
-        else if (offset_ < -metrics::swipeThreshold) settle(-width(), true);
-        else settle(0, false);
+        if (offset_ > metrics::swipeThreshold) settle(width(), Then::Dismiss);
+        else if (offset_ < -metrics::swipeThreshold) settle(-width(), Then::Dismiss);
+        else settle(0, Then::Stay);
         return true;  // a drag is not a click
     }
     default: return false;

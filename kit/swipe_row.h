@@ -41,8 +41,10 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
+    // What a settled row does next: stays where it came to rest, or tells that it was dismissed.
+    enum class Then { Stay, Dismiss };
     void setOffset(int x);
-    void settle(int target, bool dismissedAfter);
+    void settle(int target, Then then);
     void watch(QWidget* w);
 
     QWidget* content_;

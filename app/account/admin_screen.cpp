@@ -86,7 +86,7 @@ AdminUserRow AdminUserRow::fromMap(const QJsonObject& m) {
     // A time that cannot be read counts as none: the row itself is still worth showing.
     if (const auto when = textOf(m.value(QStringLiteral("last_active")))) {
         try {
-            out.lastActive = core::json::parseIso(*when, false);
+            out.lastActive = core::json::parseIso(*when, core::json::Zone::AsWritten);
         } catch (const core::Error&) {
         }
     }

@@ -320,7 +320,7 @@ kit::Dialog* SettingsScreen::_editName() {
                                       kit::text(kit::metrics::smallPx, 400, kit::Role::Muted)));
     dialog->setBody(body);
     dialog->addAction(QStringLiteral("Отмена"), false);
-    dialog->addAction(QStringLiteral("Сохранить"), true, true);
+    dialog->addAction(QStringLiteral("Сохранить"), true, kit::Button::Kind::Filled);
     QPointer<kit::TextField> nameRef(name), aliasesRef(aliases);
     connect(dialog, &kit::Overlay::finished, this, [this, nameRef, aliasesRef](const QVariant& result) {
         if (!result.toBool() || !nameRef || !aliasesRef) return;

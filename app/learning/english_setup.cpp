@@ -330,7 +330,7 @@ void EnglishSetup::pickTime() {
     edit->setTime(start.isValid() ? start : QTime(19, 0));
     dialog->setBody(edit);
     dialog->addAction(QStringLiteral("Отмена"), QVariant());
-    dialog->addAction(QStringLiteral("Готово"), true, true);
+    dialog->addAction(QStringLiteral("Готово"), true, kit::Button::Kind::Filled);
     QPointer<EnglishSetup> self(this);
     QPointer<QTimeEdit> field(edit);
     connect(dialog, &kit::Overlay::finished, this, [self, field](const QVariant& result) {

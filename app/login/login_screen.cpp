@@ -209,7 +209,7 @@ QCoro::Task<> LoginScreen::sendTask(QPointer<LoginScreen> self, QString email) {
     std::optional<QString> refusal;
     bool sent = false;
     try {
-        co_await Repo::sb().auth().signInWithOtp(email, true);
+        co_await Repo::sb().auth().signInWithOtp(email, backend::AuthClient::NewAccount::Allowed);
         sent = true;
     } catch (const backend::AuthError& e) {
         refusal = e.message();

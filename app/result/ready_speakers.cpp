@@ -58,7 +58,7 @@ QCoro::Task<> editSpeakers(QPointer<QWidget> anchor, Recording recording, QList<
     QList<kit::TextField*> fields;
     dialog->setBody(fieldsBody(recording, speakers, &fields));
     dialog->addAction(QStringLiteral("Отмена"), false);
-    dialog->addAction(QStringLiteral("Сохранить"), true, true);
+    dialog->addAction(QStringLiteral("Сохранить"), true, kit::Button::Kind::Filled);
     // The fields go with the dialog: their texts are taken as it closes.
     auto texts = std::make_shared<QStringList>();
     QObject::connect(dialog, &kit::Overlay::finished, dialog, [fields, texts] {

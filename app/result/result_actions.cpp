@@ -252,7 +252,7 @@ kit::MenuButton* resultMenu(ReadyView* view) {
     menu->addEntry(QStringLiteral("Положить на полку"), QStringLiteral("move"), QStringLiteral("drive_file_move"));
     menu->addEntry(QStringLiteral("Сменить тип записи"), QStringLiteral("mode"), QStringLiteral("swap_horiz"));
     menu->addEntry(QStringLiteral("Переименовать"), QStringLiteral("rename"), QStringLiteral("edit"));
-    menu->addEntry(QStringLiteral("Удалить"), QStringLiteral("delete"), QStringLiteral("delete_outline"), true);
+    menu->addEntry(QStringLiteral("Удалить"), QStringLiteral("delete"), QStringLiteral("delete_outline"), kit::Role::Danger);
     QPointer<ReadyView> guard(view);
     QObject::connect(menu, &kit::MenuButton::triggered, view, [guard](const QVariant& value) {
         ReadyView* v = guard.data();

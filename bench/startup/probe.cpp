@@ -46,7 +46,6 @@ QString besideBench(const QString& name) { return QDir(QCoreApplication::applica
 QProcessEnvironment baseEnv() {
     auto env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/kelvora-bench-bus"));
-    env.remove(QStringLiteral("KELVORA_TEST"));
     env.remove(QStringLiteral("LD_PRELOAD"));
     return env;
 }

@@ -1,5 +1,6 @@
 #include "host/recorder-core/capture_core.h"
 #include "host/recorder-core/desktop_audio_recorder.h"
+#include "host/recorder-core/recorder_log.h"
 
 #include <algorithm>
 #include <chrono>
@@ -16,7 +17,7 @@ constexpr auto kOwedWaitLimit = std::chrono::milliseconds(3000);
 
 }  // namespace
 
-void captureThreadMain(DesktopAudioRecorder& rec, std::string path, bool loopback) {
+void captureThreadMain(DesktopAudioRecorder& rec, std::string path, SystemSound systemSound) {
     using Clock = std::chrono::steady_clock;
     const CapturePlatform& platform = rec.platform();
     // The backend outlives the streams and the writer: they are declared after it.
@@ -25,7 +26,9 @@ void captureThreadMain(DesktopAudioRecorder& rec, std::string path, bool loopbac
     CaptureStream system;
     std::unique_ptr<AacFileWriter> writer;
 
-    auto fail = [&](const char* reason) {
+    // The code goes to the channel; the line says what was being done (the backend or writer has said why).
+    auto fail = [&](const char* reason, const char* doing) {
+        recorderLog(RecorderLogLevel::warning, std::string("capture did not start (") + reason + "): " + doing);
         mic.close();
         system.close();
         writer.reset();
@@ -33,13 +36,15 @@ void captureThreadMain(DesktopAudioRecorder& rec, std::string path, bool loopbac
         rec.state.exchange(CaptureState::failed);
     };
 
-    if (!backend || !backend->connect()) return fail("no_mic");
+    if (!backend) return fail("no_mic", "this platform has no capture backend");
+    if (!backend->connect()) return fail("no_mic", "the sound system could not be reached");
     mic.open(*backend, SourceKind::Microphone);
-    if (loopback) system.open(*backend, SourceKind::Loopback);
-    if (!mic.isOpen() && !system.isOpen()) return fail("no_mic");
+    if (systemSound == SystemSound::recorded) system.open(*backend, SourceKind::Loopback);
+    if (!mic.isOpen() && !system.isOpen()) return fail("no_mic", "neither the microphone nor the system sound opened");
     const int channels = mic.isOpen() && system.isOpen() ? 2 : 1;
     writer = platform.writer ? platform.writer() : nullptr;
-    if (!writer || !writer->open(path, channels)) return fail("file");
+    if (!writer) return fail("file", "this platform has no file writer");
+    if (!writer->open(path, channels)) return fail("file", "the file could not be created");
     rec.createdFile = true;
     rec.state.exchange(CaptureState::capturing);
     // The file's time line starts here, as the start is answered.
@@ -83,6 +88,7 @@ void captureThreadMain(DesktopAudioRecorder& rec, std::string path, bool loopbac
         if (system.isOpen() && system.device->lost()) system.close();
         if (!mic.isOpen() && !system.isOpen()) {
             end = due ? CaptureEnd::none : CaptureEnd::device;
+            if (!due) recorderLog(RecorderLogLevel::warning, "capture ended (device): every source it had is gone");
             break;
         }
         const auto b = mixer.mix(mic.isOpen() ? &mic.pending : nullptr, system.isOpen() ? &system.pending : nullptr,
@@ -112,6 +118,7 @@ void captureThreadMain(DesktopAudioRecorder& rec, std::string path, bool loopbac
         }
         if (writer->failed()) {
             end = CaptureEnd::disk;
+            recorderLog(RecorderLogLevel::warning, "capture ended (disk): the file could no longer be written");
             break;
         }
     }

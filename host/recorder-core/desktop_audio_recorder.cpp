@@ -1,5 +1,7 @@
 #include "host/recorder-core/desktop_audio_recorder.h"
 
+#include "host/recorder-core/recorder_log.h"
+
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -54,7 +56,7 @@ const char* DesktopAudioRecorder::endedBy() const {
     return nullptr;
 }
 
-bool DesktopAudioRecorder::launch(const std::string& path, bool loopback, std::string* reason) {
+bool DesktopAudioRecorder::launch(const std::string& path, SystemSound systemSound, std::string* reason) {
     stop();
     stopRequested.store(false);
     stoppedAt.store(0);
@@ -65,8 +67,10 @@ bool DesktopAudioRecorder::launch(const std::string& path, bool loopback, std::s
     createdFile = false;
     path_ = path;
     try {
-        thread = std::thread(captureThreadMain, std::ref(*this), path, loopback);
-    } catch (const std::system_error&) {
+        thread = std::thread(captureThreadMain, std::ref(*this), path, systemSound);
+    } catch (const std::system_error& e) {
+        recorderLog(RecorderLogLevel::warning, std::string("capture did not start (start): no capture thread: ") +
+                                                   e.what() + " (code " + std::to_string(e.code().value()) + ")");
         if (reason) *reason = "start";
         return false;
     }
@@ -76,6 +80,7 @@ bool DesktopAudioRecorder::launch(const std::string& path, bool loopback, std::s
 bool DesktopAudioRecorder::settle(std::string* reason) {
     // A thread already joined (the owner stopped while the verdict was awaited) is no running capture.
     if (thread.joinable() && state.load() == CaptureState::capturing) return true;
+    const bool stoppedMeanwhile = !thread.joinable();
     stopRequested.store(true);
     if (thread.joinable()) thread.join();
     thread = std::thread();
@@ -84,12 +89,16 @@ bool DesktopAudioRecorder::settle(std::string* reason) {
     // recording.
     if (createdFile && !path_.empty()) removeFile(path_);
     createdFile = false;
+    // A failing capture thread has said why; without its word the start was stopped or ran out of time.
+    if (error.empty())
+        recorderLog(RecorderLogLevel::warning, std::string("capture did not start (start): ") +
+                                                   (stoppedMeanwhile ? "stopped before its verdict" : "no verdict in time"));
     if (reason) *reason = error.empty() ? std::string("start") : error;
     return false;
 }
 
-bool DesktopAudioRecorder::start(const std::string& path, bool loopback, std::string* reason) {
-    if (!launch(path, loopback, reason)) return false;
+bool DesktopAudioRecorder::start(const std::string& path, SystemSound systemSound, std::string* reason) {
+    if (!launch(path, systemSound, reason)) return false;
     for (int polls = 0; polls < 500 && verdictPending(); ++polls)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return settle(reason);
@@ -122,7 +131,7 @@ int runAudioSelfTest(const std::string& path, const std::string& seconds, Captur
     if (!secs) return 1;
     DesktopAudioRecorder recorder(std::move(platform));
     std::string reason;
-    if (!recorder.start(path, true, &reason)) return 1;
+    if (!recorder.start(path, SystemSound::recorded, &reason)) return 1;
     // Woken a few times a second to see whether the capture ended early; the deadline does not drift.
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(static_cast<int64_t>(*secs) * 1000);

@@ -20,6 +20,9 @@ enum CaptureState : int32_t { starting = 0, capturing = 1, failed = -1 };
 // gone (the sound server died, the devices were removed).
 enum class CaptureEnd : int32_t { none = 0, disk = 1, device = 2 };
 
+// Whether a capture records the system sound beside the microphone (on the right channel, in stereo).
+enum class SystemSound { skipped, recorded };
+
 // Something an owner keeps with the recorder (the channel's queue of calls); it goes before the capture stops.
 struct RecorderAttachment {
     virtual ~RecorderAttachment() = default;
@@ -34,13 +37,13 @@ public:
 
     // Finishes any running capture, then starts one and waits (10-ms polls, at most 500) for the capture thread's
     // verdict. On failure reason is "no_mic", "file" or "start", and any file the failed start created is gone.
-    bool start(const std::string& path, bool loopback, std::string* reason);
+    bool start(const std::string& path, SystemSound systemSound, std::string* reason);
     // Ends the capture: the thread finishes the file and releases the devices before it is joined.
     void stop();
 
     // start in steps, for a caller that must keep its event loop running while the devices open: launch, then
     // poll verdictPending() every 10 ms (at most 500 times), then settle.
-    bool launch(const std::string& path, bool loopback, std::string* reason);
+    bool launch(const std::string& path, SystemSound systemSound, std::string* reason);
     [[nodiscard]] bool verdictPending() const { return state.load() == CaptureState::starting; }
     bool settle(std::string* reason);
 
@@ -73,13 +76,13 @@ private:
 };
 
 // The body of the capture thread.
-void captureThreadMain(DesktopAudioRecorder& recorder, std::string path, bool loopback);
+void captureThreadMain(DesktopAudioRecorder& recorder, std::string path, SystemSound systemSound);
 
 // The self-test's seconds: leading white space, one sign, then digits up to the first other character. None when
 // there are no digits, or the number is negative or above 2,147,483 (the wait in milliseconds fits 32 bits).
 std::optional<int> selfTestSeconds(const std::string& text);
 
-// The command-line self-test: records for the given seconds into path, with loopback; the process exit code
+// The command-line self-test: records for the given seconds into path, with the system sound; the process exit code
 // (0, or 1 when recording cannot start, when the seconds are not a usable whole number, or when the capture ended
 // before its time: the file then holds what was recorded up to that point). Prints nothing.
 int runAudioSelfTest(const std::string& path, const std::string& seconds);

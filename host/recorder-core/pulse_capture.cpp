@@ -1,5 +1,7 @@
 #include "host/recorder-core/pulse_capture.h"
 
+#include "host/recorder-core/recorder_log.h"
+
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
@@ -17,6 +19,14 @@ using Clock = std::chrono::steady_clock;
 // per such time: each pass wakes the process, and ten a second cost far less than the hundred of 10-ms fragments
 // while still updating the level more often than the application asks for it.
 constexpr std::chrono::milliseconds kFragment{100};
+
+// What libpulse says of the context's last failure, with its code.
+std::string pulseReason(pa_context* ctx) {
+    const int code = ctx ? pa_context_errno(ctx) : PA_ERR_UNKNOWN;
+    return std::string(pa_strerror(code)) + " (pulse error " + std::to_string(code) + ")";
+}
+
+void warn(const std::string& message) { recorderLog(RecorderLogLevel::warning, "pulse: " + message); }
 
 struct SourceFacts {
     bool found = false;
@@ -39,19 +49,35 @@ public:
 
     bool connect() override {
         loop_ = pa_mainloop_new();
-        if (!loop_) return false;
+        if (!loop_) {
+            warn("no main loop could be made");
+            return false;
+        }
         ctx_ = pa_context_new(pa_mainloop_get_api(loop_), "Kelvora");
-        if (!ctx_) return false;
+        if (!ctx_) {
+            warn("no context could be made");
+            return false;
+        }
         // No autospawn: a recorder must not start a sound server of its own.
-        if (pa_context_connect(ctx_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return false;
+        if (pa_context_connect(ctx_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+            warn("the sound server cannot be reached: " + pulseReason(ctx_));
+            return false;
+        }
         runUntil(
             [this] {
                 const auto s = pa_context_get_state(ctx_);
                 return s == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(s);
             },
             std::chrono::milliseconds(2000));
-        if (pa_context_get_state(ctx_) != PA_CONTEXT_READY) return false;
-        return readServerInfo();
+        const auto state = pa_context_get_state(ctx_);
+        if (state != PA_CONTEXT_READY) {
+            warn(PA_CONTEXT_IS_GOOD(state) ? std::string("the sound server did not answer within 2 s")
+                                           : "the connection to the sound server failed: " + pulseReason(ctx_));
+            return false;
+        }
+        if (readServerInfo()) return true;
+        warn("the sound server did not tell its default devices: " + pulseReason(ctx_));
+        return false;
     }
 
     std::unique_ptr<CaptureDevice> open(SourceKind kind) override;
@@ -159,7 +185,12 @@ public:
         while (left > 0) {
             const void* data = nullptr;
             std::size_t bytes = 0;
-            if (pa_stream_peek(stream_, &data, &bytes) < 0 || bytes == 0) return;
+            if (pa_stream_peek(stream_, &data, &bytes) < 0) {
+                // Tried again at every pass: said once.
+                peekFailure_.tell("pulse: a stream could not be read: " + pulseReason(pa_stream_get_context(stream_)));
+                return;
+            }
+            if (bytes == 0) return;
             // A hole (data null) is silence of that length.
             packet(data, bytes / frameBytes_);
             pa_stream_drop(stream_);
@@ -176,7 +207,12 @@ private:
     }
     static void onState(pa_stream* s, void* self) {
         const auto st = pa_stream_get_state(s);
-        if (st == PA_STREAM_FAILED || st == PA_STREAM_TERMINATED) static_cast<PulseDevice*>(self)->lost_ = true;
+        if (st != PA_STREAM_FAILED && st != PA_STREAM_TERMINATED) return;
+        auto* device = static_cast<PulseDevice*>(self);
+        if (!device->lost_)
+            warn(st == PA_STREAM_FAILED ? "a stream failed: " + pulseReason(pa_stream_get_context(s))
+                                        : std::string("a stream was ended by the sound server"));
+        device->lost_ = true;
     }
 
     pa_stream* stream_;
@@ -186,22 +222,32 @@ private:
     // until the stream is empty.
     std::size_t readable_ = SIZE_MAX;
     bool lost_ = false;
+    FirstFailure peekFailure_;
 };
 
 std::unique_ptr<CaptureDevice> PulseBackend::open(SourceKind kind) {
     if (!ctx_ || pa_context_get_state(ctx_) != PA_CONTEXT_READY) return nullptr;
     std::string name;
     SourceFacts facts;
+    const char* what = kind == SourceKind::Microphone ? "the microphone" : "the system sound";
     if (kind == SourceKind::Microphone) {
         name = defaultSource_;
         facts = sourceFacts(name);
         // With no input device the sound server makes an output's monitor the default source: recording it as
         // the microphone would capture the system sound twice.
-        if (!facts.found || facts.isMonitor) return nullptr;
+        if (!facts.found || facts.isMonitor) {
+            recorderLog(RecorderLogLevel::info, "pulse: no microphone: the default source '" + name + "' " +
+                                                    (facts.found ? "only mirrors an output" : "was not found"));
+            return nullptr;
+        }
     } else {
         name = monitorOfDefaultSink();
         facts = sourceFacts(name);
-        if (!facts.found) return nullptr;
+        if (!facts.found) {
+            recorderLog(RecorderLogLevel::info, "pulse: no system sound: the default sink '" + defaultSink_ +
+                                                    "' has no monitor to record");
+            return nullptr;
+        }
     }
 
     // The device's own rate and channel count, as float: the conversion, down-mix and resampling are ours.
@@ -209,11 +255,17 @@ std::unique_ptr<CaptureDevice> PulseBackend::open(SourceKind kind) {
     spec.format = PA_SAMPLE_FLOAT32LE;
     spec.rate = facts.spec.rate;
     spec.channels = facts.spec.channels;
-    if (!pa_sample_spec_valid(&spec)) return nullptr;
+    if (!pa_sample_spec_valid(&spec)) {
+        warn(std::string(what) + ": the source '" + name + "' has no usable format");
+        return nullptr;
+    }
     const pa_channel_map* map =
         pa_channel_map_valid(&facts.map) && facts.map.channels == spec.channels ? &facts.map : nullptr;
     pa_stream* s = pa_stream_new(ctx_, kind == SourceKind::Microphone ? "Microphone" : "System sound", &spec, map);
-    if (!s) return nullptr;
+    if (!s) {
+        warn(std::string(what) + ": no stream could be made: " + pulseReason(ctx_));
+        return nullptr;
+    }
     pa_buffer_attr attr{};
     attr.maxlength = static_cast<uint32_t>(pa_usec_to_bytes(1000000, &spec));
     attr.fragsize = static_cast<uint32_t>(
@@ -222,6 +274,7 @@ std::unique_ptr<CaptureDevice> PulseBackend::open(SourceKind kind) {
     // Not moved: a removed microphone must fail, not silently turn into another source.
     const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
     if (pa_stream_connect_record(s, name.c_str(), &attr, flags) < 0) {
+        warn(std::string(what) + ": the source '" + name + "' could not be recorded: " + pulseReason(ctx_));
         pa_stream_unref(s);
         return nullptr;
     }
@@ -231,7 +284,10 @@ std::unique_ptr<CaptureDevice> PulseBackend::open(SourceKind kind) {
             return st == PA_STREAM_READY || !PA_STREAM_IS_GOOD(st);
         },
         std::chrono::milliseconds(1000));
-    if (pa_stream_get_state(s) != PA_STREAM_READY) {
+    if (const auto st = pa_stream_get_state(s); st != PA_STREAM_READY) {
+        warn(std::string(what) + ": the source '" + name + "' " +
+             (PA_STREAM_IS_GOOD(st) ? std::string("did not start within 1 s")
+                                    : "failed to start: " + pulseReason(ctx_)));
         pa_stream_disconnect(s);
         pa_stream_unref(s);
         return nullptr;

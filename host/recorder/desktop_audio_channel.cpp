@@ -1,6 +1,9 @@
 #include "host/recorder/desktop_audio_channel.h"
 
+#include "host/recorder-core/recorder_log.h"
+
 #include <QCborMap>
+#include <QLoggingCategory>
 #include <QTimer>
 #include <deque>
 
@@ -10,10 +13,30 @@ namespace {
 constexpr int kPollMs = 10;
 constexpr int kMaxPolls = 500;
 
+// Silent unless switched on with QT_LOGGING_RULES, as the host's own category is.
+Q_LOGGING_CATEGORY(lcCapture, "kelvora.capture", QtCriticalMsg)
+
+// The capture core's lines (the sound system's and the encoder's reasons behind a code), from any thread.
+void logOnCaptureCategory(RecorderLogLevel level, const char* message) {
+    const QString text = QString::fromUtf8(message);
+    switch (level) {
+    case RecorderLogLevel::warning:
+        qCWarning(lcCapture).noquote() << text;
+        break;
+    case RecorderLogLevel::info:
+        qCInfo(lcCapture).noquote() << text;
+        break;
+    case RecorderLogLevel::debug:
+        qCDebug(lcCapture).noquote() << text;
+        break;
+    }
+}
+
 // The calls of one recorder's channel: a start waiting for its verdict holds the queue.
 class CallQueue final : public RecorderAttachment {
 public:
     explicit CallQueue(DesktopAudioRecorder& recorder) : recorder_(recorder) {
+        setRecorderLogSink(&logOnCaptureCategory);
         timer_.setInterval(kPollMs);
         QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] { poll(); });
     }
@@ -46,7 +69,7 @@ private:
                 if (l.isBool()) loopback = l.toBool();
             }
             std::string reason;
-            if (!recorder_.launch(path, loopback, &reason)) {
+            if (!recorder_.launch(path, loopback ? SystemSound::recorded : SystemSound::skipped, &reason)) {
                 result->error(QStringLiteral("audio"), QString::fromStdString(reason));
                 return;
             }

@@ -1,5 +1,7 @@
 #include "host/windows/wasapi_capture.h"
 
+#include "host/recorder-core/recorder_log.h"
+#include "host/windows/hresult_text.h"
 #include "host/windows/mf_sink_writer.h"
 
 #include <windows.h>
@@ -9,6 +11,7 @@
 #include <objbase.h>
 
 #include <cstring>
+#include <string>
 
 namespace kelvora::win {
 namespace {
@@ -22,6 +25,8 @@ void release(T*& p) {
     if (p) p->Release();
     p = nullptr;
 }
+
+void warn(const std::string& message) { recorderLog(RecorderLogLevel::warning, "wasapi: " + message); }
 
 bool isFloatFormat(const WAVEFORMATEX* f) {
     if (f->wFormatTag == WAVE_FORMAT_IEEE_FLOAT) return true;
@@ -42,21 +47,26 @@ public:
     }
 
     bool open(IMMDevice* device, bool loopback) {
-        if (FAILED(device->Activate(__uuidof(IAudioClient), CLSCTX_ALL, nullptr, reinterpret_cast<void**>(&audioClient))))
-            return false;
+        what_ = loopback ? "the system sound" : "the microphone";
+        HRESULT hr =
+            device->Activate(__uuidof(IAudioClient), CLSCTX_ALL, nullptr, reinterpret_cast<void**>(&audioClient));
+        if (FAILED(hr)) return refuse("no audio client", hr);
         WAVEFORMATEX* mix = nullptr;
-        if (FAILED(audioClient->GetMixFormat(&mix)) || !mix) return false;
+        hr = audioClient->GetMixFormat(&mix);
+        if (FAILED(hr) || !mix) return refuse("no mix format", hr);
         format_.channels = mix->nChannels;
         format_.sampleRate = static_cast<int>(mix->nSamplesPerSec);
         format_.bitsPerSample = mix->wBitsPerSample;
         format_.isFloat = isFloatFormat(mix);
-        const HRESULT hr = audioClient->Initialize(AUDCLNT_SHAREMODE_SHARED, loopback ? AUDCLNT_STREAMFLAGS_LOOPBACK : 0,
-                                                   kOneSecond, 0, mix, nullptr);
+        hr = audioClient->Initialize(AUDCLNT_SHAREMODE_SHARED, loopback ? AUDCLNT_STREAMFLAGS_LOOPBACK : 0,
+                                     kOneSecond, 0, mix, nullptr);
         ::CoTaskMemFree(mix);
-        if (FAILED(hr)) return false;
-        if (FAILED(audioClient->GetService(__uuidof(IAudioCaptureClient), reinterpret_cast<void**>(&captureClient))))
-            return false;
-        return SUCCEEDED(audioClient->Start());
+        if (FAILED(hr)) return refuse("the audio client did not initialise", hr);
+        hr = audioClient->GetService(__uuidof(IAudioCaptureClient), reinterpret_cast<void**>(&captureClient));
+        if (FAILED(hr)) return refuse("no capture service", hr);
+        hr = audioClient->Start();
+        if (FAILED(hr)) return refuse("the stream did not start", hr);
+        return true;
     }
 
     DeviceFormat format() const override { return format_; }
@@ -83,12 +93,26 @@ public:
 private:
     // A failed read leaves the rest for the next pass; only a device that is gone is lost for good.
     bool check(HRESULT hr) {
-        if (hr == AUDCLNT_E_DEVICE_INVALIDATED) lost_ = true;
-        return SUCCEEDED(hr);
+        if (SUCCEEDED(hr)) return true;
+        if (hr == AUDCLNT_E_DEVICE_INVALIDATED) {
+            if (!lost_) warn(std::string(what_) + ": the device is gone: " + hresultText(hr));
+            lost_ = true;
+        } else {
+            // Tried again at every pass: said once.
+            readFailure_.tell("wasapi: " + std::string(what_) + ": a read failed: " + hresultText(hr));
+        }
+        return false;
+    }
+
+    bool refuse(const char* doing, HRESULT hr) {
+        warn(std::string(what_) + ": " + doing + ": " + hresultText(hr));
+        return false;
     }
 
     DeviceFormat format_;
+    const char* what_ = "";
     bool lost_ = false;
+    FirstFailure readFailure_;
 };
 
 class WasapiBackend final : public CaptureBackend {
@@ -106,16 +130,22 @@ public:
         comInitialised_ = SUCCEEDED(::CoInitializeEx(nullptr, COINIT_MULTITHREADED));
         startMediaFoundation();
         mfStarted_ = true;
-        return SUCCEEDED(::CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL,
-                                            __uuidof(IMMDeviceEnumerator), reinterpret_cast<void**>(&enumerator_)));
+        const HRESULT hr = ::CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL,
+                                              __uuidof(IMMDeviceEnumerator), reinterpret_cast<void**>(&enumerator_));
+        if (FAILED(hr)) warn("no device enumerator: " + hresultText(hr));
+        return SUCCEEDED(hr);
     }
 
     std::unique_ptr<CaptureDevice> open(SourceKind kind) override {
         if (!enumerator_) return nullptr;
         const bool loopback = kind == SourceKind::Loopback;
         IMMDevice* device = nullptr;
-        if (FAILED(enumerator_->GetDefaultAudioEndpoint(loopback ? eRender : eCapture, eConsole, &device)) || !device)
+        if (const HRESULT hr = enumerator_->GetDefaultAudioEndpoint(loopback ? eRender : eCapture, eConsole, &device);
+            FAILED(hr) || !device) {
+            const char* what = loopback ? "output" : "microphone";
+            recorderLog(RecorderLogLevel::info, std::string("wasapi: no default ") + what + ": " + hresultText(hr));
             return nullptr;
+        }
         auto stream = std::make_unique<WasapiDevice>();
         const bool ok = stream->open(device, loopback);
         if (ok && loopback) startFeeder(device);
@@ -145,6 +175,8 @@ private:
         ok = ok && SUCCEEDED(feeder_->GetService(__uuidof(IAudioRenderClient), reinterpret_cast<void**>(&feederRender_)));
         if (mix) ::CoTaskMemFree(mix);
         if (!ok) {
+            // The loopback still runs; it only delivers nothing while nothing plays.
+            recorderLog(RecorderLogLevel::info, "wasapi: no silent feeder for the system sound");
             release(feederRender_);
             release(feeder_);
             return;

@@ -363,7 +363,7 @@ private slots:
         testing::run(c->from("recordings").insert(b));
         QCOMPARE(fake_->requests().last().headers.value("prefer"), QByteArray("return=minimal"));
 
-        auto list = testing::run(c->from("recordings").select("*").eq("user_id", uid).order("recorded_at", false).get());
+        auto list = testing::run(c->from("recordings").select("*").eq("user_id", uid).order("recorded_at", backend::Order::Descending).get());
         QCOMPARE(list.size(), 2);
         QCOMPARE(list.at(0).toObject().value("title").toString(), QStringLiteral("Вторая & «кавычки»"));
         QCOMPARE(fake_->requests().last().rawQuery,

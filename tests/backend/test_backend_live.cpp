@@ -109,8 +109,8 @@ private slots:
         if (how <= 2 || how == 4) {
             QVERIFY(lists.wait());
             if (how == 0) fake_->dropLiveSockets();
-            if (how == 1) fake_->closeLiveChannels(true);
-            if (how == 2) fake_->closeLiveChannels(false);
+            if (how == 1) fake_->closeLiveChannels(fakes::FakeBackend::ChannelEnd::Closed);
+            if (how == 2) fake_->closeLiveChannels(fakes::FakeBackend::ChannelEnd::Errored);
             if (how == 4) fake_->setHeartbeatReplies(false);
         }
         QTRY_COMPARE(failures.size(), 1);

@@ -123,9 +123,9 @@ private slots:
     void isoParsing() {
         QVERIFY_THROWS_EXCEPTION(core::Error, core::json::parseIso(QString()));
         QVERIFY_THROWS_EXCEPTION(core::Error, core::json::parseIso(QStringLiteral("вчера")));
-        const auto t = core::json::parseIso(QStringLiteral("2025-03-01T10:00:00Z"), false);
+        const auto t = core::json::parseIso(QStringLiteral("2025-03-01T10:00:00Z"), core::json::Zone::AsWritten);
         QCOMPARE(t.toUTC().time().hour(), 10);
-        const auto pg = core::json::parseIso(QStringLiteral("2025-03-01 10:00:00+03"), false);
+        const auto pg = core::json::parseIso(QStringLiteral("2025-03-01 10:00:00+03"), core::json::Zone::AsWritten);
         QCOMPARE(pg.toUTC().time().hour(), 7);
     }
 };

@@ -142,7 +142,7 @@ private slots:
             backend().insertRow("segments", {{"recording_id", theirs}, {"idx", i}});
         }
         const auto page = [&](const QString& rec, int offset) {
-            return testing::run(client_->from("segments").eq("recording_id", rec).order("idx", true).limit(kPage).offset(offset).get());
+            return testing::run(client_->from("segments").eq("recording_id", rec).order("idx", backend::Order::Ascending).limit(kPage).offset(offset).get());
         };
         QCOMPARE(page(mine, 0).size(), kPage);
         int next = 0;

@@ -305,7 +305,7 @@ private slots:
         kelvora::DesktopAudioRecorder rec(fake::platform(fake::Setup{}));
         const std::string f = file(QStringLiteral("instant.m4a")).toStdString();
         std::string reason;
-        QVERIFY(rec.start(f, true, &reason));
+        QVERIFY(rec.start(f, kelvora::SystemSound::recorded, &reason));
         rec.stop();
         const auto p = check::probe(QString::fromStdString(f));
         QVERIFY(p.ok);
@@ -399,7 +399,7 @@ private slots:
         {
             FileSizeLimit limit(40000);  // about two seconds of stereo
             std::string reason;
-            QVERIFY2(rec.start(f.toStdString(), true, &reason), reason.c_str());
+            QVERIFY2(rec.start(f.toStdString(), kelvora::SystemSound::recorded, &reason), reason.c_str());
             QTRY_VERIFY_WITH_TIMEOUT(rec.endedBy() != nullptr, 20000);
             QCOMPARE(std::string(rec.endedBy()), std::string("disk"));
             rec.stop();

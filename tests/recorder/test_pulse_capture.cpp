@@ -2,6 +2,7 @@
 // The daemon plays 440 Hz into the microphone and 1000 Hz into the speaker whose monitor is the system sound.
 #include "audio_check.h"
 #include "host/recorder-core/desktop_audio_recorder.h"
+#include "host/recorder-core/recorder_log.h"
 #include "support/pulse_daemon.h"
 
 #include <QElapsedTimer>
@@ -10,7 +11,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cerrno>
 #include <csignal>
+#include <mutex>
 
 namespace {
 
@@ -45,6 +48,34 @@ int selfTest(const QString& server, const QString& path, const QString& seconds,
 struct ServerScope {
     explicit ServerScope(const QString& server) { qputenv("PULSE_SERVER", server.toUtf8()); }
     ~ServerScope() { qunsetenv("PULSE_SERVER"); }
+};
+
+// What the recorder logs while it lives, as the window's log would get it; everything, in one text.
+class HeardLog {
+public:
+    HeardLog() {
+        lines().clear();
+        kelvora::setRecorderLogSink(&hear);
+    }
+    ~HeardLog() { kelvora::setRecorderLogSink(nullptr); }
+    [[nodiscard]] QString text() const {
+        std::lock_guard lock(mutex());
+        return lines().join(QLatin1Char('\n'));
+    }
+
+private:
+    static std::mutex& mutex() {
+        static std::mutex m;
+        return m;
+    }
+    static QStringList& lines() {
+        static QStringList l;
+        return l;
+    }
+    static void hear(kelvora::RecorderLogLevel, const char* message) {
+        std::lock_guard lock(mutex());
+        lines().append(QString::fromUtf8(message));
+    }
 };
 
 }  // namespace
@@ -90,7 +121,7 @@ private slots:
         kelvora::DesktopAudioRecorder rec;
         const std::string f = dir_.filePath(QStringLiteral("mic.m4a")).toStdString();
         std::string reason;
-        QVERIFY2(rec.start(f, false, &reason), reason.c_str());
+        QVERIFY2(rec.start(f, kelvora::SystemSound::skipped, &reason), reason.c_str());
         QElapsedTimer recording;
         recording.start();
         QTRY_VERIFY_WITH_TIMEOUT(rec.level() > -20.0, 10000);
@@ -123,23 +154,36 @@ private slots:
             ServerScope scope(daemon.server());
             kelvora::DesktopAudioRecorder rec;
             std::string reason;
-            QVERIFY(!rec.start(f.toStdString(), true, &reason));
+            QVERIFY(!rec.start(f.toStdString(), kelvora::SystemSound::recorded, &reason));
             QCOMPARE(reason, std::string("no_mic"));
             QCOMPARE(rec.level(), -160.0);
         }
         {
-            // No sound server at all.
+            // No sound server at all: the code stays "no_mic", and the log keeps libpulse's reason.
             ServerScope scope(QStringLiteral("unix:") + dir_.filePath(QStringLiteral("nothing/native")));
+            HeardLog log;
             kelvora::DesktopAudioRecorder rec;
             std::string reason;
-            QVERIFY(!rec.start(dir_.filePath(QStringLiteral("noserver.m4a")).toStdString(), true, &reason));
+            QVERIFY(!rec.start(dir_.filePath(QStringLiteral("noserver.m4a")).toStdString(), kelvora::SystemSound::recorded, &reason));
             QCOMPARE(reason, std::string("no_mic"));
+            QVERIFY2(log.text().contains(QLatin1String("pulse error ")), qPrintable(log.text()));
+            QVERIFY2(log.text().contains(QLatin1String("capture did not start (no_mic)")), qPrintable(log.text()));
         }
         Daemon daemon;
         const QString missing = dir_.filePath(QStringLiteral("no-such-folder/x.m4a"));
         // At once, not after the ten minutes: selfTest gives up waiting long before them.
         QCOMPARE(selfTest(daemon.server(), missing, QStringLiteral("600")), 1);
         QVERIFY(!QFileInfo::exists(QFileInfo(missing).absolutePath()));
+        {
+            // The code stays "file", and the log keeps FFmpeg's reason: the folder is missing (ENOENT).
+            ServerScope scope(daemon.server());
+            HeardLog log;
+            kelvora::DesktopAudioRecorder rec;
+            std::string reason;
+            QVERIFY(!rec.start(missing.toStdString(), kelvora::SystemSound::recorded, &reason));
+            QCOMPARE(reason, std::string("file"));
+            QVERIFY2(log.text().contains(QStringLiteral("(ffmpeg error %1)").arg(-ENOENT)), qPrintable(log.text()));
+        }
     }
 
     void aKilledRecordingPlaysAndLacksAtMostOneSecond() {

@@ -112,7 +112,7 @@ int wmain(int argc, wchar_t** argv) {
         std::string reason;
         // Loopback is asked for, as the program asks: where the system sound cannot be opened (Wine refuses
         // render loopback) the microphone is recorded alone, in mono.
-        if (recorder.start(path, true, &reason)) {
+        if (recorder.start(path, kelvora::SystemSound::recorded, &reason)) {
             std::this_thread::sleep_for(std::chrono::seconds(*seconds));
             recorder.stop();
             std::puts("ok");

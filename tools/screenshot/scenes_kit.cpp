@@ -259,7 +259,7 @@ void lists(QVBoxLayout* col) {
     menuRow->addWidget(new TextLabel(QStringLiteral("Меню действий"), kit::text(metrics::bodyPx, 600)), 1);
     auto* menu = new MenuButton(QStringLiteral("more_horiz"), QStringLiteral("Действия"));
     menu->addEntry(QStringLiteral("Переименовать"), QStringLiteral("rename"), QStringLiteral("edit"));
-    menu->addEntry(QStringLiteral("Удалить"), QStringLiteral("delete"), QStringLiteral("delete_outline"), true);
+    menu->addEntry(QStringLiteral("Удалить"), QStringLiteral("delete"), QStringLiteral("delete_outline"), Role::Danger);
     menuRow->addWidget(menu);
     auto* check = new ListRow(QStringLiteral("Тёмная тема"), QStringLiteral("Выбрано"));
     check->setTrailing(ListRow::Trailing::Check);

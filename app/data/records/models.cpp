@@ -69,7 +69,7 @@ QStringList texts(const QJsonObject& m, const QString& key) {
 }
 
 std::optional<QDateTime> optLocalTime(const QJsonObject& m, const QString& key) {
-    auto t = optDateTime(m, key, false);
+    auto t = optDateTime(m, key, Zone::AsWritten);
     return t ? std::optional<QDateTime>(localTime(*t)) : std::nullopt;
 }
 
@@ -112,7 +112,7 @@ Recording Recording::fromMap(const QJsonObject& m) {
     r.folderId = optString(m, QStringLiteral("folder_id"));
     r.suggestedFolderId = optString(m, QStringLiteral("suggested_folder_id"));
     r.favorite = boolOr(m, QStringLiteral("favorite"), false);
-    r.recordedAt = localTime(reqDateTime(m, QStringLiteral("recorded_at"), false));
+    r.recordedAt = localTime(reqDateTime(m, QStringLiteral("recorded_at"), Zone::AsWritten));
     r.processedAt = optLocalTime(m, QStringLiteral("processed_at"));
     r.marks = mapsOnly(arrayOr(m, QStringLiteral("marks")));
     return r;
@@ -303,7 +303,7 @@ TaskItem TaskItem::fromMap(const QJsonObject& m) {
     t.text = reqString(m, QStringLiteral("text"));
     t.assignee = optString(m, QStringLiteral("assignee"));
     t.dueText = optString(m, QStringLiteral("due_text"));
-    t.dueDate = optDateTime(m, QStringLiteral("due_date"), /*toLocal=*/false);
+    t.dueDate = optDateTime(m, QStringLiteral("due_date"), Zone::AsWritten);
     t.forMe = boolOr(m, QStringLiteral("for_me"), false);
     t.done = boolOr(m, QStringLiteral("done"), false);
     return t;
@@ -329,7 +329,7 @@ SupportMsg SupportMsg::fromMap(const QJsonObject& m) {
     s.id = reqString(m, QStringLiteral("id"));
     s.mine = m.value(QStringLiteral("direction")) == QJsonValue(QStringLiteral("in"));
     s.text = textFormOr(m, QStringLiteral("text"));
-    s.createdAt = localTime(reqDateTime(m, QStringLiteral("created_at"), false));
+    s.createdAt = localTime(reqDateTime(m, QStringLiteral("created_at"), Zone::AsWritten));
     s.readAt = optLocalTime(m, QStringLiteral("read_at"));
     return s;
 }

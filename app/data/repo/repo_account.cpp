@@ -110,8 +110,8 @@ QCoro::Task<QList<Folder>> Repo::loadFolders() {
     const QJsonArray rows = co_await sb()
                                 .from(QStringLiteral("folders"))
                                 .select(QStringLiteral("*"))
-                                .order(QStringLiteral("sort"), true)
-                                .order(QStringLiteral("created_at"), true)
+                                .order(QStringLiteral("sort"), backend::Order::Ascending)
+                                .order(QStringLiteral("created_at"), backend::Order::Ascending)
                                 .get();
     const QList<Folder> list = rows::readAll<Folder>(rows, "folders");
     if (currentUserOrEmpty() == user) folders().set(list);
@@ -186,9 +186,9 @@ QCoro::Task<QList<SpaceItem>> Repo::spaceItems(QString folderId) {
                                 .from(QStringLiteral("space_items"))
                                 .select(QStringLiteral("*"))
                                 .eq(QStringLiteral("folder_id"), folderId)
-                                .order(QStringLiteral("learned"), true)
-                                .order(QStringLiteral("times"), false)
-                                .order(QStringLiteral("created_at"), false)
+                                .order(QStringLiteral("learned"), backend::Order::Ascending)
+                                .order(QStringLiteral("times"), backend::Order::Descending)
+                                .order(QStringLiteral("created_at"), backend::Order::Descending)
                                 .get();
     co_return rows::readAll<SpaceItem>(rows, "space_items");
 }
@@ -229,8 +229,8 @@ QCoro::Task<QList<QJsonObject>> Repo::englishItems() {
                                 .from(QStringLiteral("english_items"))
                                 .select(QStringLiteral("*"))
                                 .eq(QStringLiteral("user_id"), uid())
-                                .order(QStringLiteral("learned"), true)
-                                .order(QStringLiteral("updated_at"), false)
+                                .order(QStringLiteral("learned"), backend::Order::Ascending)
+                                .order(QStringLiteral("updated_at"), backend::Order::Descending)
                                 .get();
     co_return objectsOf(rows, "english_items");
 }
@@ -240,7 +240,7 @@ QCoro::Task<QList<QJsonObject>> Repo::englishSessions() {
                                 .from(QStringLiteral("english_sessions"))
                                 .select(QStringLiteral("*"))
                                 .eq(QStringLiteral("user_id"), uid())
-                                .order(QStringLiteral("created_at"), false)
+                                .order(QStringLiteral("created_at"), backend::Order::Descending)
                                 .limit(60)
                                 .get();
     co_return objectsOf(rows, "english_sessions");
@@ -261,7 +261,7 @@ QCoro::Task<QList<QJsonObject>> Repo::vocabulary() {
     const QJsonArray rows = co_await sb()
                                 .from(QStringLiteral("vocabulary"))
                                 .select(QStringLiteral("*"))
-                                .order(QStringLiteral("created_at"), false)
+                                .order(QStringLiteral("created_at"), backend::Order::Descending)
                                 .get();
     co_return objectsOf(rows, "vocabulary");
 }

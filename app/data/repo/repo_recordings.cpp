@@ -212,7 +212,7 @@ QCoro::Task<> Repo::segmentPages(QString recordingId, std::function<void(QList<S
         const QUrl url = sb().from(QStringLiteral("segments"))
                              .select(QStringLiteral("*"))
                              .eq(QStringLiteral("recording_id"), recordingId)
-                             .order(QStringLiteral("idx"), true)
+                             .order(QStringLiteral("idx"), backend::Order::Ascending)
                              .limit(kSegmentPage)
                              .offset(offset)
                              .url();
