@@ -412,7 +412,7 @@ void OnboardingScreen::buildFoldersStep(QWidget* page) {
 
     done_ = new kit::Button(QStringLiteral("Готово"));
     done_->setObjectName(QStringLiteral("doneButton"));
-    connect(done_, &QAbstractButton::clicked, this, &OnboardingScreen::_finish);
+    connect(done_, &QAbstractButton::clicked, this, &OnboardingScreen::finish);
     box->addWidget(buttonBar(done_));
 }
 
@@ -546,7 +546,7 @@ void OnboardingScreen::removeOwn(const QString& role, const QString& name) {
 QCoro::Task<> OnboardingScreen::prefillTask(QPointer<OnboardingScreen> self) {
     const Profile p = co_await Repo::profile();
     if (!self) co_return;
-    _OnboardingScreenState& s = self->s_;
+    OnboardingScreenState& s = self->s_;
     if (!s.nameTouched) s.name->setText(p.displayName.value_or(QString()));
     if (!s.aliasesTouched) s.aliases->setText(p.nameAliases.join(QStringLiteral(", ")));
     if (self->editing_ && !p.roles.isEmpty() && !s.pickedTouched) {
@@ -559,7 +559,7 @@ QCoro::Task<> OnboardingScreen::prefillTask(QPointer<OnboardingScreen> self) {
     if (p.grade && !s.gradeTouched && !s.picks.contains(kSchool)) s.grade = int(std::clamp<qint64>(*p.grade, 1, 11));
 }
 
-void OnboardingScreen::_finish() {
+void OnboardingScreen::finish() {
     if (s_.busy) return;
     s_.busy = true;
     refreshDone();

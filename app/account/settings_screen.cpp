@@ -100,12 +100,12 @@ SettingsScreen::SettingsScreen(QWidget* parent) : QWidget(parent), stack_(new QS
     fbox->addWidget(offline);
     auto* retry = new kit::Button(QStringLiteral("Повторить"), kit::Button::Kind::Text);
     retry->setObjectName(QStringLiteral("settingsRetry"));
-    connect(retry, &QAbstractButton::clicked, this, [this] { _reload(); });
+    connect(retry, &QAbstractButton::clicked, this, [this] { reload(); });
     fbox->addWidget(retry, 0, Qt::AlignHCenter);
     // Signing out needs no profile: a user whose profile cannot be read is not kept in the account.
     auto* leave = new kit::Button(QStringLiteral("Выйти"), kit::Button::Kind::Text);
     leave->setObjectName(QStringLiteral("settingsSignOut"));
-    connect(leave, &QAbstractButton::clicked, this, [this] { _signOut(); });
+    connect(leave, &QAbstractButton::clicked, this, [this] { signOut(); });
     fbox->addWidget(leave, 0, Qt::AlignHCenter);
     fbox->addStretch();
 
@@ -136,7 +136,7 @@ void SettingsScreen::showEvent(QShowEvent* e) {
     // The home screen makes every tab at start; the profile is read when this one is first seen, not then.
     if (readOnShow_) {
         readOnShow_ = false;
-        _reload();
+        reload();
     }
     QWidget::showEvent(e);
 }
@@ -145,15 +145,14 @@ QString SettingsScreen::shownName() const {
     return profile_ ? settings::shownName(*profile_, settings::sessionEmail()) : QString();
 }
 
-void SettingsScreen::_reload() {
+void SettingsScreen::reload() {
     readOnShow_ = false;
     load_ = Load::Pending;
     rebuild();
-    core::launch(this, read(++generation_), {});
+    core::launch(this, read(this, ++generation_), {});
 }
 
-QCoro::Task<> SettingsScreen::read(quint64 generation) {
-    QPointer<SettingsScreen> self(this);
+QCoro::Task<> SettingsScreen::read(QPointer<SettingsScreen> self, quint64 generation) {
     std::optional<Profile> got;
     try {
         got = co_await Repo::profile();
@@ -214,7 +213,7 @@ QWidget* SettingsScreen::buildHeader(const Profile& p) {
     auto* edit = new kit::IconButton(QStringLiteral("edit_rounded"), QStringLiteral("Изменить имя"));
     edit->setObjectName(QStringLiteral("editName"));
     edit->setKind(kit::IconButton::Kind::Tonal);
-    connect(edit, &QAbstractButton::clicked, this, [this] { _editName(); });
+    connect(edit, &QAbstractButton::clicked, this, [this] { editName(); });
     row->addWidget(edit, 0, Qt::AlignVCenter);
     return header;
 }
@@ -255,14 +254,14 @@ QWidget* SettingsScreen::buildList(const Profile& p) {
     box->addWidget(settings::caption(QStringLiteral("Настройки")));
     box->addWidget(settings::group({
         itemRow({QStringLiteral("badge_rounded"), QStringLiteral("Имя"), p.displayName && !p.displayName->isEmpty() ? *p.displayName : QStringLiteral("Не указано"),
-                 [this] { _editName(); }, false, QStringLiteral("row:name")}),
+                 [this] { editName(); }, false, QStringLiteral("row:name")}),
         itemRow({QStringLiteral("person_search_rounded"), QStringLiteral("Роль и полки"), roles,
                  [this] { openOnboardingEditor(); }, false, QStringLiteral("row:roles")}),
         itemRow({QStringLiteral("notifications_none_rounded"), QStringLiteral("Уведомления"),
                  QStringLiteral("Что присылать и во сколько"), [this] { routes::openNotificationSettings(this); }, false,
                  QStringLiteral("row:notifications")}),
         itemRow({QStringLiteral("sd_storage_rounded"), QStringLiteral("Память телефона"),
-                 settings::keepText(DeviceStorage::keepDays().value()), [this] { _openStorage(); }, false,
+                 settings::keepText(DeviceStorage::keepDays().value()), [this] { openStorage(); }, false,
                  QStringLiteral("row:storage")}),
         itemRow({QStringLiteral("spellcheck_rounded"), QStringLiteral("Словарь терминов"),
                  QStringLiteral("Имена и термины — Орви напишет их правильно"),
@@ -285,7 +284,7 @@ QWidget* SettingsScreen::buildList(const Profile& p) {
 
     box->addSpacing(kCaptionAbove);
     box->addWidget(settings::group({
-        itemRow({QStringLiteral("logout_rounded"), QStringLiteral("Выйти"), {}, [this] { _signOut(); }, true,
+        itemRow({QStringLiteral("logout_rounded"), QStringLiteral("Выйти"), {}, [this] { signOut(); }, true,
                  QStringLiteral("row:signOut")}),
     }));
 
@@ -298,7 +297,7 @@ QWidget* SettingsScreen::buildList(const Profile& p) {
     return list;
 }
 
-kit::Dialog* SettingsScreen::_editName() {
+kit::Dialog* SettingsScreen::editName() {
     if (!profile_) return nullptr;
     auto* dialog = new kit::Dialog(this, QStringLiteral("Как вас зовут?"));
     dialog->setObjectName(QStringLiteral("nameDialog"));
@@ -327,15 +326,14 @@ kit::Dialog* SettingsScreen::_editName() {
         const QString text = nameRef->text();
         // A blank name stores nothing, not even changed aliases.
         if (text.trimmed().isEmpty()) return;
-        core::launch(this, saveName(text, aliasesRef->text()), {});
+        core::launch(this, saveName(this, text, aliasesRef->text()), {});
     });
     dialog->open();
     name->focusInput();
     return dialog;
 }
 
-QCoro::Task<> SettingsScreen::saveName(QString name, QString aliases) {
-    QPointer<SettingsScreen> self(this);
+QCoro::Task<> SettingsScreen::saveName(QPointer<SettingsScreen> self, QString name, QString aliases) {
     std::optional<QString> failure;
     try {
         co_await Repo::saveName(name, splitAliases(aliases));
@@ -349,7 +347,7 @@ QCoro::Task<> SettingsScreen::saveName(QString name, QString aliases) {
     kit::showSnack(self, std::move(a));
 }
 
-kit::Dialog* SettingsScreen::_signOut() {
+kit::Dialog* SettingsScreen::signOut() {
     kit::ConfirmArgs a;
     a.title = QStringLiteral("Выйти из аккаунта?");
     a.text = QStringLiteral("Записи сохранятся — войдите снова по email.");
@@ -367,14 +365,16 @@ kit::Dialog* SettingsScreen::_signOut() {
     return dialog;
 }
 
-void SettingsScreen::_openStorage() {
+void SettingsScreen::openStorage() {
     // A second tap while the figures are measured opens no second sheet; once it is open, its scrim takes taps.
     if (storageOpening_) return;
     storageOpening_ = true;
-    core::launch(this, [](QPointer<SettingsScreen> page) -> QCoro::Task<> {
-        co_await showStorageSheet(page.data());
-        if (page) page->storageOpening_ = false;
-    }(QPointer<SettingsScreen>(this)), {});
+    core::launch(this, showStorage(this), {});
+}
+
+QCoro::Task<> SettingsScreen::showStorage(QPointer<SettingsScreen> self) {
+    co_await showStorageSheet(self.data());
+    if (self) self->storageOpening_ = false;
 }
 
 void SettingsScreen::openOnboardingEditor() {
@@ -385,20 +385,22 @@ void SettingsScreen::openOnboardingEditor() {
     });
     *holder = page;
     // However the page closes, by finishing or by the back action, the saved answers are read again.
-    connect(page, &QObject::destroyed, this, [this] { _reload(); });
+    connect(page, &QObject::destroyed, this, [this] { reload(); });
     routes::show(this, page);
 }
 
 void SettingsScreen::resetOnboarding() {
-    QPointer<SettingsScreen> self(this);
-    core::launch(this, [](QPointer<SettingsScreen> page) -> QCoro::Task<> {
-        co_await settings::resetOnboarding();
-        if (!page) co_return;
-        kit::SnackArgs a;
-        a.text = QStringLiteral("Перезапустите приложение — откроется знакомство");
-        a.durationMs = kSavedSnackMs;
-        kit::showSnack(page, std::move(a));
-    }(self), [](const QString& e) { qCDebug(lcSettings) << "onboarding not reset:" << e; });
+    core::launch(this, resetOnboardingTask(this),
+                 [](const QString& e) { qCDebug(lcSettings) << "onboarding not reset:" << e; });
+}
+
+QCoro::Task<> SettingsScreen::resetOnboardingTask(QPointer<SettingsScreen> self) {
+    co_await settings::resetOnboarding();
+    if (!self) co_return;
+    kit::SnackArgs a;
+    a.text = QStringLiteral("Перезапустите приложение — откроется знакомство");
+    a.durationMs = kSavedSnackMs;
+    kit::showSnack(self, std::move(a));
 }
 
 void SettingsScreen::showCallHelp() {

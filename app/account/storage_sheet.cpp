@@ -98,7 +98,7 @@ StorageSheetView::StorageSheetView(kit::BottomSheet* sheet, QWidget* from, qint6
     clean_->setObjectName(QStringLiteral("cleanAudio"));
     clean_->setIconName(QStringLiteral("cleaning_services_rounded"));
     clean_->setLabelFont(kCleanLabelPx, kit::metrics::buttonLabelWeight);
-    connect(clean_, &QAbstractButton::clicked, this, [this] { _clean(); });
+    connect(clean_, &QAbstractButton::clicked, this, [this] { clean(); });
     box->addWidget(clean_);
 
     DeviceStorage::keepDays().subscribe(this, [this](int) { syncChips(); });
@@ -110,17 +110,16 @@ void StorageSheetView::syncChips() {
     for (int i = 0; i < chips_.size(); ++i) chips_[i]->setChecked(keepChoices()[i].days == days);
 }
 
-void StorageSheetView::_clean() {
+void StorageSheetView::clean() {
     if (cleaning_) return;
-    core::launch(this, clean(), {});
+    core::launch(this, cleanUp(this), {});
 }
 
-QCoro::Task<> StorageSheetView::clean() {
-    cleaning_ = true;
-    QPointer<StorageSheetView> self(this);
-    QPointer<FirstList> first(new FirstList(this));
-    if (sheet_)
-        connect(sheet_, &kit::Overlay::finished, first.data(), [first] {
+QCoro::Task<> StorageSheetView::cleanUp(QPointer<StorageSheetView> self) {
+    self->cleaning_ = true;
+    QPointer<FirstList> first(new FirstList(self));
+    if (self->sheet_)
+        connect(self->sheet_, &kit::Overlay::finished, first.data(), [first] {
             if (first) first->done.resolve(std::nullopt);
         });
     const kit::Completion<std::optional<QList<Recording>>> done = first->done;

@@ -80,9 +80,9 @@ VocabularyScreen::VocabularyScreen(QWidget* parent)
 
     box->addWidget(pageScroll(QStringLiteral("vocabularyScroll"), content), 1);
 
-    connect(add_, &QAbstractButton::clicked, this, [this] { _add(); });
-    connect(field_, &kit::TextField::submitted, this, [this] { _add(); });
-    _reload();
+    connect(add_, &QAbstractButton::clicked, this, [this] { add(); });
+    connect(field_, &kit::TextField::submitted, this, [this] { add(); });
+    reload();
 }
 
 kit::IconButton* VocabularyScreen::removeButton(const QString& id) const {
@@ -91,9 +91,9 @@ kit::IconButton* VocabularyScreen::removeButton(const QString& id) const {
 
 // ---- reading ----
 
-void VocabularyScreen::_reload() { core::launch(reload(this, ++readSeq_)); }
+void VocabularyScreen::reload() { core::launch(reloadTask(this, ++readSeq_)); }
 
-QCoro::Task<> VocabularyScreen::reload(QPointer<VocabularyScreen> self, quint64 seq) {
+QCoro::Task<> VocabularyScreen::reloadTask(QPointer<VocabularyScreen> self, quint64 seq) {
     QList<QJsonObject> rows;
     try {
         rows = co_await Repo::vocabulary();
@@ -121,7 +121,7 @@ void VocabularyScreen::showTerms(QList<GlossaryTerm> terms) {
         remove->setObjectName(kRowName + t.id);
         remove->setDiameter(kRemoveSize);
         remove->setInk(kit::Role::Muted);
-        connect(remove, &QAbstractButton::clicked, this, [this, id = t.id] { _remove(id); });
+        connect(remove, &QAbstractButton::clicked, this, [this, id = t.id] { this->remove(id); });
         line->addWidget(remove, 0, Qt::AlignVCenter);
         rows_->addWidget(row);
     }
@@ -130,15 +130,15 @@ void VocabularyScreen::showTerms(QList<GlossaryTerm> terms) {
 
 // ---- changing ----
 
-void VocabularyScreen::_add() {
+void VocabularyScreen::add() {
     const QString text = field_->text();
     if (text.trimmed().isEmpty() || adding_) return;
     adding_ = true;
     add_->setEnabled(false);
-    core::launch(add(this, text));
+    core::launch(addTask(this, text));
 }
 
-QCoro::Task<> VocabularyScreen::add(QPointer<VocabularyScreen> self, QString text) {
+QCoro::Task<> VocabularyScreen::addTask(QPointer<VocabularyScreen> self, QString text) {
     std::optional<QString> error;
     try {
         co_await Repo::addTerm(text);
@@ -153,12 +153,12 @@ QCoro::Task<> VocabularyScreen::add(QPointer<VocabularyScreen> self, QString tex
         co_return;
     }
     self->field_->setText({});
-    self->_reload();
+    self->reload();
 }
 
-void VocabularyScreen::_remove(const QString& id) { core::launch(remove(this, id)); }
+void VocabularyScreen::remove(const QString& id) { core::launch(removeTask(this, id)); }
 
-QCoro::Task<> VocabularyScreen::remove(QPointer<VocabularyScreen> self, QString id) {
+QCoro::Task<> VocabularyScreen::removeTask(QPointer<VocabularyScreen> self, QString id) {
     std::optional<QString> error;
     try {
         co_await Repo::deleteTerm(id);
@@ -170,7 +170,7 @@ QCoro::Task<> VocabularyScreen::remove(QPointer<VocabularyScreen> self, QString 
         self->failed(*error);
         co_return;
     }
-    self->_reload();
+    self->reload();
 }
 
 void VocabularyScreen::failed(const QString& error) {

@@ -176,31 +176,41 @@ void EnglishHome::reload() {
     const int gen = ++generation_;
     ++loads_;
     pending_ = 2;
-    QPointer<EnglishHome> self(this);
-    auto sessions = [](QPointer<EnglishHome> self, int gen) -> QCoro::Task<> {
-        std::optional<QList<QJsonObject>> rows;
-        try {
-            rows = co_await Repo::englishSessions();
-        } catch (...) {
-        }
-        if (!self || gen != self->generation_) co_return;
-        self->sessions_ = rows;
-        --self->pending_;
-        self->redraw();
-    };
-    auto items = [](QPointer<EnglishHome> self, int gen) -> QCoro::Task<> {
-        std::optional<QList<QJsonObject>> rows;
-        try {
-            rows = co_await Repo::englishItems();
-        } catch (...) {
-        }
-        if (!self || gen != self->generation_) co_return;
-        self->items_ = rows;
-        --self->pending_;
-        self->redraw();
-    };
-    core::launch(this, sessions(self, gen), {});
-    core::launch(this, items(self, gen), {});
+    core::launch(this, readSessions(this, gen), {});
+    core::launch(this, readItems(this, gen), {});
+}
+
+QCoro::Task<> EnglishHome::readSessions(QPointer<EnglishHome> self, int gen) {
+    std::optional<QList<QJsonObject>> rows;
+    try {
+        rows = co_await Repo::englishSessions();
+    } catch (...) {
+    }
+    if (!self || gen != self->generation_) co_return;
+    self->sessions_ = rows;
+    --self->pending_;
+    self->redraw();
+}
+
+QCoro::Task<> EnglishHome::readItems(QPointer<EnglishHome> self, int gen) {
+    std::optional<QList<QJsonObject>> rows;
+    try {
+        rows = co_await Repo::englishItems();
+    } catch (...) {
+    }
+    if (!self || gen != self->generation_) co_return;
+    self->items_ = rows;
+    --self->pending_;
+    self->redraw();
+}
+
+QCoro::Task<> EnglishHome::applyChange(QPointer<EnglishHome> self, QCoro::Task<> change) {
+    try {
+        co_await std::move(change);
+    } catch (...) {
+        co_return;  // nothing shown, nothing reloaded
+    }
+    if (self) self->reload();
 }
 
 void EnglishHome::startTalk() {
@@ -231,18 +241,7 @@ QWidget* EnglishHome::itemRow(const QJsonObject& item, bool mistake) {
     }
     h->addLayout(texts, 1);
     const QString id = item.value(QStringLiteral("id")).toString();
-    auto act = [this](QCoro::Task<> task) {
-        QPointer<EnglishHome> self(this);
-        auto run = [](QPointer<EnglishHome> self, QCoro::Task<> task) -> QCoro::Task<> {
-            try {
-                co_await std::move(task);
-            } catch (...) {
-                co_return;  // nothing shown, nothing reloaded
-            }
-            if (self) self->reload();
-        };
-        core::launch(this, run(self, std::move(task)), {});
-    };
+    auto act = [this](QCoro::Task<> change) { core::launch(this, applyChange(this, std::move(change)), {}); };
     auto* learned = new kit::IconButton(QStringLiteral("check_circle"),
                                         mistake ? QStringLiteral("Уже получается") : QStringLiteral("Выучил"));
     learned->setObjectName(QStringLiteral("englishLearned"));
@@ -381,24 +380,24 @@ EnglishScreen::EnglishScreen(QWidget* parent) : QWidget(parent) {
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     showState();
-    QPointer<EnglishScreen> self(this);
-    auto run = [](QPointer<EnglishScreen> self) -> QCoro::Task<> {
-        std::optional<EnglishProfile> p;
-        QString error;
-        bool failed = false;
-        try {
-            p = co_await Repo::englishProfile();
-        } catch (...) {
-            error = core::errorText(std::current_exception());
-            failed = true;
-        }
-        if (!self) co_return;
-        self->load_ = failed ? Load::Failed : Load::Done;
-        self->error_ = error;
-        self->profile_ = p;
-        self->showState();
-    };
-    core::launch(this, run(self), {});
+    core::launch(this, readProfile(this), {});
+}
+
+QCoro::Task<> EnglishScreen::readProfile(QPointer<EnglishScreen> self) {
+    std::optional<EnglishProfile> p;
+    QString error;
+    bool failed = false;
+    try {
+        p = co_await Repo::englishProfile();
+    } catch (...) {
+        error = core::errorText(std::current_exception());
+        failed = true;
+    }
+    if (!self) co_return;
+    self->load_ = failed ? Load::Failed : Load::Done;
+    self->error_ = error;
+    self->profile_ = p;
+    self->showState();
 }
 
 void EnglishScreen::place(QWidget* w) {

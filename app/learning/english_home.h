@@ -6,9 +6,11 @@
 #include <QDateTime>
 #include <QJsonObject>
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 class QVBoxLayout;
 
@@ -45,6 +47,10 @@ public:
     void startTalk();
 
 private:
+    static QCoro::Task<> readSessions(QPointer<EnglishHome> self, int gen);
+    static QCoro::Task<> readItems(QPointer<EnglishHome> self, int gen);
+    // Awaits a change of an item and reloads; a failed change shows nothing and reloads nothing.
+    static QCoro::Task<> applyChange(QPointer<EnglishHome> self, QCoro::Task<> change);
     void redraw();
     QWidget* itemRow(const QJsonObject& item, bool mistake);
 
@@ -70,6 +76,7 @@ public:
 
 private:
     void place(QWidget* w);
+    static QCoro::Task<> readProfile(QPointer<EnglishScreen> self);
     void showState();
 
     enum class Load { Running, Failed, Done };

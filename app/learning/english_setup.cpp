@@ -344,23 +344,23 @@ void EnglishSetup::pickTime() {
 void EnglishSetup::finish() {
     saving_ = true;
     rebuild();
-    QPointer<EnglishSetup> self(this);
-    auto run = [](QPointer<EnglishSetup> self, EnglishProfile p) -> QCoro::Task<> {
-        try {
-            co_await Repo::saveEnglishProfile(p);
-        } catch (...) {
-            const QString error = core::errorText(std::current_exception());
-            if (!self) co_return;
-            self->saving_ = false;
-            self->rebuild();
-            kit::showSnack(self, QStringLiteral("Не удалось сохранить: ") + error);
-            co_return;
-        }
-        if (!self || !self->onDone_) co_return;
-        auto done = self->onDone_;
-        done(p);
-    };
-    core::launch(this, run(self, p_), {});
+    core::launch(this, save(this, p_), {});
+}
+
+QCoro::Task<> EnglishSetup::save(QPointer<EnglishSetup> self, EnglishProfile p) {
+    try {
+        co_await Repo::saveEnglishProfile(p);
+    } catch (...) {
+        const QString error = core::errorText(std::current_exception());
+        if (!self) co_return;
+        self->saving_ = false;
+        self->rebuild();
+        kit::showSnack(self, QStringLiteral("Не удалось сохранить: ") + error);
+        co_return;
+    }
+    if (!self || !self->onDone_) co_return;
+    auto done = self->onDone_;
+    done(p);
 }
 
 }  // namespace app

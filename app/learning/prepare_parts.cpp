@@ -106,7 +106,7 @@ QScrollArea* scroller(QWidget* content) {
 
 }  // namespace
 
-QString _src(const QJsonValue& v) {
+QString quizSource(const QJsonValue& v) {
     QString s = v.isNull() || v.isUndefined() ? QString() : v.toVariant().toString().trimmed();
     if (s.isEmpty() || s == QLatin1String("null")) return {};
     static const QRegularExpression zero(QStringLiteral(",?\\s*0?0:00(:00)?$"));
@@ -133,14 +133,14 @@ std::optional<QString> quizProblem(const QJsonArray& items) {
 
 // ---- the quiz ----
 
-_Quiz::_Quiz(QJsonArray items, std::function<void()> onRestart, QWidget* parent)
+Quiz::Quiz(QJsonArray items, std::function<void()> onRestart, QWidget* parent)
     : QWidget(parent), items_(std::move(items)), onRestart_(std::move(onRestart)), box_(new QVBoxLayout(this)) {
     setObjectName(QStringLiteral("prepareQuiz"));
     box_->setContentsMargins(0, 0, 0, 0);
     render();
 }
 
-void _Quiz::answer(int pos) {
+void Quiz::answer(int pos) {
     if (selected_ || index_ >= items_.size()) return;
     const QJsonObject item = items_[index_].toObject();
     if (pos < 0 || pos >= optionsOf(item).size()) return;
@@ -149,14 +149,14 @@ void _Quiz::answer(int pos) {
     render();
 }
 
-void _Quiz::next() {
+void Quiz::next() {
     if (index_ >= items_.size()) return;
     ++index_;
     selected_.reset();
     render();
 }
 
-void _Quiz::render() {
+void Quiz::render() {
     if (body_) body_->deleteLater();
     tiles_.clear();
     auto* content = new QWidget;
@@ -208,7 +208,7 @@ void _Quiz::render() {
             auto* explain = new kit::TextLabel(item.value(QStringLiteral("explain")).toVariant().toString(), kit::text(15, 400, kit::Role::Text, 1.45));
             explain->setObjectName(QStringLiteral("quizExplain"));
             col->addWidget(explain);
-            const QString src = _src(item.value(QStringLiteral("source")));
+            const QString src = quizSource(item.value(QStringLiteral("source")));
             if (!src.isEmpty()) {
                 auto* s = new kit::TextLabel(QStringLiteral("Источник: ") + src, kit::text(13, 400, kit::Role::Muted));
                 s->setObjectName(QStringLiteral("quizSource"));
@@ -238,7 +238,7 @@ constexpr double kEndResistance = 0.3;
 constexpr int kSlideMs = 260;
 }  // namespace
 
-_Cards::_Cards(QJsonArray items, QWidget* parent)
+Cards::Cards(QJsonArray items, QWidget* parent)
     : QWidget(parent),
       items_(std::move(items)),
       counter_(new kit::TextLabel({}, kit::text(13, 400, kit::Role::Muted))),
@@ -273,10 +273,10 @@ _Cards::_Cards(QJsonArray items, QWidget* parent)
     render();
 }
 
-QString _Cards::counterText() const { return counter_->text(); }
-QString _Cards::shownText() const { return text_->text(); }
+QString Cards::counterText() const { return counter_->text(); }
+QString Cards::shownText() const { return text_->text(); }
 
-void _Cards::setPage(int page) {
+void Cards::setPage(int page) {
     if (page < 0 || page >= items_.size()) return;
     anim_->stop();
     slideAnim_->stop();
@@ -286,18 +286,18 @@ void _Cards::setPage(int page) {
     render();
 }
 
-double _Cards::step() const { return card_->width() + kCardGap; }
+double Cards::step() const { return card_->width() + kCardGap; }
 
 // At rest where the layout centres it (whole pixels, rounded down), so a slide back ends where the layout puts it.
-int _Cards::slidX() const { return (width() - card_->width()) / 2 + int(std::lround(slide_)); }
+int Cards::slidX() const { return (width() - card_->width()) / 2 + int(std::lround(slide_)); }
 
-void _Cards::setSlide(double slide) {
+void Cards::setSlide(double slide) {
     slide_ = slide;
     card_->move(slidX(), card_->y());
     update();
 }
 
-void _Cards::slideTo(double target) {
+void Cards::slideTo(double target) {
     slideAnim_->stop();
     const int ms = kit::animMs(kSlideMs);
     if (ms <= 0 || qFuzzyCompare(slide_ + 1, target + 1)) {
@@ -310,7 +310,7 @@ void _Cards::slideTo(double target) {
     slideAnim_->start();
 }
 
-void _Cards::flip(int pos) {
+void Cards::flip(int pos) {
     if (flipped_.contains(pos)) flipped_.remove(pos);
     else flipped_.insert(pos);
     if (pos != page_) return;
@@ -346,7 +346,7 @@ void paintFace(QPainter& p, const QRectF& r, bool back) {
 
 }  // namespace
 
-bool _Cards::eventFilter(QObject* o, QEvent* e) {
+bool Cards::eventFilter(QObject* o, QEvent* e) {
     if (o == card_) {
         if (e->type() == QEvent::MouseButtonPress) {
             pressAt_ = static_cast<QMouseEvent*>(e)->globalPosition();
@@ -401,13 +401,13 @@ bool _Cards::eventFilter(QObject* o, QEvent* e) {
     return QWidget::eventFilter(o, e);
 }
 
-void _Cards::resizeEvent(QResizeEvent* e) {
+void Cards::resizeEvent(QResizeEvent* e) {
     // Each card takes 0.88 of the width, so that the neighbours show at the sides.
     card_->setFixedWidth(int(width() * 0.88));
     QWidget::resizeEvent(e);
 }
 
-void _Cards::paintEvent(QPaintEvent*) {
+void Cards::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     // The neighbours stand beside the card in view wherever it is, so they slide with it.
@@ -417,7 +417,7 @@ void _Cards::paintEvent(QPaintEvent*) {
     if (page_ + 1 < items_.size()) paintFace(p, r.translated(gap, 0), flipped_.contains(page_ + 1));
 }
 
-void _Cards::render() {
+void Cards::render() {
     const int n = int(items_.size());
     counter_->setText(QStringLiteral("%1 / %2 · нажмите, чтобы перевернуть").arg(page_ + 1).arg(n));
     const QJsonObject item = items_.at(page_).toObject();
@@ -432,7 +432,7 @@ void _Cards::render() {
 
 // ---- the ticket answers ----
 
-_TicketAnswers::_TicketAnswers(const QJsonArray& items, QWidget* parent) : QWidget(parent) {
+TicketAnswers::TicketAnswers(const QJsonArray& items, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("ticketAnswers"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -489,6 +489,6 @@ _TicketAnswers::_TicketAnswers(const QJsonArray& items, QWidget* parent) : QWidg
     outer->addWidget(scroller(content));
 }
 
-QString _TicketAnswers::headline() const { return headline_; }
+QString TicketAnswers::headline() const { return headline_; }
 
 }  // namespace app

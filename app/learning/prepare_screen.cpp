@@ -90,7 +90,7 @@ PrepareScreen::PrepareScreen(Scope scope, std::optional<QString> kind, QWidget* 
         });
     }
     if (kind && *kind != QLatin1String("tickets")) {
-        core::launch(this, _run(*kind), {});
+        core::launch(this, run(this, *kind), {});
         if (!body_) render();
         return;
     }
@@ -106,21 +106,20 @@ QString PrepareScreen::subtitle() const {
 
 void PrepareScreen::setTicketsText(const QString& t) { tickets_ = t; }
 
-QCoro::Task<> PrepareScreen::_run(QString kind) {
-    QPointer<PrepareScreen> self(this);
+QCoro::Task<> PrepareScreen::run(QPointer<PrepareScreen> self, QString kind) {
     // A reply that comes after a sign-out or another sign-in belongs to nobody on view.
     const AccountScope account;
-    const quint64 seq = ++seq_;
-    kind_ = kind;
-    busy_ = true;
-    error_.reset();
-    items_ = {};
-    render();
+    const quint64 seq = ++self->seq_;
+    self->kind_ = kind;
+    self->busy_ = true;
+    self->error_.reset();
+    self->items_ = {};
+    self->render();
     const int count = kind == QLatin1String("cards") ? 15 : 10;
     QJsonArray items;
     std::optional<QString> error;
     try {
-        items = co_await Api::prepare(kind, scope_.recordingId, scope_.folderId, tickets_, count);
+        items = co_await Api::prepare(kind, self->scope_.recordingId, self->scope_.folderId, self->tickets_, count);
     } catch (...) {
         error = withoutExceptionPrefix(core::errorText(std::current_exception()));
         if (error->isEmpty()) error = QStringLiteral("Не получилось");
@@ -195,7 +194,7 @@ void PrepareScreen::render() {
         auto* retry = new kit::Button(QStringLiteral("Попробовать снова"));
         retry->setObjectName(QStringLiteral("prepareRetry"));
         connect(retry, &QAbstractButton::clicked, this, [this] {
-            if (kind_) core::launch(this, _run(*kind_), {});
+            if (kind_) core::launch(this, run(this, *kind_), {});
         });
         auto* text = centredText(*error_, kit::text(15, 500, kit::Role::Danger));
         text->setObjectName(QStringLiteral("prepareErrorText"));
@@ -205,13 +204,13 @@ void PrepareScreen::render() {
         body_ = menu();
     } else if (*kind_ == QLatin1String("quiz") || *kind_ == QLatin1String("drill")) {
         const QString k = *kind_;
-        body_ = new _Quiz(items_, [this, k] { core::launch(this, _run(k), {}); });
+        body_ = new Quiz(items_, [this, k] { core::launch(this, run(this, k), {}); });
     } else if (*kind_ == QLatin1String("cards")) {
-        body_ = new _Cards(items_);
+        body_ = new Cards(items_);
     } else if (items_.isEmpty()) {
         body_ = ticketsInput();
     } else {
-        body_ = new _TicketAnswers(items_);
+        body_ = new TicketAnswers(items_);
     }
     box_->addWidget(body_, 1);
 }
@@ -260,7 +259,7 @@ QWidget* PrepareScreen::menu() {
                 error_.reset();
                 render();
             } else {
-                core::launch(this, _run(kind), {});
+                core::launch(this, run(this, kind), {});
             }
         });
         col->addWidget(card);
@@ -294,7 +293,7 @@ QWidget* PrepareScreen::ticketsInput() {
     auto* go = new kit::Button(QStringLiteral("Получить ответы"));
     go->setObjectName(QStringLiteral("ticketsGo"));
     go->setHeight(56);
-    connect(go, &QAbstractButton::clicked, this, [this] { core::launch(this, _run(QStringLiteral("tickets")), {}); });
+    connect(go, &QAbstractButton::clicked, this, [this] { core::launch(this, run(this, QStringLiteral("tickets")), {}); });
     col->addWidget(go);
     col->addStretch();
     return w;
