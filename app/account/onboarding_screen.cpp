@@ -221,11 +221,11 @@ OnboardingRoleBlock::OnboardingRoleBlock(OnboardingScreen* screen, const QString
     column->setSpacing(0);
 
     auto* head = new QHBoxLayout;
-    head->setSpacing(kit::metrics::spacing + 2);
+    head->setSpacing(kBlockHeadGap);
     head->addWidget(new kit::Icon(role.icon, kBlockIcon, kit::Role::AccentText));
     head->addWidget(new kit::TextLabel(role.title, kit::text(kBlockTitlePx, 700)), 1);
     column->addLayout(head);
-    column->addSpacing(kit::metrics::spacing + 4);
+    column->addSpacing(kBlockSectionGap);
 
     auto caption = [&](const QString& text) {
         column->addWidget(new kit::TextLabel(text, kit::text(kCaptionPx, 400, kit::Role::Muted)));
@@ -250,7 +250,7 @@ OnboardingRoleBlock::OnboardingRoleBlock(OnboardingScreen* screen, const QString
     chipsBox_ = new QWidget;
     new kit::FlowLayout(chipsBox_);
     column->addWidget(chipsBox_);
-    column->addSpacing(kit::metrics::spacing + 4);
+    column->addSpacing(kBlockSectionGap);
 
     auto* addRow = new QHBoxLayout;
     addRow->setSpacing(kit::metrics::spacing);

@@ -52,7 +52,7 @@ QWidget* themeRow(settings::ThemeSwitch* control) {
     auto* box = new QHBoxLayout(row);
     box->setContentsMargins(kRowInset, 0, kRowInset, 0);
     box->setSpacing(kRowGap);
-    box->addWidget(new kit::Icon(QStringLiteral("palette_rounded"), kit::metrics::iconSize - 2, kit::Role::AccentText));
+    box->addWidget(new kit::Icon(QStringLiteral("palette_rounded"), kRowIcon, kit::Role::AccentText));
     auto* title = new kit::TextLabel(QStringLiteral("Тема"), kit::text(kit::metrics::bodyPx, 600));
     title->setMaxLines(1);
     box->addWidget(title, 1);
@@ -64,7 +64,7 @@ QWidget* labelled(const QString& label, QWidget* field) {
     auto* w = new QWidget;
     auto* box = new QVBoxLayout(w);
     box->setContentsMargins(0, 0, 0, 0);
-    box->setSpacing(6);
+    box->setSpacing(kFieldLabelGap);
     box->addWidget(new kit::TextLabel(label, kit::text(kit::metrics::smallPx, 600, kit::Role::Muted)));
     box->addWidget(field);
     return w;
@@ -198,7 +198,7 @@ QWidget* SettingsScreen::buildHeader(const Profile& p) {
     row->setSpacing(kHeaderGap);
     row->addWidget(new settings::Avatar(settings::avatarLetter(shown)));
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    texts->setSpacing(kNameGap);
     texts->addStretch();
     auto* name = new kit::TextLabel(shown, kit::display(kNamePx, kNameWeight));
     name->setObjectName(QStringLiteral("shownName"));
@@ -304,7 +304,7 @@ kit::Dialog* SettingsScreen::editName() {
     auto* body = new QWidget;
     auto* box = new QVBoxLayout(body);
     box->setContentsMargins(0, 0, 0, 0);
-    box->setSpacing(kit::metrics::spacing + 4);
+    box->setSpacing(kDialogGap);
     auto* name = new kit::TextField;
     name->setObjectName(QStringLiteral("nameField"));
     name->setText(profile_->displayName.value_or(QString()));

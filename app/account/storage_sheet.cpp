@@ -59,7 +59,7 @@ StorageSheetView::StorageSheetView(kit::BottomSheet* sheet, QWidget* from, qint6
     box->addSpacing(kSectionGap);
 
     auto* stats = new QHBoxLayout;
-    stats->setSpacing(kit::metrics::spacing + 2);
+    stats->setSpacing(kStatsGap);
     stats->addWidget(settings::stat(QStringLiteral("Записи Келвора"), DeviceStorage::fmt(used), QStringLiteral("statUsed")), 1);
     stats->addWidget(settings::stat(QStringLiteral("Свободно"), settings::freeText(free), QStringLiteral("statFree")), 1);
     box->addLayout(stats);
@@ -70,10 +70,10 @@ StorageSheetView::StorageSheetView(kit::BottomSheet* sheet, QWidget* from, qint6
                        "удаляется только аудио, а плеер у старых записей пропадает."),
         kit::text(kNotePx, 400, kit::Role::Muted, kNoteLineHeight));
     box->addWidget(note);
-    box->addSpacing(kSectionGap + 4);
+    box->addSpacing(kBlockGap);
 
     box->addWidget(new kit::TextLabel(QStringLiteral("Хранить аудио на телефоне"), kit::text(kit::metrics::bodyPx, 700)));
-    box->addSpacing(kit::metrics::spacing + 2);
+    box->addSpacing(kChipsAbove);
     auto* chipBox = new QWidget;
     auto* flow = new kit::FlowLayout(chipBox);
     flow->setContentsMargins(0, 0, 0, 0);
@@ -92,7 +92,7 @@ StorageSheetView::StorageSheetView(kit::BottomSheet* sheet, QWidget* from, qint6
         chips_ << chip;
     }
     box->addWidget(chipBox);
-    box->addSpacing(kSectionGap + 4);
+    box->addSpacing(kBlockGap);
 
     clean_ = new kit::Button(QStringLiteral("Удалить аудио обработанных записей"), kit::Button::Kind::Outlined);
     clean_->setObjectName(QStringLiteral("cleanAudio"));

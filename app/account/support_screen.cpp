@@ -171,7 +171,7 @@ QWidget* SupportScreen::buildComposer() {
     send_->setObjectName(QStringLiteral("supportSend"));
     send_->setKind(kit::IconButton::Kind::Filled);
     send_->setDiameter(kSendSize);
-    sending_ = new kit::ProgressRing(kSpinnerPx, 2, send_);
+    sending_ = new kit::ProgressRing(kSpinnerPx, kSpinnerStroke, send_);
     sending_->setInk(kit::Role::OnAccent);
     sending_->setGeometry((kSendSize - kSpinnerPx) / 2, (kSendSize - kSpinnerPx) / 2, kSpinnerPx, kSpinnerPx);
     sending_->hide();

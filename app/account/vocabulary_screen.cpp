@@ -1,5 +1,6 @@
 #include "app/account/vocabulary_screen.h"
 
+#include "app/account/vocabulary_style.h"
 #include "app/data/api/api.h"
 #include "app/data/repo/repo.h"
 #include "app/ui/page_scroll.h"
@@ -18,16 +19,10 @@
 
 namespace app {
 
+using namespace vocabulary_style;
 namespace m = kit::metrics;
 
 namespace {
-
-constexpr int kExplainPx = 14;
-constexpr double kExplainLineHeight = 1.4;
-constexpr int kTermPx = 15;
-constexpr int kRowPaddingH = 16;
-constexpr int kRowPaddingV = 6;
-constexpr int kRemoveSize = 40;
 
 const QString kRowName = QStringLiteral("term:");
 

@@ -3,6 +3,7 @@
 #include "app/data/repo/repo.h"
 #include "app/learning/english_setup.h"
 #include "app/learning/english_tables.h"
+#include "app/learning/learning_style.h"
 #include "app/routes/routes.h"
 #include "app/ui/orvi_orb.h"
 #include "core/clock.h"
@@ -81,11 +82,10 @@ QList<QJsonObject> unlearned(const QList<QJsonObject>& items, const QString& typ
 
 namespace {
 
-constexpr int kOrb = 56;
+using namespace learning_style;
+
 constexpr int kMistakes = 5;
 constexpr int kWords = 12;
-constexpr double kModeTintDark = 0.22;
-constexpr double kModeTintLight = 0.12;
 
 // A rounded panel: card fill and line outline, or tinted and outlined in the accent when highlighted.
 class Panel : public QWidget {
@@ -100,7 +100,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 18, 18);
+        path.addRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), kPanelRadius, kPanelRadius);
         QColor fill = kit::color(kit::Role::Card);
         if (highlight_) {
             fill = kit::color(kit::Role::Accent);
@@ -144,11 +144,11 @@ private:
 QWidget* statTile(int value, const QString& label, const QString& name) {
     auto* tile = new Panel;
     auto* col = new QVBoxLayout(tile);
-    col->setContentsMargins(12, 12, 12, 12);
-    auto* v = new kit::TextLabel(QString::number(value), kit::display(20));
+    col->setContentsMargins(kStatPadding, kStatPadding, kStatPadding, kStatPadding);
+    auto* v = new kit::TextLabel(QString::number(value), kit::display(kStatValuePx));
     v->setObjectName(name);
     col->addWidget(v);
-    col->addWidget(new kit::TextLabel(label, kit::text(12, 400, kit::Role::Muted)));
+    col->addWidget(new kit::TextLabel(label, kit::text(kStatLabelPx, 400, kit::Role::Muted)));
     return tile;
 }
 
@@ -224,9 +224,9 @@ QWidget* EnglishHome::itemRow(const QJsonObject& item, bool mistake) {
     auto* row = new Panel;
     row->setObjectName(mistake ? QStringLiteral("englishMistake") : QStringLiteral("englishWord"));
     auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(14, 10, 8, 10);
+    h->setContentsMargins(kItemPadding);
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    texts->setSpacing(kItemTextGap);
     const QString text = item.value(QStringLiteral("text")).toString();
     const QString fix = item.value(QStringLiteral("fix")).toString();
     auto* title = new kit::TextLabel(mistake ? fix : text, kit::text(kit::metrics::bodyPx, 700));
@@ -234,7 +234,7 @@ QWidget* EnglishHome::itemRow(const QJsonObject& item, bool mistake) {
     texts->addWidget(title);
     const QString sub = mistake ? text : fix;
     if (!sub.isEmpty()) {
-        auto* s = new kit::TextLabel(sub, kit::text(13, 400, kit::Role::Muted));
+        auto* s = new kit::TextLabel(sub, kit::text(kItemSubtitlePx, 400, kit::Role::Muted));
         s->setObjectName(QStringLiteral("subtitle"));
         s->setStrikeOut(mistake);
         texts->addWidget(s);
@@ -250,7 +250,7 @@ QWidget* EnglishHome::itemRow(const QJsonObject& item, bool mistake) {
     h->addWidget(learned);
     auto* remove = new kit::IconButton(QStringLiteral("close"), QStringLiteral("Убрать"));
     remove->setObjectName(QStringLiteral("englishRemove"));
-    remove->setDiameter(36);
+    remove->setDiameter(kItemRemove);
     remove->setInk(kit::Role::Muted);
     connect(remove, &QAbstractButton::clicked, this, [act, id] { act(Repo::englishItemDelete(id)); });
     h->addWidget(remove);
@@ -266,17 +266,17 @@ void EnglishHome::redraw() {
     body_ = new QWidget;
     auto* col = new QVBoxLayout(body_);
     col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(12);
+    col->setSpacing(kHomeGap);
 
     auto* header = new QHBoxLayout;
-    header->setSpacing(12);
-    header->addWidget(new OrviOrb(kOrb, std::nullopt, true));
+    header->setSpacing(kHeaderGap);
+    header->addWidget(new OrviOrb(kHomeOrb, std::nullopt, true));
     auto* titles = new QVBoxLayout;
-    titles->setSpacing(2);
-    titles->addWidget(new kit::TextLabel(QStringLiteral("English с Орви"), kit::display(21)));
+    titles->setSpacing(kHeaderTitleGap);
+    titles->addWidget(new kit::TextLabel(QStringLiteral("English с Орви"), kit::display(kHomeTitlePx)));
     auto* sub = new kit::TextLabel(english::levelTitle(profile_.level) + QStringLiteral(" · ") +
                                        english::goalTitle(profile_.goal),
-                                   kit::text(13, 400, kit::Role::Muted));
+                                   kit::text(kHomeMutedPx, 400, kit::Role::Muted));
     sub->setObjectName(QStringLiteral("englishLevelGoal"));
     titles->addWidget(sub);
     header->addLayout(titles, 1);
@@ -290,16 +290,16 @@ void EnglishHome::redraw() {
 
     stats_ = english::weekStats(sessions_.value_or(QList<QJsonObject>()), core::now());
     auto* stats = new QHBoxLayout;
-    stats->setSpacing(8);
+    stats->setSpacing(kStatGap);
     stats->addWidget(statTile(stats_.minutes, QStringLiteral("мин за неделю"), QStringLiteral("englishMinutes")), 1);
     stats->addWidget(statTile(stats_.talks, QStringLiteral("занятий за неделю"), QStringLiteral("englishTalks")), 1);
     stats->addWidget(statTile(stats_.streak, QStringLiteral("дней подряд"), QStringLiteral("englishStreak")), 1);
     col->addLayout(stats);
 
     auto* sched = new QHBoxLayout;
-    sched->setSpacing(8);
-    sched->addWidget(new kit::Icon(QStringLiteral("event_repeat"), 18, kit::Role::Muted));
-    auto* schedText = new kit::TextLabel(english::scheduleText(profile_), kit::text(13, 400, kit::Role::Muted));
+    sched->setSpacing(kScheduleGap);
+    sched->addWidget(new kit::Icon(QStringLiteral("event_repeat"), kScheduleIcon, kit::Role::Muted));
+    auto* schedText = new kit::TextLabel(english::scheduleText(profile_), kit::text(kHomeMutedPx, 400, kit::Role::Muted));
     schedText->setObjectName(QStringLiteral("englishSchedule"));
     sched->addWidget(schedText, 1);
     col->addLayout(sched);
@@ -325,33 +325,33 @@ void EnglishHome::redraw() {
         }) : std::function<void()>());
         card->setObjectName(m.live ? QStringLiteral("englishTalk") : QStringLiteral("englishSoon"));
         auto* h = new QHBoxLayout(card);
-        h->setContentsMargins(14, 14, 14, 14);
-        h->setSpacing(12);
-        auto* square = new Backdrop(kit::Role::Accent, 0.15, 12);
-        square->setFixedSize(44, 44);
+        h->setContentsMargins(kModePadding, kModePadding, kModePadding, kModePadding);
+        h->setSpacing(kModeGap);
+        auto* square = new Backdrop(kit::Role::Accent, 0.15, kModeIconRadius);
+        square->setFixedSize(kModeIconBox, kModeIconBox);
         auto* sq = new QVBoxLayout(square);
         sq->setContentsMargins(0, 0, 0, 0);
-        sq->addWidget(new kit::Icon(m.icon, 24, kit::Role::AccentText), 0, Qt::AlignCenter);
+        sq->addWidget(new kit::Icon(m.icon, kModeIcon, kit::Role::AccentText), 0, Qt::AlignCenter);
         h->addWidget(square, 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
-        texts->setSpacing(4);
+        texts->setSpacing(kModeTextGap);
         auto* top = new QHBoxLayout;
-        top->setSpacing(8);
-        top->addWidget(new kit::TextLabel(m.title, kit::text(16, 800)));
+        top->setSpacing(kModeTitleGap);
+        top->addWidget(new kit::TextLabel(m.title, kit::text(kModeTitlePx, 800)));
         if (!m.live) {
             auto* pill = new Backdrop(kit::Role::Line, 1.0, -1);
             auto* pl = new QHBoxLayout(pill);
-            pl->setContentsMargins(8, 2, 8, 2);
-            auto* badge = new kit::TextLabel(QStringLiteral("скоро"), kit::text(11, 600, kit::Role::Muted));
+            pl->setContentsMargins(kBadgePaddingH, kBadgePaddingV, kBadgePaddingH, kBadgePaddingV);
+            auto* badge = new kit::TextLabel(QStringLiteral("скоро"), kit::text(kBadgePx, 600, kit::Role::Muted));
             badge->setObjectName(QStringLiteral("englishSoonBadge"));
             pl->addWidget(badge);
             top->addWidget(pill, 0, Qt::AlignVCenter);
         }
         top->addStretch(1);
         texts->addLayout(top);
-        texts->addWidget(new kit::TextLabel(m.description, kit::text(13, 400, kit::Role::Muted, 1.3)));
+        texts->addWidget(new kit::TextLabel(m.description, kit::text(kHomeMutedPx, 400, kit::Role::Muted, kModeTextLineHeight)));
         h->addLayout(texts, 1);
-        if (m.live) h->addWidget(new kit::Icon(QStringLiteral("chevron_right"), 22, kit::Role::Muted), 0, Qt::AlignVCenter);
+        if (m.live) h->addWidget(new kit::Icon(QStringLiteral("chevron_right"), kModeChevron, kit::Role::Muted), 0, Qt::AlignVCenter);
         for (auto* child : card->findChildren<QWidget*>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
         col->addWidget(card);
     }
@@ -426,7 +426,7 @@ void EnglishScreen::showState() {
         msg->setAlignment(Qt::AlignCenter);
         auto* wrap = new QWidget;
         auto* c = new QVBoxLayout(wrap);
-        c->setContentsMargins(24, 24, 24, 24);
+        c->setContentsMargins(kErrorPadding, kErrorPadding, kErrorPadding, kErrorPadding);
         c->addWidget(msg, 0, Qt::AlignCenter);
         place(wrap);
         return;

@@ -1,5 +1,6 @@
 #include "app/learning/prepare_parts.h"
 
+#include "app/learning/learning_style.h"
 #include "app/ui/orvi_orb.h"
 #include "kit/button.h"
 #include "kit/card.h"
@@ -21,6 +22,8 @@
 namespace app {
 
 namespace {
+
+using namespace learning_style;
 
 QColor alpha(kit::Role r, double a) {
     QColor c = kit::color(r);
@@ -46,15 +49,15 @@ public:
         policy.setHeightForWidth(true);
         setSizePolicy(policy);
         auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(16, 14, 16, 14);
-        row->setSpacing(12);
-        auto* letter = new kit::TextLabel(QString(QChar(65 + pos)), kit::text(15, 800, kit::Role::AccentText));
+        row->setContentsMargins(kOptionPaddingH, kOptionPaddingV, kOptionPaddingH, kOptionPaddingV);
+        row->setSpacing(kOptionGap);
+        auto* letter = new kit::TextLabel(QString(QChar(65 + pos)), kit::text(kOptionPx, 800, kit::Role::AccentText));
         letter->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->addWidget(letter, 0, Qt::AlignTop);
-        auto* label = new kit::TextLabel(text, kit::text(15, 400, kit::Role::Text, 1.3));
+        auto* label = new kit::TextLabel(text, kit::text(kOptionPx, 400, kit::Role::Text, kOptionLineHeight));
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->addWidget(label, 1);
-        check_ = new kit::Icon(QStringLiteral("check"), 20, kit::Role::Success);
+        check_ = new kit::Icon(QStringLiteral("check"), kOptionCheck, kit::Role::Success);
         check_->setAttribute(Qt::WA_TransparentForMouseEvents);
         check_->hide();
         row->addWidget(check_, 0, Qt::AlignVCenter);
@@ -85,7 +88,7 @@ protected:
         }
         p.setPen(QPen(line, 1.5));
         p.setBrush(fill);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 16, 16);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), kOptionRadius, kOptionRadius);
     }
 
 private:
@@ -161,17 +164,17 @@ void Quiz::render() {
     tiles_.clear();
     auto* content = new QWidget;
     auto* col = new QVBoxLayout(content);
-    col->setContentsMargins(20, 16, 20, 32);
-    col->setSpacing(14);
+    col->setContentsMargins(kMaterialMargins);
+    col->setSpacing(kQuizGap);
     const int n = int(items_.size());
     if (index_ >= n) {
         col->addStretch();
-        col->addWidget(new OrviOrb(96, std::nullopt, true), 0, Qt::AlignHCenter);
-        auto* total = new kit::TextLabel(QStringLiteral("%1 из %2").arg(score_).arg(n), kit::display(32));
+        col->addWidget(new OrviOrb(kResultOrb, std::nullopt, true), 0, Qt::AlignHCenter);
+        auto* total = new kit::TextLabel(QStringLiteral("%1 из %2").arg(score_).arg(n), kit::display(kScorePx));
         total->setObjectName(QStringLiteral("quizScore"));
         total->setAlignment(Qt::AlignHCenter);
         col->addWidget(total);
-        auto* verdict = new kit::TextLabel(quizVerdict(score_, n), kit::text(15, 400, kit::Role::Muted));
+        auto* verdict = new kit::TextLabel(quizVerdict(score_, n), kit::text(kVerdictPx, 400, kit::Role::Muted));
         verdict->setObjectName(QStringLiteral("quizVerdict"));
         verdict->setAlignment(Qt::AlignHCenter);
         col->addWidget(verdict);
@@ -187,8 +190,8 @@ void Quiz::render() {
         auto* bar = new kit::ProgressBar;
         bar->setValue(double(index_ + 1) / n);
         col->addWidget(bar);
-        col->addWidget(new kit::TextLabel(QStringLiteral("Вопрос %1 из %2").arg(index_ + 1).arg(n), kit::text(13, 400, kit::Role::Muted)));
-        auto* q = new kit::TextLabel(item.value(QStringLiteral("q")).toVariant().toString(), kit::text(19, 700, kit::Role::Text, 1.35));
+        col->addWidget(new kit::TextLabel(QStringLiteral("Вопрос %1 из %2").arg(index_ + 1).arg(n), kit::text(kQuizCounterPx, 400, kit::Role::Muted)));
+        auto* q = new kit::TextLabel(item.value(QStringLiteral("q")).toVariant().toString(), kit::text(kQuestionPx, 700, kit::Role::Text, kQuestionLineHeight));
         q->setObjectName(QStringLiteral("quizQuestion"));
         col->addWidget(q);
         const QStringList options = optionsOf(item);
@@ -205,18 +208,18 @@ void Quiz::render() {
             col->addWidget(tile);
         }
         if (selected_) {
-            auto* explain = new kit::TextLabel(item.value(QStringLiteral("explain")).toVariant().toString(), kit::text(15, 400, kit::Role::Text, 1.45));
+            auto* explain = new kit::TextLabel(item.value(QStringLiteral("explain")).toVariant().toString(), kit::text(kExplainPx, 400, kit::Role::Text, kExplainLineHeight));
             explain->setObjectName(QStringLiteral("quizExplain"));
             col->addWidget(explain);
             const QString src = quizSource(item.value(QStringLiteral("source")));
             if (!src.isEmpty()) {
-                auto* s = new kit::TextLabel(QStringLiteral("Источник: ") + src, kit::text(13, 400, kit::Role::Muted));
+                auto* s = new kit::TextLabel(QStringLiteral("Источник: ") + src, kit::text(kSourcePx, 400, kit::Role::Muted));
                 s->setObjectName(QStringLiteral("quizSource"));
                 col->addWidget(s);
             }
             auto* next = new kit::Button(index_ + 1 < n ? QStringLiteral("Дальше") : QStringLiteral("Результат"));
             next->setObjectName(QStringLiteral("quizNext"));
-            next->setHeight(54);
+            next->setHeight(kNextHeight);
             connect(next, &QAbstractButton::clicked, this, [this] { this->next(); });
             col->addWidget(next);
         }
@@ -241,9 +244,9 @@ constexpr int kSlideMs = 260;
 Cards::Cards(QJsonArray items, QWidget* parent)
     : QWidget(parent),
       items_(std::move(items)),
-      counter_(new kit::TextLabel({}, kit::text(13, 400, kit::Role::Muted))),
+      counter_(new kit::TextLabel({}, kit::text(kCardsCounterPx, 400, kit::Role::Muted))),
       card_(new QWidget),
-      text_(new kit::TextLabel({}, kit::display(20))),
+      text_(new kit::TextLabel({}, kit::display(kCardFrontPx))),
       anim_(new QVariantAnimation(this)),
       slideAnim_(new QVariantAnimation(this)) {
     setObjectName(QStringLiteral("prepareCards"));
@@ -254,16 +257,16 @@ Cards::Cards(QJsonArray items, QWidget* parent)
     slideAnim_->setEasingCurve(QEasingCurve::OutCubic);
     connect(slideAnim_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { setSlide(v.toDouble()); });
     auto* col = new QVBoxLayout(this);
-    col->setContentsMargins(0, 16, 0, 24);
-    counter_->setContentsMargins(20, 0, 20, 0);
-    col->setSpacing(14);
+    col->setContentsMargins(0, kCardsTop, 0, kCardsBottom);
+    counter_->setContentsMargins(kCardsCounterInset, 0, kCardsCounterInset, 0);
+    col->setSpacing(kCardsCounterGap);
     counter_->setObjectName(QStringLiteral("cardsCounter"));
     col->addWidget(counter_);
     card_->setObjectName(QStringLiteral("flipCard"));
     card_->setCursor(Qt::PointingHandCursor);
     card_->installEventFilter(this);
     auto* inner = new QVBoxLayout(card_);
-    inner->setContentsMargins(28, 28, 28, 28);
+    inner->setContentsMargins(kCardPadding, kCardPadding, kCardPadding, kCardPadding);
     inner->addStretch();
     text_->setAlignment(Qt::AlignHCenter);
     text_->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -341,7 +344,7 @@ void paintFace(QPainter& p, const QRectF& r, bool back) {
         p.setBrush(kit::color(kit::Role::Card));
         p.setPen(QPen(kit::color(kit::Role::Line), 1));
     }
-    p.drawRoundedRect(r, 28, 28);
+    p.drawRoundedRect(r, kCardRadius, kCardRadius);
 }
 
 }  // namespace
@@ -403,7 +406,7 @@ bool Cards::eventFilter(QObject* o, QEvent* e) {
 
 void Cards::resizeEvent(QResizeEvent* e) {
     // Each card takes 0.88 of the width, so that the neighbours show at the sides.
-    card_->setFixedWidth(int(width() * 0.88));
+    card_->setFixedWidth(int(width() * kCardWidthShare));
     QWidget::resizeEvent(e);
 }
 
@@ -424,7 +427,7 @@ void Cards::render() {
     const bool back = turn_ > 0.5;
     // The text stands still, so it shows only while the card faces the reader.
     text_->setVisible(turn_ <= 0.02 || turn_ >= 0.98);
-    text_->setTextStyle(back ? kit::text(17, 400, kit::Role::Text, 1.45) : kit::display(20));
+    text_->setTextStyle(back ? kit::text(kCardBackPx, 400, kit::Role::Text, kCardBackLineHeight) : kit::display(kCardFrontPx));
     text_->setText(item.value(back ? QStringLiteral("back") : QStringLiteral("front")).toVariant().toString());
     card_->update();
     update();
@@ -438,51 +441,51 @@ TicketAnswers::TicketAnswers(const QJsonArray& items, QWidget* parent) : QWidget
     outer->setContentsMargins(0, 0, 0, 0);
     auto* content = new QWidget;
     auto* col = new QVBoxLayout(content);
-    col->setContentsMargins(20, 16, 20, 32);
-    col->setSpacing(12);
+    col->setContentsMargins(kMaterialMargins);
+    col->setSpacing(kTicketsGap);
     int missing = 0;
     for (const QJsonValue& v : items)
         if (v.toObject().value(QStringLiteral("found")) == QJsonValue(false)) ++missing;
     headline_ = missing > 0 ? QStringLiteral("Нет в записях: %1 из %2 — их нужно взять из учебника").arg(missing).arg(items.size())
                             : QStringLiteral("Ответы найдены на все билеты");
-    auto* head = new kit::TextLabel(headline_, kit::text(15, 700, missing > 0 ? kit::Role::Warning : kit::Role::Success));
+    auto* head = new kit::TextLabel(headline_, kit::text(kTicketsHeadlinePx, 700, missing > 0 ? kit::Role::Warning : kit::Role::Success));
     head->setObjectName(QStringLiteral("ticketsHeadline"));
     col->addWidget(head);
     for (const QJsonValue& v : items) {
         const QJsonObject item = v.toObject();
         const bool found = item.value(QStringLiteral("found")) != QJsonValue(false);
-        auto* card = new kit::Card(nullptr, kit::Card::Kind::Outlined, 20);
+        auto* card = new kit::Card(nullptr, kit::Card::Kind::Outlined, kTicketRadius);
         card->setObjectName(found ? QStringLiteral("ticketFound") : QStringLiteral("ticketMissing"));
         if (!found) card->setOutline(alpha(kit::Role::Warning, 0.6));
         auto* cb = new QVBoxLayout(card);
-        cb->setContentsMargins(16, 14, 16, 14);
-        cb->setSpacing(8);
+        cb->setContentsMargins(kTicketPaddingH, kTicketPaddingV, kTicketPaddingH, kTicketPaddingV);
+        cb->setSpacing(kTicketGap);
         auto* row = new QHBoxLayout;
-        row->setSpacing(10);
-        row->addWidget(new kit::Icon(found ? QStringLiteral("check_circle") : QStringLiteral("error_outline"), 22,
+        row->setSpacing(kTicketIconGap);
+        row->addWidget(new kit::Icon(found ? QStringLiteral("check_circle") : QStringLiteral("error_outline"), kTicketIcon,
                                      found ? kit::Role::Success : kit::Role::Warning),
                        0, Qt::AlignTop);
-        row->addWidget(new kit::TextLabel(item.value(QStringLiteral("ticket")).toVariant().toString(), kit::text(15, 700)), 1);
+        row->addWidget(new kit::TextLabel(item.value(QStringLiteral("ticket")).toVariant().toString(), kit::text(kTicketTitlePx, 700)), 1);
         cb->addLayout(row);
         // The answer and its sources unfold under the ticket on a tap.
         auto* more = new QWidget;
         more->setObjectName(QStringLiteral("ticketMore"));
         more->hide();
         auto* mb = new QVBoxLayout(more);
-        mb->setContentsMargins(32, 0, 0, 0);
-        mb->setSpacing(8);
+        mb->setContentsMargins(kTicketMoreIndent, 0, 0, 0);
+        mb->setSpacing(kTicketGap);
         cb->addWidget(more);
         card->setClickable(true);
         connect(card, &kit::Card::clicked, more, [more] { more->setVisible(!more->isVisible()); });
         const QString text = item.value(QStringLiteral("answer")).toVariant().toString();
         if (!text.isEmpty()) {
-            auto* answer = new kit::TextLabel(text, kit::text(15, 400, kit::Role::Text, 1.45));
+            auto* answer = new kit::TextLabel(text, kit::text(kTicketAnswerPx, 400, kit::Role::Text, kTicketAnswerLineHeight));
             answer->setSelectable(true);
             mb->addWidget(answer);
         }
         QStringList sources;
         for (const QJsonValue& s : item.value(QStringLiteral("sources")).toArray()) sources << s.toVariant().toString();
-        if (!sources.isEmpty()) mb->addWidget(new kit::TextLabel(QStringLiteral("Источники: ") + sources.join(QStringLiteral("; ")), kit::text(13, 400, kit::Role::Muted)));
+        if (!sources.isEmpty()) mb->addWidget(new kit::TextLabel(QStringLiteral("Источники: ") + sources.join(QStringLiteral("; ")), kit::text(kTicketSourcesPx, 400, kit::Role::Muted)));
         col->addWidget(card);
     }
     col->addStretch();
