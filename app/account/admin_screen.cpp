@@ -21,6 +21,7 @@
 #include <QBoxLayout>
 #include <QJsonArray>
 #include <QLocale>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QSignalBlocker>
 #include <QTimer>
@@ -31,6 +32,8 @@ namespace s = admin_style;
 namespace m = kit::metrics;
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcAdmin, "kelvora.admin", QtCriticalMsg)
 
 constexpr int kDebounceMs = 400;
 
@@ -88,6 +91,7 @@ AdminUserRow AdminUserRow::fromMap(const QJsonObject& m) {
         try {
             out.lastActive = core::json::parseIso(*when, false);
         } catch (const core::Error&) {
+            qCWarning(lcAdmin) << "last activity not read:" << core::errorText(std::current_exception());
         }
     }
     out.recordings = m.value(QStringLiteral("recordings"));
@@ -239,7 +243,9 @@ QCoro::Task<> AdminScreen::load(QPointer<AdminScreen> self) {
     try {
         rows = co_await std::move(usersReply);
     } catch (...) {
-        if (!failure) failure = core::errorText(std::current_exception());
+        // The page shows one failure; a second one leaves a line.
+        if (failure) qCWarning(lcAdmin) << "users not read:" << core::errorText(std::current_exception());
+        else failure = core::errorText(std::current_exception());
     }
     if (!self || seq != self->loadSeq_) co_return;
     if (failure) {
@@ -269,6 +275,7 @@ QCoro::Task<> AdminScreen::searchNow(QPointer<AdminScreen> self, QString text) {
         rows = co_await Api::adminUsers(text);
     } catch (...) {
         // A failed search leaves the list as it was and says nothing.
+        qCWarning(lcAdmin) << "user search failed:" << core::errorText(std::current_exception());
         co_return;
     }
     if (!self || seq != self->usersSeq_) co_return;

@@ -22,6 +22,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QHBoxLayout>
 #include <QLocale>
+#include <QLoggingCategory>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollArea>
@@ -35,6 +36,8 @@ using namespace support_style;
 namespace m = kit::metrics;
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcSupport, "kelvora.support", QtCriticalMsg)
 
 const QString kDateName = QStringLiteral("supportDate");
 
@@ -267,6 +270,7 @@ QCoro::Task<> SupportScreen::markRead() {
         co_await Repo::markSupportRead();
     } catch (...) {
         // The next change of the list tries again.
+        qCWarning(lcSupport) << "replies not marked read:" << core::errorText(std::current_exception());
     }
 }
 

@@ -15,6 +15,7 @@
 #include "kit/layouts.h"
 
 #include <QHBoxLayout>
+#include <QLoggingCategory>
 #include <QVBoxLayout>
 
 namespace app {
@@ -23,6 +24,8 @@ using namespace vocabulary_style;
 namespace m = kit::metrics;
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcVocabulary, "kelvora.vocabulary", QtCriticalMsg)
 
 const QString kRowName = QStringLiteral("term:");
 
@@ -94,6 +97,7 @@ QCoro::Task<> VocabularyScreen::reloadTask(QPointer<VocabularyScreen> self, quin
         rows = co_await Repo::vocabulary();
     } catch (...) {
         // The list keeps what it showed; the next add or removal reads it again.
+        qCWarning(lcVocabulary) << "glossary not read:" << core::errorText(std::current_exception());
         co_return;
     }
     if (!self || seq != self->readSeq_) co_return;

@@ -16,6 +16,7 @@
 #include "kit/text.h"
 
 #include <QHBoxLayout>
+#include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -27,6 +28,12 @@
 #include <cmath>
 
 namespace app {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcLearning, "kelvora.learning", QtCriticalMsg)
+
+}  // namespace
 
 namespace english {
 
@@ -40,6 +47,7 @@ WeekStats weekStats(const QList<QJsonObject>& sessions, const QDateTime& now) {
         try {
             at = core::json::parseIso(row.value(QStringLiteral("created_at")).toString());
         } catch (...) {
+            qCWarning(lcLearning) << "talk time not read:" << core::errorText(std::current_exception());
             continue;  // a row without a readable time counts nowhere
         }
         dates.insert(at.toLocalTime().date());
@@ -49,6 +57,7 @@ WeekStats weekStats(const QList<QJsonObject>& sessions, const QDateTime& now) {
             try {
                 secs = core::json::wholeNumber(row, QStringLiteral("seconds"));
             } catch (...) {
+                qCWarning(lcLearning) << "talk length not read:" << core::errorText(std::current_exception());
             }
             seconds += secs.value_or(0);
         }
@@ -185,6 +194,7 @@ QCoro::Task<> EnglishHome::readSessions(QPointer<EnglishHome> self, int gen) {
     try {
         rows = co_await Repo::englishSessions();
     } catch (...) {
+        qCWarning(lcLearning) << "talks not read:" << core::errorText(std::current_exception());
     }
     if (!self || gen != self->generation_) co_return;
     self->sessions_ = rows;
@@ -197,6 +207,7 @@ QCoro::Task<> EnglishHome::readItems(QPointer<EnglishHome> self, int gen) {
     try {
         rows = co_await Repo::englishItems();
     } catch (...) {
+        qCWarning(lcLearning) << "mistakes and words not read:" << core::errorText(std::current_exception());
     }
     if (!self || gen != self->generation_) co_return;
     self->items_ = rows;
@@ -208,6 +219,7 @@ QCoro::Task<> EnglishHome::applyChange(QPointer<EnglishHome> self, QCoro::Task<>
     try {
         co_await std::move(change);
     } catch (...) {
+        qCWarning(lcLearning) << "item not changed:" << core::errorText(std::current_exception());
         co_return;  // nothing shown, nothing reloaded
     }
     if (self) self->reload();
