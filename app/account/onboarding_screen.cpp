@@ -6,6 +6,7 @@
 #include "app/data/repo/repo.h"
 #include "app/theme/theme.h"
 #include "app/ui/orvi_orb.h"
+#include "app/ui/page_scroll.h"
 #include "core/launch.h"
 #include "kit/app_bar.h"
 #include "kit/button.h"
@@ -53,23 +54,24 @@ QColor mix(const QColor& a, const QColor& b, double t) {
                             float(a.blueF() + (b.blueF() - a.blueF()) * t), float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
 }
 
-// A scroll area whose one page is a centred column of at most kColumnMaxWidth; answers the column's layout.
-QVBoxLayout* scrollingColumn(QScrollArea* scroll) {
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+// A page scroll whose one page is a centred column of at most kColumnMaxWidth, and the column's layout.
+struct ScrollingColumn {
+    QScrollArea* scroll;
+    QVBoxLayout* column;
+};
+
+ScrollingColumn scrollingColumn() {
     auto* page = new QWidget;
     auto* centre = new QHBoxLayout(page);
     centre->setContentsMargins(0, 0, 0, 0);
     auto* body = new QWidget;
     body->setMaximumWidth(kColumnMaxWidth);
     centre->addWidget(body);
-    scroll->setWidget(page);
     auto* column = new QVBoxLayout(body);
     const int pad = kit::metrics::pagePadding;
     column->setContentsMargins(pad, pad, pad, pad);
     column->setSpacing(0);
-    return column;
+    return {pageScroll({}, page), column};
 }
 
 // The step's button under its scrolling part.
@@ -327,9 +329,8 @@ void OnboardingScreen::buildRolesStep(QWidget* page) {
     auto* box = new QVBoxLayout(page);
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(0);
-    auto* scroll = new QScrollArea;
+    const auto [scroll, column] = scrollingColumn();
     box->addWidget(scroll, 1);
-    QVBoxLayout* column = scrollingColumn(scroll);
 
     column->addWidget(new OrviOrb(kOrbSize, std::nullopt, true), 0, Qt::AlignHCenter);
     column->addSpacing(kAfterOrb);
@@ -388,9 +389,9 @@ void OnboardingScreen::buildFoldersStep(QWidget* page) {
     auto* box = new QVBoxLayout(page);
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(0);
-    foldersScroll_ = new QScrollArea;
+    const auto [scroll, column] = scrollingColumn();
+    foldersScroll_ = scroll;
     box->addWidget(foldersScroll_, 1);
-    QVBoxLayout* column = scrollingColumn(foldersScroll_);
 
     auto* head = new QHBoxLayout;
     head->setSpacing(kit::metrics::spacing / 2);

@@ -9,6 +9,7 @@
 #include "app/data/storage/device_storage.h"
 #include "app/routes/routes.h"
 #include "app/theme/theme.h"
+#include "app/ui/page_scroll.h"
 #include "core/config.h"
 #include "core/error.h"
 #include "core/launch.h"
@@ -109,12 +110,8 @@ SettingsScreen::SettingsScreen(QWidget* parent) : QWidget(parent), stack_(new QS
     fbox->addWidget(leave, 0, Qt::AlignHCenter);
     fbox->addStretch();
 
-    scroll_ = new QScrollArea;
-    scroll_->setObjectName(QStringLiteral("settingsScroll"));
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->viewport()->setAutoFillBackground(false);
+    // The list is built from the profile once it is known; until then the scroll holds an empty page.
+    scroll_ = pageScroll(QStringLiteral("settingsScroll"), new QWidget);
 
     stack_->addWidget(pending_);
     stack_->addWidget(failed_);

@@ -6,6 +6,7 @@
 #include "app/learning/learning_style.h"
 #include "app/routes/routes.h"
 #include "app/ui/orvi_orb.h"
+#include "app/ui/page_scroll.h"
 #include "core/clock.h"
 #include "core/error.h"
 #include "core/json.h"
@@ -21,7 +22,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
-#include <QScrollArea>
 #include <QSet>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -168,14 +168,12 @@ EnglishHome::EnglishHome(EnglishProfile profile, std::function<void()> onEdit, Q
     setObjectName(QStringLiteral("englishHome"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->viewport()->setAutoFillBackground(false);
     auto* holder = new QWidget;
     box_ = new QVBoxLayout(holder);
-    box_->setContentsMargins(16, 16, 16, 24);
-    scroll->setWidget(holder);
+    box_->setContentsMargins(kHomeMargins);
+    auto* scroll = pageScroll({}, holder);
+    // A window narrower than the column scrolls it sideways.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     outer->addWidget(scroll);
     redraw();
     reload();

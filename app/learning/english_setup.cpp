@@ -3,6 +3,7 @@
 #include "app/data/repo/repo.h"
 #include "app/learning/english_tables.h"
 #include "app/learning/learning_style.h"
+#include "app/ui/page_scroll.h"
 #include "core/error.h"
 #include "core/launch.h"
 #include "kit/button.h"
@@ -18,7 +19,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
-#include <QScrollArea>
 #include <QTime>
 #include <QTimeEdit>
 #include <QVBoxLayout>
@@ -121,12 +121,7 @@ EnglishSetup::EnglishSetup(std::optional<EnglishProfile> profile, std::function<
     progress_->setFixedHeight(kSetupBarHeight);
     col->addWidget(progress_);
 
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->viewport()->setAutoFillBackground(false);
     auto* holder = new QWidget;
-    holder->setAutoFillBackground(false);
     auto* center = new QHBoxLayout(holder);
     center->setContentsMargins(kSetupPadding, kSetupPadding, kSetupPadding, kSetupPadding);
     auto* column = new QWidget;
@@ -136,7 +131,9 @@ EnglishSetup::EnglishSetup(std::optional<EnglishProfile> profile, std::function<
     center->addStretch(1);
     center->addWidget(column, 100, Qt::AlignTop);
     center->addStretch(1);
-    scroll->setWidget(holder);
+    auto* scroll = pageScroll({}, holder);
+    // A window narrower than the column scrolls it sideways.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     col->addWidget(scroll, 1);
 
     auto* bottom = new QHBoxLayout;

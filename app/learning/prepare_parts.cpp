@@ -2,6 +2,7 @@
 
 #include "app/learning/learning_style.h"
 #include "app/ui/orvi_orb.h"
+#include "app/ui/page_scroll.h"
 #include "kit/button.h"
 #include "kit/card.h"
 #include "kit/icon.h"
@@ -14,7 +15,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRegularExpression>
-#include <QScrollArea>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <cmath>
@@ -95,17 +95,6 @@ private:
     Look look_ = Look::Plain;
     kit::Icon* check_;
 };
-
-QScrollArea* scroller(QWidget* content) {
-    auto* area = new QScrollArea;
-    area->setFrameShape(QFrame::NoFrame);
-    area->setWidgetResizable(true);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->viewport()->setAutoFillBackground(false);
-    content->setAutoFillBackground(false);
-    area->setWidget(content);
-    return area;
-}
 
 }  // namespace
 
@@ -225,7 +214,7 @@ void Quiz::render() {
         }
         col->addStretch();
     }
-    body_ = scroller(content);
+    body_ = pageScroll({}, content);
     box_->addWidget(body_);
 }
 
@@ -489,7 +478,7 @@ TicketAnswers::TicketAnswers(const QJsonArray& items, QWidget* parent) : QWidget
         col->addWidget(card);
     }
     col->addStretch();
-    outer->addWidget(scroller(content));
+    outer->addWidget(pageScroll({}, content));
 }
 
 QString TicketAnswers::headline() const { return headline_; }
