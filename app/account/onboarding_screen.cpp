@@ -304,8 +304,8 @@ void OnboardingRoleBlock::showOption(const QString& option, bool on) {
 
 // ---- screen ----
 
-OnboardingScreen::OnboardingScreen(std::function<void()> onDone, bool editing, QWidget* parent)
-    : QWidget(parent), onDone_(std::move(onDone)), editing_(editing) {
+OnboardingScreen::OnboardingScreen(std::function<void()> onDone, Use use, QWidget* parent)
+    : QWidget(parent), onDone_(std::move(onDone)), editing_(use == Use::Editing) {
     setObjectName(QStringLiteral("onboardingScreen"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

@@ -74,7 +74,9 @@ private:
 class OnboardingScreen : public QWidget {
     Q_OBJECT
 public:
-    explicit OnboardingScreen(std::function<void()> onDone, bool editing = false, QWidget* parent = nullptr);
+    // After the first sign-in, or from the settings to edit the saved answers.
+    enum class Use { AfterSignIn, Editing };
+    explicit OnboardingScreen(std::function<void()> onDone, Use use = Use::AfterSignIn, QWidget* parent = nullptr);
 
     [[nodiscard]] const OnboardingScreenState& state() const { return s_; }
     [[nodiscard]] bool editing() const { return editing_; }

@@ -230,7 +230,8 @@ void EnglishHome::startTalk() {
     });
 }
 
-QWidget* EnglishHome::itemRow(const QJsonObject& item, bool mistake) {
+QWidget* EnglishHome::itemRow(const QJsonObject& item, ItemKind kind) {
+    const bool mistake = kind == ItemKind::Mistake;
     auto* row = new Panel;
     row->setObjectName(mistake ? QStringLiteral("englishMistake") : QStringLiteral("englishWord"));
     auto* h = new QHBoxLayout(row);
@@ -369,15 +370,15 @@ void EnglishHome::redraw() {
     if (items_) {
         const QList<QJsonObject> mistakes = english::unlearned(*items_, QStringLiteral("mistake"));
         if (!mistakes.isEmpty()) {
-            col->addSpacing(8);
-            col->addWidget(new kit::TextLabel(QStringLiteral("Над чем работаем"), kit::display(16)));
-            for (int i = 0; i < std::min<int>(kMistakes, int(mistakes.size())); ++i) col->addWidget(itemRow(mistakes[i], true));
+            col->addSpacing(kListAbove);
+            col->addWidget(new kit::TextLabel(QStringLiteral("Над чем работаем"), kit::display(kListTitlePx)));
+            for (int i = 0; i < std::min<int>(kMistakes, int(mistakes.size())); ++i) col->addWidget(itemRow(mistakes[i], ItemKind::Mistake));
         }
         const QList<QJsonObject> words = english::unlearned(*items_, QStringLiteral("word"));
         if (!words.isEmpty()) {
-            col->addSpacing(8);
-            col->addWidget(new kit::TextLabel(QStringLiteral("Мои слова"), kit::display(16)));
-            for (int i = 0; i < std::min<int>(kWords, int(words.size())); ++i) col->addWidget(itemRow(words[i], false));
+            col->addSpacing(kListAbove);
+            col->addWidget(new kit::TextLabel(QStringLiteral("Мои слова"), kit::display(kListTitlePx)));
+            for (int i = 0; i < std::min<int>(kWords, int(words.size())); ++i) col->addWidget(itemRow(words[i], ItemKind::Word));
         }
     }
     col->addStretch(1);

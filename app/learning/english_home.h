@@ -52,7 +52,8 @@ private:
     // Awaits a change of an item and reloads; a failed change shows nothing and reloads nothing.
     static QCoro::Task<> applyChange(QPointer<EnglishHome> self, QCoro::Task<> change);
     void redraw();
-    QWidget* itemRow(const QJsonObject& item, bool mistake);
+    enum class ItemKind { Mistake, Word };
+    QWidget* itemRow(const QJsonObject& item, ItemKind kind);
 
     EnglishProfile profile_;
     std::function<void()> onEdit_;
@@ -75,8 +76,8 @@ public:
     [[nodiscard]] QWidget* current() const { return current_; }
 
 private:
-    void place(QWidget* w);
     static QCoro::Task<> readProfile(QPointer<EnglishScreen> self);
+    void place(QWidget* w);
     void showState();
 
     enum class Load { Running, Failed, Done };
