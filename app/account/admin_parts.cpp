@@ -69,7 +69,7 @@ Kpi::Kpi(const KpiArgs& args, QWidget* parent) : kit::Card(parent, Kind::Outline
     setContentsMargins(s::kTilePaddingH, s::kTilePaddingV, s::kTilePaddingH, s::kTilePaddingV);
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
-    box->setSpacing(2);
+    box->setSpacing(s::kTileLineGap);
     box->addWidget(oneLine(args.label, kit::text(s::kTileLabelPx, s::kTileLabelWeight, kit::Role::Muted)));
     value_ = new FitValue(args.value, args.alert ? kit::Role::Danger : kit::Role::Text);
     box->addWidget(value_);
@@ -198,7 +198,7 @@ UserTile::UserTile(const AdminUserRow& row, QWidget* parent) : kit::Card(parent,
     setContentsMargins(s::kUserPaddingH, s::kUserPaddingV, s::kUserPaddingH, s::kUserPaddingV);
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
-    box->setSpacing(2);
+    box->setSpacing(s::kUserLineGap);
     box->addWidget(oneLine(row.email.value_or(QStringLiteral("—")), kit::text(s::kUserTitlePx, 600), QStringLiteral("userEmail")));
     auto* subtitle = new kit::TextLabel(userSubtitle(row), kit::text(s::kUserSubtitlePx, 400, kit::Role::Muted));
     subtitle->setObjectName(QStringLiteral("userSubtitle"));

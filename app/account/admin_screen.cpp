@@ -21,6 +21,7 @@
 #include <QBoxLayout>
 #include <QJsonArray>
 #include <QLocale>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QSignalBlocker>
 #include <QTimer>
@@ -31,6 +32,8 @@ namespace s = admin_style;
 namespace m = kit::metrics;
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcAdmin, "kelvora.admin", QtCriticalMsg)
 
 constexpr int kDebounceMs = 400;
 
@@ -88,6 +91,7 @@ AdminUserRow AdminUserRow::fromMap(const QJsonObject& m) {
         try {
             out.lastActive = core::json::parseIso(*when, core::json::Zone::AsWritten);
         } catch (const core::Error&) {
+            qCWarning(lcAdmin) << "last activity not read:" << core::errorText(std::current_exception());
         }
     }
     out.recordings = m.value(QStringLiteral("recordings"));
@@ -141,7 +145,7 @@ AdminScreen::AdminScreen(QWidget* parent) : kit::Page(QStringLiteral("Админ
     setObjectName(QStringLiteral("adminScreen"));
     debounce_->setSingleShot(true);
     debounce_->setInterval(kDebounceMs);
-    connect(debounce_, &QTimer::timeout, this, [this] { core::launch(this, searchNow(query_), {}); });
+    connect(debounce_, &QTimer::timeout, this, [this] { core::launch(this, searchNow(this, query_), {}); });
 
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
@@ -162,10 +166,7 @@ AdminScreen::AdminScreen(QWidget* parent) : kit::Page(QStringLiteral("Админ
 
     scroll_ = new kit::RefreshArea;
     scroll_->setObjectName(QStringLiteral("adminScroll"));
-    QPointer<AdminScreen> self(this);
-    scroll_->setOnRefresh([self]() -> QCoro::Task<> {
-        if (self) co_await self->_load();
-    });
+    scroll_->setOnRefresh([self = QPointer<AdminScreen>(this)] { return load(self); });
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(m::cardMarginH, m::spacing, m::cardMarginH, m::spacingLarge);
@@ -179,7 +180,7 @@ AdminScreen::AdminScreen(QWidget* parent) : kit::Page(QStringLiteral("Админ
     o.iconName = QStringLiteral("search_rounded");
     search_ = new kit::TextField(o);
     search_->setObjectName(QStringLiteral("adminSearch"));
-    connect(search_, &kit::TextField::textChanged, this, &AdminScreen::_search);
+    connect(search_, &kit::TextField::textChanged, this, &AdminScreen::search);
     column->addWidget(search_);
     rows_ = new QVBoxLayout;
     rows_->setSpacing(s::kUserGap);
@@ -221,17 +222,16 @@ void AdminScreen::follow(const std::optional<Profile>& me) {
     }
     render();
     renderUsers();
-    if (admin) core::launch(this, _load(), {});
+    if (admin) core::launch(this, load(this), {});
 }
 
-QCoro::Task<> AdminScreen::_load() {
-    if (!allowed_) co_return;
-    QPointer<AdminScreen> self(this);
-    const quint64 load = ++loadSeq_;
-    const quint64 users = ++usersSeq_;
+QCoro::Task<> AdminScreen::load(QPointer<AdminScreen> self) {
+    if (!self || !self->allowed_) co_return;
+    const quint64 seq = ++self->loadSeq_;
+    const quint64 users = ++self->usersSeq_;
     // Both are on their way before either is awaited.
     auto statsReply = Api::adminStats();
-    auto usersReply = Api::adminUsers(query_);
+    auto usersReply = Api::adminUsers(self->query_);
     std::optional<QString> failure;
     QJsonObject stats;
     QJsonArray rows;
@@ -243,9 +243,11 @@ QCoro::Task<> AdminScreen::_load() {
     try {
         rows = co_await std::move(usersReply);
     } catch (...) {
-        if (!failure) failure = core::errorText(std::current_exception());
+        // The page shows one failure; a second one leaves a line.
+        if (failure) qCWarning(lcAdmin) << "users not read:" << core::errorText(std::current_exception());
+        else failure = core::errorText(std::current_exception());
     }
-    if (!self || load != self->loadSeq_) co_return;
+    if (!self || seq != self->loadSeq_) co_return;
     if (failure) {
         self->error_ = withoutExceptionPrefix(*failure);
     } else {
@@ -260,20 +262,20 @@ QCoro::Task<> AdminScreen::_load() {
     self->render();
 }
 
-void AdminScreen::_search(const QString& text) {
+void AdminScreen::search(const QString& text) {
     if (!allowed_) return;
     query_ = text;
     debounce_->start();
 }
 
-QCoro::Task<> AdminScreen::searchNow(QString text) {
-    QPointer<AdminScreen> self(this);
-    const quint64 seq = ++usersSeq_;
+QCoro::Task<> AdminScreen::searchNow(QPointer<AdminScreen> self, QString text) {
+    const quint64 seq = ++self->usersSeq_;
     QJsonArray rows;
     try {
         rows = co_await Api::adminUsers(text);
     } catch (...) {
         // A failed search leaves the list as it was and says nothing.
+        qCWarning(lcAdmin) << "user search failed:" << core::errorText(std::current_exception());
         co_return;
     }
     if (!self || seq != self->usersSeq_) co_return;

@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
+#include <QPointer>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -81,12 +82,12 @@ public:
     [[nodiscard]] kit::TextField* searchField() const { return search_; }
 
     // Statistics and users (for the current query) together; what the refresh action runs.
-    QCoro::Task<> _load();
+    static QCoro::Task<> load(QPointer<AdminScreen> self);
     // A change of the search text: the users are asked for once the text has rested for the debounce time.
-    void _search(const QString& text);
+    void search(const QString& text);
 
 private:
-    QCoro::Task<> searchNow(QString text);
+    static QCoro::Task<> searchNow(QPointer<AdminScreen> self, QString text);
     void follow(const std::optional<Profile>& me);
     void render();
     void renderUsers();

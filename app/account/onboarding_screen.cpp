@@ -6,6 +6,7 @@
 #include "app/data/repo/repo.h"
 #include "app/theme/theme.h"
 #include "app/ui/orvi_orb.h"
+#include "app/ui/page_scroll.h"
 #include "core/launch.h"
 #include "kit/app_bar.h"
 #include "kit/button.h"
@@ -53,23 +54,24 @@ QColor mix(const QColor& a, const QColor& b, double t) {
                             float(a.blueF() + (b.blueF() - a.blueF()) * t), float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
 }
 
-// A scroll area whose one page is a centred column of at most kColumnMaxWidth; answers the column's layout.
-QVBoxLayout* scrollingColumn(QScrollArea* scroll) {
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+// A page scroll whose one page is a centred column of at most kColumnMaxWidth, and the column's layout.
+struct ScrollingColumn {
+    QScrollArea* scroll;
+    QVBoxLayout* column;
+};
+
+ScrollingColumn scrollingColumn() {
     auto* page = new QWidget;
     auto* centre = new QHBoxLayout(page);
     centre->setContentsMargins(0, 0, 0, 0);
     auto* body = new QWidget;
     body->setMaximumWidth(kColumnMaxWidth);
     centre->addWidget(body);
-    scroll->setWidget(page);
     auto* column = new QVBoxLayout(body);
     const int pad = kit::metrics::pagePadding;
     column->setContentsMargins(pad, pad, pad, pad);
     column->setSpacing(0);
-    return column;
+    return {pageScroll({}, page), column};
 }
 
 // The step's button under its scrolling part.
@@ -221,11 +223,11 @@ OnboardingRoleBlock::OnboardingRoleBlock(OnboardingScreen* screen, const QString
     column->setSpacing(0);
 
     auto* head = new QHBoxLayout;
-    head->setSpacing(kit::metrics::spacing + 2);
+    head->setSpacing(kBlockHeadGap);
     head->addWidget(new kit::Icon(role.icon, kBlockIcon, kit::Role::AccentText));
     head->addWidget(new kit::TextLabel(role.title, kit::text(kBlockTitlePx, 700)), 1);
     column->addLayout(head);
-    column->addSpacing(kit::metrics::spacing + 4);
+    column->addSpacing(kBlockSectionGap);
 
     auto caption = [&](const QString& text) {
         column->addWidget(new kit::TextLabel(text, kit::text(kCaptionPx, 400, kit::Role::Muted)));
@@ -250,7 +252,7 @@ OnboardingRoleBlock::OnboardingRoleBlock(OnboardingScreen* screen, const QString
     chipsBox_ = new QWidget;
     new kit::FlowLayout(chipsBox_);
     column->addWidget(chipsBox_);
-    column->addSpacing(kit::metrics::spacing + 4);
+    column->addSpacing(kBlockSectionGap);
 
     auto* addRow = new QHBoxLayout;
     addRow->setSpacing(kit::metrics::spacing);
@@ -302,8 +304,8 @@ void OnboardingRoleBlock::showOption(const QString& option, bool on) {
 
 // ---- screen ----
 
-OnboardingScreen::OnboardingScreen(std::function<void()> onDone, bool editing, QWidget* parent)
-    : QWidget(parent), onDone_(std::move(onDone)), editing_(editing) {
+OnboardingScreen::OnboardingScreen(std::function<void()> onDone, Use use, QWidget* parent)
+    : QWidget(parent), onDone_(std::move(onDone)), editing_(use == Use::Editing) {
     setObjectName(QStringLiteral("onboardingScreen"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -327,9 +329,8 @@ void OnboardingScreen::buildRolesStep(QWidget* page) {
     auto* box = new QVBoxLayout(page);
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(0);
-    auto* scroll = new QScrollArea;
+    const auto [scroll, column] = scrollingColumn();
     box->addWidget(scroll, 1);
-    QVBoxLayout* column = scrollingColumn(scroll);
 
     column->addWidget(new OrviOrb(kOrbSize, std::nullopt, true), 0, Qt::AlignHCenter);
     column->addSpacing(kAfterOrb);
@@ -388,9 +389,9 @@ void OnboardingScreen::buildFoldersStep(QWidget* page) {
     auto* box = new QVBoxLayout(page);
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(0);
-    foldersScroll_ = new QScrollArea;
+    const auto [scroll, column] = scrollingColumn();
+    foldersScroll_ = scroll;
     box->addWidget(foldersScroll_, 1);
-    QVBoxLayout* column = scrollingColumn(foldersScroll_);
 
     auto* head = new QHBoxLayout;
     head->setSpacing(kit::metrics::spacing / 2);
@@ -412,7 +413,7 @@ void OnboardingScreen::buildFoldersStep(QWidget* page) {
 
     done_ = new kit::Button(QStringLiteral("Готово"));
     done_->setObjectName(QStringLiteral("doneButton"));
-    connect(done_, &QAbstractButton::clicked, this, &OnboardingScreen::_finish);
+    connect(done_, &QAbstractButton::clicked, this, &OnboardingScreen::finish);
     box->addWidget(buttonBar(done_));
 }
 
@@ -546,7 +547,7 @@ void OnboardingScreen::removeOwn(const QString& role, const QString& name) {
 QCoro::Task<> OnboardingScreen::prefillTask(QPointer<OnboardingScreen> self) {
     const Profile p = co_await Repo::profile();
     if (!self) co_return;
-    _OnboardingScreenState& s = self->s_;
+    OnboardingScreenState& s = self->s_;
     if (!s.nameTouched) s.name->setText(p.displayName.value_or(QString()));
     if (!s.aliasesTouched) s.aliases->setText(p.nameAliases.join(QStringLiteral(", ")));
     if (self->editing_ && !p.roles.isEmpty() && !s.pickedTouched) {
@@ -559,7 +560,7 @@ QCoro::Task<> OnboardingScreen::prefillTask(QPointer<OnboardingScreen> self) {
     if (p.grade && !s.gradeTouched && !s.picks.contains(kSchool)) s.grade = int(std::clamp<qint64>(*p.grade, 1, 11));
 }
 
-void OnboardingScreen::_finish() {
+void OnboardingScreen::finish() {
     if (s_.busy) return;
     s_.busy = true;
     refreshDone();

@@ -29,7 +29,7 @@ class OnboardingRoleBlock;
 
 // The questionnaire's state. The maps fill lazily and are never cleared while the screen lives, so choices made
 // for a role survive going back, deselecting it and selecting it again.
-struct _OnboardingScreenState {
+struct OnboardingScreenState {
     int step = 0;          // 0 = name and roles, 1 = shelves
     QStringList picked;    // role ids in pick order
     int grade = 9;
@@ -74,9 +74,11 @@ private:
 class OnboardingScreen : public QWidget {
     Q_OBJECT
 public:
-    explicit OnboardingScreen(std::function<void()> onDone, bool editing = false, QWidget* parent = nullptr);
+    // After the first sign-in, or from the settings to edit the saved answers.
+    enum class Use { AfterSignIn, Editing };
+    explicit OnboardingScreen(std::function<void()> onDone, Use use = Use::AfterSignIn, QWidget* parent = nullptr);
 
-    [[nodiscard]] const _OnboardingScreenState& state() const { return s_; }
+    [[nodiscard]] const OnboardingScreenState& state() const { return s_; }
     [[nodiscard]] bool editing() const { return editing_; }
 
     // Taps on a role card: removes the role when picked, else appends it.
@@ -94,7 +96,7 @@ public:
     // The delete mark of an own chip: removes the first equal entry.
     void removeOwn(const QString& role, const QString& name);
     // "Готово".
-    void _finish();
+    void finish();
 
     [[nodiscard]] kit::Button* nextButton() const { return next_; }
     [[nodiscard]] kit::Button* doneButton() const { return done_; }
@@ -116,7 +118,7 @@ private:
     void refreshBlocks();
     void refreshDone();
 
-    _OnboardingScreenState s_;
+    OnboardingScreenState s_;
     std::function<void()> onDone_;
     bool editing_;
     QStackedWidget* steps_ = nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 // The questionnaire's sizes.
+#include "kit/style.h"
 
 namespace app::onboarding_style {
 
@@ -42,8 +43,10 @@ inline constexpr int kTitlePx = 22;
 inline constexpr int kAfterTitle = 8;
 inline constexpr int kBlockGap = 14;
 inline constexpr int kBlockPadding = 16;
+inline constexpr int kBlockHeadGap = kit::metrics::spacing + 2;
 inline constexpr int kBlockTitlePx = 16;
 inline constexpr int kBlockIcon = 22;
+inline constexpr int kBlockSectionGap = kit::metrics::spacing + 4;  // under the head and under the chips
 inline constexpr int kCaptionPx = 13;
 inline constexpr int kOwnMark = 16;
 inline constexpr int kOwnMarkGap = 6;

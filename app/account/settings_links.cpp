@@ -6,7 +6,7 @@
 namespace app::settings {
 
 QWidget* makeOnboardingEditor(std::function<void()> onDone) {
-    auto* editor = new OnboardingScreen(std::move(onDone), /*editing*/ true);
+    auto* editor = new OnboardingScreen(std::move(onDone), OnboardingScreen::Use::Editing);
     editor->setObjectName(QStringLiteral("onboardingEditor"));
     return editor;
 }

@@ -54,7 +54,7 @@ QWidget* itemRow(const Item& item) {
 
 QWidget* caption(const QString& text) {
     auto* label = new kit::TextLabel(text, kit::display(kCaptionPx, kCaptionWeight, kit::Role::Muted));
-    label->setContentsMargins(kit::metrics::spacingLarge - 4, kCaptionAbove, 0, kCaptionBelow);
+    label->setContentsMargins(kCaptionIndent, kCaptionAbove, 0, kCaptionBelow);
     return label;
 }
 
@@ -63,7 +63,7 @@ kit::Card* group(const QList<QWidget*>& rows) {
     // The rows reach the card's edges; only its outline stands around them.
     card->setContentsMargins(0, 0, 0, 0);
     auto* box = new QVBoxLayout(card);
-    box->setContentsMargins(2, 2, 2, 2);
+    box->setContentsMargins(kGroupInset, kGroupInset, kGroupInset, kGroupInset);
     box->setSpacing(0);
     for (int i = 0; i < rows.size(); ++i) {
         if (i > 0) {
@@ -125,7 +125,7 @@ void ThemeSwitch::paintEvent(QPaintEvent* e) {
     p.setRenderHint(QPainter::Antialiasing);
     const double w = double(width()) / 3;
     const QString icons[] = {QString(), QStringLiteral("light_mode_rounded"), QStringLiteral("dark_mode_rounded")};
-    const int px = kit::metrics::iconSize - 4;
+    const int px = kThemeIcon;
     for (int i = 1; i < 3; ++i) {
         const QRectF seg(i * w, 0, w, height());
         const QRectF place(seg.center().x() - px / 2.0, seg.center().y() - px / 2.0, px, px);
@@ -138,9 +138,8 @@ QWidget* stat(const QString& label, const QString& value, const QString& name) {
     tile->setContentsMargins(0, 0, 0, 0);
     tile->setObjectName(name);
     auto* box = new QVBoxLayout(tile);
-    box->setContentsMargins(kit::metrics::cardPadding - 2, kit::metrics::cardPadding - 4, kit::metrics::cardPadding - 2,
-                            kit::metrics::cardPadding - 4);
-    box->setSpacing(4);
+    box->setContentsMargins(kStatPaddingH, kStatPaddingV, kStatPaddingH, kStatPaddingV);
+    box->setSpacing(kStatLineGap);
     auto* l = new kit::TextLabel(label, kit::text(kStatLabelPx, 500, kit::Role::Muted));
     l->setMaxLines(1);
     auto* v = new kit::TextLabel(value, kit::text(kStatValuePx, 700));

@@ -9,6 +9,7 @@
 #include "app/data/storage/device_storage.h"
 #include "app/routes/routes.h"
 #include "app/theme/theme.h"
+#include "app/ui/page_scroll.h"
 #include "core/config.h"
 #include "core/error.h"
 #include "core/launch.h"
@@ -52,7 +53,7 @@ QWidget* themeRow(settings::ThemeSwitch* control) {
     auto* box = new QHBoxLayout(row);
     box->setContentsMargins(kRowInset, 0, kRowInset, 0);
     box->setSpacing(kRowGap);
-    box->addWidget(new kit::Icon(QStringLiteral("palette_rounded"), kit::metrics::iconSize - 2, kit::Role::AccentText));
+    box->addWidget(new kit::Icon(QStringLiteral("palette_rounded"), kRowIcon, kit::Role::AccentText));
     auto* title = new kit::TextLabel(QStringLiteral("Тема"), kit::text(kit::metrics::bodyPx, 600));
     title->setMaxLines(1);
     box->addWidget(title, 1);
@@ -64,7 +65,7 @@ QWidget* labelled(const QString& label, QWidget* field) {
     auto* w = new QWidget;
     auto* box = new QVBoxLayout(w);
     box->setContentsMargins(0, 0, 0, 0);
-    box->setSpacing(6);
+    box->setSpacing(kFieldLabelGap);
     box->addWidget(new kit::TextLabel(label, kit::text(kit::metrics::smallPx, 600, kit::Role::Muted)));
     box->addWidget(field);
     return w;
@@ -100,21 +101,17 @@ SettingsScreen::SettingsScreen(QWidget* parent) : QWidget(parent), stack_(new QS
     fbox->addWidget(offline);
     auto* retry = new kit::Button(QStringLiteral("Повторить"), kit::Button::Kind::Text);
     retry->setObjectName(QStringLiteral("settingsRetry"));
-    connect(retry, &QAbstractButton::clicked, this, [this] { _reload(); });
+    connect(retry, &QAbstractButton::clicked, this, [this] { reload(); });
     fbox->addWidget(retry, 0, Qt::AlignHCenter);
     // Signing out needs no profile: a user whose profile cannot be read is not kept in the account.
     auto* leave = new kit::Button(QStringLiteral("Выйти"), kit::Button::Kind::Text);
     leave->setObjectName(QStringLiteral("settingsSignOut"));
-    connect(leave, &QAbstractButton::clicked, this, [this] { _signOut(); });
+    connect(leave, &QAbstractButton::clicked, this, [this] { signOut(); });
     fbox->addWidget(leave, 0, Qt::AlignHCenter);
     fbox->addStretch();
 
-    scroll_ = new QScrollArea;
-    scroll_->setObjectName(QStringLiteral("settingsScroll"));
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->viewport()->setAutoFillBackground(false);
+    // The list is built from the profile once it is known; until then the scroll holds an empty page.
+    scroll_ = pageScroll(QStringLiteral("settingsScroll"), new QWidget);
 
     stack_->addWidget(pending_);
     stack_->addWidget(failed_);
@@ -136,7 +133,7 @@ void SettingsScreen::showEvent(QShowEvent* e) {
     // The home screen makes every tab at start; the profile is read when this one is first seen, not then.
     if (readOnShow_) {
         readOnShow_ = false;
-        _reload();
+        reload();
     }
     QWidget::showEvent(e);
 }
@@ -145,15 +142,14 @@ QString SettingsScreen::shownName() const {
     return profile_ ? settings::shownName(*profile_, settings::sessionEmail()) : QString();
 }
 
-void SettingsScreen::_reload() {
+void SettingsScreen::reload() {
     readOnShow_ = false;
     load_ = Load::Pending;
     rebuild();
-    core::launch(this, read(++generation_), {});
+    core::launch(this, read(this, ++generation_), {});
 }
 
-QCoro::Task<> SettingsScreen::read(quint64 generation) {
-    QPointer<SettingsScreen> self(this);
+QCoro::Task<> SettingsScreen::read(QPointer<SettingsScreen> self, quint64 generation) {
     std::optional<Profile> got;
     try {
         got = co_await Repo::profile();
@@ -199,7 +195,7 @@ QWidget* SettingsScreen::buildHeader(const Profile& p) {
     row->setSpacing(kHeaderGap);
     row->addWidget(new settings::Avatar(settings::avatarLetter(shown)));
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    texts->setSpacing(kNameGap);
     texts->addStretch();
     auto* name = new kit::TextLabel(shown, kit::display(kNamePx, kNameWeight));
     name->setObjectName(QStringLiteral("shownName"));
@@ -214,7 +210,7 @@ QWidget* SettingsScreen::buildHeader(const Profile& p) {
     auto* edit = new kit::IconButton(QStringLiteral("edit_rounded"), QStringLiteral("Изменить имя"));
     edit->setObjectName(QStringLiteral("editName"));
     edit->setKind(kit::IconButton::Kind::Tonal);
-    connect(edit, &QAbstractButton::clicked, this, [this] { _editName(); });
+    connect(edit, &QAbstractButton::clicked, this, [this] { editName(); });
     row->addWidget(edit, 0, Qt::AlignVCenter);
     return header;
 }
@@ -232,14 +228,21 @@ QWidget* SettingsScreen::buildList(const Profile& p) {
     if (p.isAdmin) {
         box->addWidget(settings::caption(QStringLiteral("Администратор")));
         box->addWidget(settings::group({
-            itemRow({QStringLiteral("insights_rounded"), QStringLiteral("Админ-панель"), QStringLiteral("DAU/WAU/MAU"),
-                     [this] { routes::show(this, settings::makeAdminPage()); }, false, QStringLiteral("row:admin")}),
-            itemRow({QStringLiteral("swap_horiz_rounded"), QStringLiteral("Сменить роль"),
-                     QStringLiteral("Сейчас: ") + settings::rolesText(p.roles, QStringLiteral("не выбрана")),
-                     [this] { openOnboardingEditor(); }, false, QStringLiteral("row:changeRole")}),
-            itemRow({QStringLiteral("restart_alt_rounded"), QStringLiteral("Показать знакомство заново"),
-                     QStringLiteral("Откроется при следующем запуске"), [this] { resetOnboarding(); }, false,
-                     QStringLiteral("row:resetOnboarding")}),
+            itemRow({.icon = QStringLiteral("insights_rounded"),
+                     .title = QStringLiteral("Админ-панель"),
+                     .subtitle = QStringLiteral("DAU/WAU/MAU"),
+                     .onTap = [this] { routes::show(this, settings::makeAdminPage()); },
+                     .name = QStringLiteral("row:admin")}),
+            itemRow({.icon = QStringLiteral("swap_horiz_rounded"),
+                     .title = QStringLiteral("Сменить роль"),
+                     .subtitle = QStringLiteral("Сейчас: ") + settings::rolesText(p.roles, QStringLiteral("не выбрана")),
+                     .onTap = [this] { openOnboardingEditor(); },
+                     .name = QStringLiteral("row:changeRole")}),
+            itemRow({.icon = QStringLiteral("restart_alt_rounded"),
+                     .title = QStringLiteral("Показать знакомство заново"),
+                     .subtitle = QStringLiteral("Откроется при следующем запуске"),
+                     .onTap = [this] { resetOnboarding(); },
+                     .name = QStringLiteral("row:resetOnboarding")}),
         }));
     }
 
@@ -254,39 +257,62 @@ QWidget* SettingsScreen::buildList(const Profile& p) {
 
     box->addWidget(settings::caption(QStringLiteral("Настройки")));
     box->addWidget(settings::group({
-        itemRow({QStringLiteral("badge_rounded"), QStringLiteral("Имя"), p.displayName && !p.displayName->isEmpty() ? *p.displayName : QStringLiteral("Не указано"),
-                 [this] { _editName(); }, false, QStringLiteral("row:name")}),
-        itemRow({QStringLiteral("person_search_rounded"), QStringLiteral("Роль и полки"), roles,
-                 [this] { openOnboardingEditor(); }, false, QStringLiteral("row:roles")}),
-        itemRow({QStringLiteral("notifications_none_rounded"), QStringLiteral("Уведомления"),
-                 QStringLiteral("Что присылать и во сколько"), [this] { routes::openNotificationSettings(this); }, false,
-                 QStringLiteral("row:notifications")}),
-        itemRow({QStringLiteral("sd_storage_rounded"), QStringLiteral("Память телефона"),
-                 settings::keepText(DeviceStorage::keepDays().value()), [this] { _openStorage(); }, false,
-                 QStringLiteral("row:storage")}),
-        itemRow({QStringLiteral("spellcheck_rounded"), QStringLiteral("Словарь терминов"),
-                 QStringLiteral("Имена и термины — Орви напишет их правильно"),
-                 [this] { routes::show(this, settings::makeGlossaryPage()); }, false, QStringLiteral("row:glossary")}),
+        itemRow({.icon = QStringLiteral("badge_rounded"),
+                 .title = QStringLiteral("Имя"),
+                 .subtitle = p.displayName && !p.displayName->isEmpty() ? *p.displayName : QStringLiteral("Не указано"),
+                 .onTap = [this] { editName(); },
+                 .name = QStringLiteral("row:name")}),
+        itemRow({.icon = QStringLiteral("person_search_rounded"),
+                 .title = QStringLiteral("Роль и полки"),
+                 .subtitle = roles,
+                 .onTap = [this] { openOnboardingEditor(); },
+                 .name = QStringLiteral("row:roles")}),
+        itemRow({.icon = QStringLiteral("notifications_none_rounded"),
+                 .title = QStringLiteral("Уведомления"),
+                 .subtitle = QStringLiteral("Что присылать и во сколько"),
+                 .onTap = [this] { routes::openNotificationSettings(this); },
+                 .name = QStringLiteral("row:notifications")}),
+        itemRow({.icon = QStringLiteral("sd_storage_rounded"),
+                 .title = QStringLiteral("Память телефона"),
+                 .subtitle = settings::keepText(DeviceStorage::keepDays().value()),
+                 .onTap = [this] { openStorage(); },
+                 .name = QStringLiteral("row:storage")}),
+        itemRow({.icon = QStringLiteral("spellcheck_rounded"),
+                 .title = QStringLiteral("Словарь терминов"),
+                 .subtitle = QStringLiteral("Имена и термины — Орви напишет их правильно"),
+                 .onTap = [this] { routes::show(this, settings::makeGlossaryPage()); },
+                 .name = QStringLiteral("row:glossary")}),
         themeRow(theme),
     }));
 
     box->addWidget(settings::caption(QStringLiteral("Помощь")));
     box->addWidget(settings::group({
-        itemRow({QStringLiteral("phone_rounded"), QStringLiteral("Как записывать звонки"), {}, [this] { showCallHelp(); },
-                 false, QStringLiteral("row:callHelp")}),
-        itemRow({QStringLiteral("support_agent_rounded"), QStringLiteral("Написать в поддержку"),
-                 QStringLiteral("Ответим здесь и на почту"), [this] { routes::openSupport(this); }, false,
-                 QStringLiteral("row:support")}),
-        itemRow({QStringLiteral("privacy_tip_rounded"), QStringLiteral("Политика конфиденциальности"), {},
-                 [this] { openSite(QStringLiteral("/privacy")); }, false, QStringLiteral("row:privacy")}),
-        itemRow({QStringLiteral("description_rounded"), QStringLiteral("Пользовательское соглашение"), {},
-                 [this] { openSite(QStringLiteral("/terms")); }, false, QStringLiteral("row:terms")}),
+        itemRow({.icon = QStringLiteral("phone_rounded"),
+                 .title = QStringLiteral("Как записывать звонки"),
+                 .onTap = [this] { showCallHelp(); },
+                 .name = QStringLiteral("row:callHelp")}),
+        itemRow({.icon = QStringLiteral("support_agent_rounded"),
+                 .title = QStringLiteral("Написать в поддержку"),
+                 .subtitle = QStringLiteral("Ответим здесь и на почту"),
+                 .onTap = [this] { routes::openSupport(this); },
+                 .name = QStringLiteral("row:support")}),
+        itemRow({.icon = QStringLiteral("privacy_tip_rounded"),
+                 .title = QStringLiteral("Политика конфиденциальности"),
+                 .onTap = [this] { openSite(QStringLiteral("/privacy")); },
+                 .name = QStringLiteral("row:privacy")}),
+        itemRow({.icon = QStringLiteral("description_rounded"),
+                 .title = QStringLiteral("Пользовательское соглашение"),
+                 .onTap = [this] { openSite(QStringLiteral("/terms")); },
+                 .name = QStringLiteral("row:terms")}),
     }));
 
     box->addSpacing(kCaptionAbove);
     box->addWidget(settings::group({
-        itemRow({QStringLiteral("logout_rounded"), QStringLiteral("Выйти"), {}, [this] { _signOut(); }, true,
-                 QStringLiteral("row:signOut")}),
+        itemRow({.icon = QStringLiteral("logout_rounded"),
+                 .title = QStringLiteral("Выйти"),
+                 .onTap = [this] { signOut(); },
+                 .danger = true,
+                 .name = QStringLiteral("row:signOut")}),
     }));
 
     box->addSpacing(kCaptionAbove);
@@ -298,14 +324,14 @@ QWidget* SettingsScreen::buildList(const Profile& p) {
     return list;
 }
 
-kit::Dialog* SettingsScreen::_editName() {
+kit::Dialog* SettingsScreen::editName() {
     if (!profile_) return nullptr;
     auto* dialog = new kit::Dialog(this, QStringLiteral("Как вас зовут?"));
     dialog->setObjectName(QStringLiteral("nameDialog"));
     auto* body = new QWidget;
     auto* box = new QVBoxLayout(body);
     box->setContentsMargins(0, 0, 0, 0);
-    box->setSpacing(kit::metrics::spacing + 4);
+    box->setSpacing(kDialogGap);
     auto* name = new kit::TextField;
     name->setObjectName(QStringLiteral("nameField"));
     name->setText(profile_->displayName.value_or(QString()));
@@ -327,15 +353,14 @@ kit::Dialog* SettingsScreen::_editName() {
         const QString text = nameRef->text();
         // A blank name stores nothing, not even changed aliases.
         if (text.trimmed().isEmpty()) return;
-        core::launch(this, saveName(text, aliasesRef->text()), {});
+        core::launch(this, saveName(this, text, aliasesRef->text()), {});
     });
     dialog->open();
     name->focusInput();
     return dialog;
 }
 
-QCoro::Task<> SettingsScreen::saveName(QString name, QString aliases) {
-    QPointer<SettingsScreen> self(this);
+QCoro::Task<> SettingsScreen::saveName(QPointer<SettingsScreen> self, QString name, QString aliases) {
     std::optional<QString> failure;
     try {
         co_await Repo::saveName(name, splitAliases(aliases));
@@ -349,7 +374,7 @@ QCoro::Task<> SettingsScreen::saveName(QString name, QString aliases) {
     kit::showSnack(self, std::move(a));
 }
 
-kit::Dialog* SettingsScreen::_signOut() {
+kit::Dialog* SettingsScreen::signOut() {
     kit::ConfirmArgs a;
     a.title = QStringLiteral("Выйти из аккаунта?");
     a.text = QStringLiteral("Записи сохранятся — войдите снова по email.");
@@ -367,14 +392,16 @@ kit::Dialog* SettingsScreen::_signOut() {
     return dialog;
 }
 
-void SettingsScreen::_openStorage() {
+void SettingsScreen::openStorage() {
     // A second tap while the figures are measured opens no second sheet; once it is open, its scrim takes taps.
     if (storageOpening_) return;
     storageOpening_ = true;
-    core::launch(this, [](QPointer<SettingsScreen> page) -> QCoro::Task<> {
-        co_await showStorageSheet(page.data());
-        if (page) page->storageOpening_ = false;
-    }(QPointer<SettingsScreen>(this)), {});
+    core::launch(this, showStorage(this), {});
+}
+
+QCoro::Task<> SettingsScreen::showStorage(QPointer<SettingsScreen> self) {
+    co_await showStorageSheet(self.data());
+    if (self) self->storageOpening_ = false;
 }
 
 void SettingsScreen::openOnboardingEditor() {
@@ -385,20 +412,22 @@ void SettingsScreen::openOnboardingEditor() {
     });
     *holder = page;
     // However the page closes, by finishing or by the back action, the saved answers are read again.
-    connect(page, &QObject::destroyed, this, [this] { _reload(); });
+    connect(page, &QObject::destroyed, this, [this] { reload(); });
     routes::show(this, page);
 }
 
 void SettingsScreen::resetOnboarding() {
-    QPointer<SettingsScreen> self(this);
-    core::launch(this, [](QPointer<SettingsScreen> page) -> QCoro::Task<> {
-        co_await settings::resetOnboarding();
-        if (!page) co_return;
-        kit::SnackArgs a;
-        a.text = QStringLiteral("Перезапустите приложение — откроется знакомство");
-        a.durationMs = kSavedSnackMs;
-        kit::showSnack(page, std::move(a));
-    }(self), [](const QString& e) { qCDebug(lcSettings) << "onboarding not reset:" << e; });
+    core::launch(this, resetOnboardingTask(this),
+                 [](const QString& e) { qCDebug(lcSettings) << "onboarding not reset:" << e; });
+}
+
+QCoro::Task<> SettingsScreen::resetOnboardingTask(QPointer<SettingsScreen> self) {
+    co_await settings::resetOnboarding();
+    if (!self) co_return;
+    kit::SnackArgs a;
+    a.text = QStringLiteral("Перезапустите приложение — откроется знакомство");
+    a.durationMs = kSavedSnackMs;
+    kit::showSnack(self, std::move(a));
 }
 
 void SettingsScreen::showCallHelp() {

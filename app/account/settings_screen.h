@@ -30,19 +30,21 @@ public:
     [[nodiscard]] QString shownName() const;
 
     // A new profile read, shown through the pending, failed and ready states.
-    void _reload();
+    void reload();
     // The name dialog over the shown profile; the dialog, for tests.
-    kit::Dialog* _editName();
+    kit::Dialog* editName();
     // The sign-out confirmation; the dialog, for tests.
-    kit::Dialog* _signOut();
-    void _openStorage();
+    kit::Dialog* signOut();
+    void openStorage();
 
 protected:
     void showEvent(QShowEvent* e) override;
 
 private:
-    QCoro::Task<> read(quint64 generation);
-    QCoro::Task<> saveName(QString name, QString aliases);
+    static QCoro::Task<> read(QPointer<SettingsScreen> self, quint64 generation);
+    static QCoro::Task<> saveName(QPointer<SettingsScreen> self, QString name, QString aliases);
+    static QCoro::Task<> showStorage(QPointer<SettingsScreen> self);
+    static QCoro::Task<> resetOnboardingTask(QPointer<SettingsScreen> self);
     void rebuild();
     QWidget* buildList(const Profile& p);
     QWidget* buildHeader(const Profile& p);

@@ -59,7 +59,7 @@ StorageSheetView::StorageSheetView(kit::BottomSheet* sheet, QWidget* from, qint6
     box->addSpacing(kSectionGap);
 
     auto* stats = new QHBoxLayout;
-    stats->setSpacing(kit::metrics::spacing + 2);
+    stats->setSpacing(kStatsGap);
     stats->addWidget(settings::stat(QStringLiteral("Записи Келвора"), DeviceStorage::fmt(used), QStringLiteral("statUsed")), 1);
     stats->addWidget(settings::stat(QStringLiteral("Свободно"), settings::freeText(free), QStringLiteral("statFree")), 1);
     box->addLayout(stats);
@@ -70,10 +70,10 @@ StorageSheetView::StorageSheetView(kit::BottomSheet* sheet, QWidget* from, qint6
                        "удаляется только аудио, а плеер у старых записей пропадает."),
         kit::text(kNotePx, 400, kit::Role::Muted, kNoteLineHeight));
     box->addWidget(note);
-    box->addSpacing(kSectionGap + 4);
+    box->addSpacing(kBlockGap);
 
     box->addWidget(new kit::TextLabel(QStringLiteral("Хранить аудио на телефоне"), kit::text(kit::metrics::bodyPx, 700)));
-    box->addSpacing(kit::metrics::spacing + 2);
+    box->addSpacing(kChipsAbove);
     auto* chipBox = new QWidget;
     auto* flow = new kit::FlowLayout(chipBox);
     flow->setContentsMargins(0, 0, 0, 0);
@@ -92,13 +92,13 @@ StorageSheetView::StorageSheetView(kit::BottomSheet* sheet, QWidget* from, qint6
         chips_ << chip;
     }
     box->addWidget(chipBox);
-    box->addSpacing(kSectionGap + 4);
+    box->addSpacing(kBlockGap);
 
     clean_ = new kit::Button(QStringLiteral("Удалить аудио обработанных записей"), kit::Button::Kind::Outlined);
     clean_->setObjectName(QStringLiteral("cleanAudio"));
     clean_->setIconName(QStringLiteral("cleaning_services_rounded"));
     clean_->setLabelFont(kCleanLabelPx, kit::metrics::buttonLabelWeight);
-    connect(clean_, &QAbstractButton::clicked, this, [this] { _clean(); });
+    connect(clean_, &QAbstractButton::clicked, this, [this] { clean(); });
     box->addWidget(clean_);
 
     DeviceStorage::keepDays().subscribe(this, [this](int) { syncChips(); });
@@ -110,17 +110,16 @@ void StorageSheetView::syncChips() {
     for (int i = 0; i < chips_.size(); ++i) chips_[i]->setChecked(keepChoices()[i].days == days);
 }
 
-void StorageSheetView::_clean() {
+void StorageSheetView::clean() {
     if (cleaning_) return;
-    core::launch(this, clean(), {});
+    core::launch(this, cleanUp(this), {});
 }
 
-QCoro::Task<> StorageSheetView::clean() {
-    cleaning_ = true;
-    QPointer<StorageSheetView> self(this);
-    QPointer<FirstList> first(new FirstList(this));
-    if (sheet_)
-        connect(sheet_, &kit::Overlay::finished, first.data(), [first] {
+QCoro::Task<> StorageSheetView::cleanUp(QPointer<StorageSheetView> self) {
+    self->cleaning_ = true;
+    QPointer<FirstList> first(new FirstList(self));
+    if (self->sheet_)
+        connect(self->sheet_, &kit::Overlay::finished, first.data(), [first] {
             if (first) first->done.resolve(std::nullopt);
         });
     const kit::Completion<std::optional<QList<Recording>>> done = first->done;

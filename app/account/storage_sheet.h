@@ -42,11 +42,11 @@ public:
 
     // Deletes the local audio (and uploaded photos) of every processed recording made up to now, over the first
     // recordings list; closes the sheet and reports the freed space to from.
-    void _clean();
+    void clean();
 
 private:
     void syncChips();
-    QCoro::Task<> clean();
+    static QCoro::Task<> cleanUp(QPointer<StorageSheetView> self);
 
     QPointer<kit::BottomSheet> sheet_;
     QPointer<QWidget> from_;

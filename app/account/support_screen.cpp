@@ -22,6 +22,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QHBoxLayout>
 #include <QLocale>
+#include <QLoggingCategory>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollArea>
@@ -35,6 +36,8 @@ using namespace support_style;
 namespace m = kit::metrics;
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcSupport, "kelvora.support", QtCriticalMsg)
 
 const QString kDateName = QStringLiteral("supportDate");
 
@@ -96,14 +99,14 @@ SupportScreen::SupportScreen(QWidget* parent)
     titleBar_->setObjectName(QStringLiteral("supportTitleBar"));
     box->addWidget(titleBar_);
     box->addWidget(body_, 1);
-    box->addWidget(_composer());
+    box->addWidget(buildComposer());
 
     loading_->setObjectName(QStringLiteral("supportLoading"));
     auto* waiting = new QWidget;
     auto* centre = new QVBoxLayout(waiting);
     centre->addWidget(loading_, 0, Qt::AlignCenter);
     body_->addWidget(waiting);
-    empty_ = pageScroll({}, _empty());
+    empty_ = pageScroll({}, buildEmpty());
     body_->addWidget(empty_);
 
     auto* content = new QWidget;
@@ -128,7 +131,7 @@ void SupportScreen::showEvent(QShowEvent* e) {
     titleBar_->setBackButton(nav && nav->canPop() && nav->indexOf(this) > 0);
 }
 
-QWidget* SupportScreen::_empty() {
+QWidget* SupportScreen::buildEmpty() {
     auto* empty = new kit::EmptyState(
         new OrviOrb(kHeroOrb, std::nullopt, true), QStringLiteral("Чем помочь?"),
         QStringLiteral("Напишите вопрос, ошибку или идею — сообщение сразу получит команда Келвора. Ответ придёт сюда "
@@ -141,7 +144,7 @@ QWidget* SupportScreen::_empty() {
     flow->setAlignment(Qt::AlignHCenter);
     for (const QString& topic : topics()) {
         auto* chip = new kit::Chip(topic, false);
-        connect(chip, &QAbstractButton::clicked, this, [this, topic] { _topic(topic); });
+        connect(chip, &QAbstractButton::clicked, this, [this, topic] { putTopic(topic); });
         flow->addWidget(chip);
     }
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -151,7 +154,7 @@ QWidget* SupportScreen::_empty() {
     return empty;
 }
 
-QWidget* SupportScreen::_composer() {
+QWidget* SupportScreen::buildComposer() {
     auto* composer = new ComposerBar;
     composer->setObjectName(QStringLiteral("supportComposer"));
     field_ = new kit::TextField({.hint = QStringLiteral("Сообщение"),
@@ -171,11 +174,11 @@ QWidget* SupportScreen::_composer() {
     send_->setObjectName(QStringLiteral("supportSend"));
     send_->setKind(kit::IconButton::Kind::Filled);
     send_->setDiameter(kSendSize);
-    sending_ = new kit::ProgressRing(kSpinnerPx, 2, send_);
+    sending_ = new kit::ProgressRing(kSpinnerPx, kSpinnerStroke, send_);
     sending_->setInk(kit::Role::OnAccent);
     sending_->setGeometry((kSendSize - kSpinnerPx) / 2, (kSendSize - kSpinnerPx) / 2, kSpinnerPx, kSpinnerPx);
     sending_->hide();
-    connect(send_, &QAbstractButton::clicked, this, [this] { _send(); });
+    connect(send_, &QAbstractButton::clicked, this, [this] { send(); });
 
     auto* row = new QHBoxLayout(composer);
     row->setContentsMargins(kComposerMargins);
@@ -207,7 +210,7 @@ void SupportScreen::onList(const QList<SupportMsg>& list) {
     if (msgs_.size() == lastCount_) return;
     if (std::any_of(msgs_.cbegin(), msgs_.cend(), unreadReply)) core::launch(markRead());
     lastCount_ = int(msgs_.size());
-    _toBottom();
+    toBottom();
 }
 
 void SupportScreen::rebuild() {
@@ -260,19 +263,20 @@ void SupportScreen::fitBubbles() {
     for (SupportBubble* b : bubbles()) b->setMaxBubbleWidth(most);
 }
 
-void SupportScreen::_toBottom() { scroller_->toEnd(); }
+void SupportScreen::toBottom() { scroller_->toEnd(); }
 
 QCoro::Task<> SupportScreen::markRead() {
     try {
         co_await Repo::markSupportRead();
     } catch (...) {
         // The next change of the list tries again.
+        qCWarning(lcSupport) << "replies not marked read:" << core::errorText(std::current_exception());
     }
 }
 
 // ---- the composer ----
 
-void SupportScreen::_topic(const QString& topic) {
+void SupportScreen::putTopic(const QString& topic) {
     field_->setText(topic + QStringLiteral(": "));
     edit()->moveCursor(QTextCursor::End);
     field_->focusInput();
@@ -285,14 +289,14 @@ void SupportScreen::setBusy(bool busy) {
     sending_->setVisible(busy);
 }
 
-void SupportScreen::_send() {
+void SupportScreen::send() {
     const QString text = field_->text().trimmed();
     if (text.isEmpty() || busy_) return;
     setBusy(true);
-    core::launch(send(this, text));
+    core::launch(sendTask(this, text));
 }
 
-QCoro::Task<> SupportScreen::send(QPointer<SupportScreen> self, QString text) {
+QCoro::Task<> SupportScreen::sendTask(QPointer<SupportScreen> self, QString text) {
     std::optional<QString> error;
     try {
         co_await Api::support(text, deviceText());

@@ -53,25 +53,25 @@ public:
     [[nodiscard]] QList<SupportBubble*> bubbles() const;
     [[nodiscard]] QScrollArea* list() const { return list_; }
 
-    void _send();
+    void send();
     // After the next frame, to the end of the conversation.
-    void _toBottom();
+    void toBottom();
     // Puts the topic and ": " into the composer, the cursor at its end; sends nothing.
-    void _topic(const QString& topic);
+    void putTopic(const QString& topic);
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
     void showEvent(QShowEvent* e) override;
 
 private:
-    QWidget* _empty();
-    QWidget* _composer();
+    QWidget* buildEmpty();
+    QWidget* buildComposer();
     void onList(const QList<SupportMsg>& list);
     void rebuild();
     void fitBubbles();
     void setBusy(bool busy);
     static QCoro::Task<> markRead();
-    static QCoro::Task<> send(QPointer<SupportScreen> self, QString text);
+    static QCoro::Task<> sendTask(QPointer<SupportScreen> self, QString text);
 
     QList<SupportMsg> msgs_;
     bool loaded_ = false;

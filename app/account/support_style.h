@@ -35,5 +35,6 @@ inline constexpr int kComposerMaxLines = 6;
 inline constexpr int kComposerMaxChars = 4000;
 inline constexpr int kSendSize = 44;
 inline constexpr int kSpinnerPx = 20;
+inline constexpr double kSpinnerStroke = 2;
 
 }  // namespace app::support_style

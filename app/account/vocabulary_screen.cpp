@@ -1,5 +1,6 @@
 #include "app/account/vocabulary_screen.h"
 
+#include "app/account/vocabulary_style.h"
 #include "app/data/api/api.h"
 #include "app/data/repo/repo.h"
 #include "app/ui/page_scroll.h"
@@ -14,20 +15,17 @@
 #include "kit/layouts.h"
 
 #include <QHBoxLayout>
+#include <QLoggingCategory>
 #include <QVBoxLayout>
 
 namespace app {
 
+using namespace vocabulary_style;
 namespace m = kit::metrics;
 
 namespace {
 
-constexpr int kExplainPx = 14;
-constexpr double kExplainLineHeight = 1.4;
-constexpr int kTermPx = 15;
-constexpr int kRowPaddingH = 16;
-constexpr int kRowPaddingV = 6;
-constexpr int kRemoveSize = 40;
+Q_LOGGING_CATEGORY(lcVocabulary, "kelvora.vocabulary", QtCriticalMsg)
 
 const QString kRowName = QStringLiteral("term:");
 
@@ -80,9 +78,9 @@ VocabularyScreen::VocabularyScreen(QWidget* parent)
 
     box->addWidget(pageScroll(QStringLiteral("vocabularyScroll"), content), 1);
 
-    connect(add_, &QAbstractButton::clicked, this, [this] { _add(); });
-    connect(field_, &kit::TextField::submitted, this, [this] { _add(); });
-    _reload();
+    connect(add_, &QAbstractButton::clicked, this, [this] { add(); });
+    connect(field_, &kit::TextField::submitted, this, [this] { add(); });
+    reload();
 }
 
 kit::IconButton* VocabularyScreen::removeButton(const QString& id) const {
@@ -91,14 +89,15 @@ kit::IconButton* VocabularyScreen::removeButton(const QString& id) const {
 
 // ---- reading ----
 
-void VocabularyScreen::_reload() { core::launch(reload(this, ++readSeq_)); }
+void VocabularyScreen::reload() { core::launch(reloadTask(this, ++readSeq_)); }
 
-QCoro::Task<> VocabularyScreen::reload(QPointer<VocabularyScreen> self, quint64 seq) {
+QCoro::Task<> VocabularyScreen::reloadTask(QPointer<VocabularyScreen> self, quint64 seq) {
     QList<QJsonObject> rows;
     try {
         rows = co_await Repo::vocabulary();
     } catch (...) {
         // The list keeps what it showed; the next add or removal reads it again.
+        qCWarning(lcVocabulary) << "glossary not read:" << core::errorText(std::current_exception());
         co_return;
     }
     if (!self || seq != self->readSeq_) co_return;
@@ -121,7 +120,7 @@ void VocabularyScreen::showTerms(QList<GlossaryTerm> terms) {
         remove->setObjectName(kRowName + t.id);
         remove->setDiameter(kRemoveSize);
         remove->setInk(kit::Role::Muted);
-        connect(remove, &QAbstractButton::clicked, this, [this, id = t.id] { _remove(id); });
+        connect(remove, &QAbstractButton::clicked, this, [this, id = t.id] { this->remove(id); });
         line->addWidget(remove, 0, Qt::AlignVCenter);
         rows_->addWidget(row);
     }
@@ -130,15 +129,15 @@ void VocabularyScreen::showTerms(QList<GlossaryTerm> terms) {
 
 // ---- changing ----
 
-void VocabularyScreen::_add() {
+void VocabularyScreen::add() {
     const QString text = field_->text();
     if (text.trimmed().isEmpty() || adding_) return;
     adding_ = true;
     add_->setEnabled(false);
-    core::launch(add(this, text));
+    core::launch(addTask(this, text));
 }
 
-QCoro::Task<> VocabularyScreen::add(QPointer<VocabularyScreen> self, QString text) {
+QCoro::Task<> VocabularyScreen::addTask(QPointer<VocabularyScreen> self, QString text) {
     std::optional<QString> error;
     try {
         co_await Repo::addTerm(text);
@@ -153,12 +152,12 @@ QCoro::Task<> VocabularyScreen::add(QPointer<VocabularyScreen> self, QString tex
         co_return;
     }
     self->field_->setText({});
-    self->_reload();
+    self->reload();
 }
 
-void VocabularyScreen::_remove(const QString& id) { core::launch(remove(this, id)); }
+void VocabularyScreen::remove(const QString& id) { core::launch(removeTask(this, id)); }
 
-QCoro::Task<> VocabularyScreen::remove(QPointer<VocabularyScreen> self, QString id) {
+QCoro::Task<> VocabularyScreen::removeTask(QPointer<VocabularyScreen> self, QString id) {
     std::optional<QString> error;
     try {
         co_await Repo::deleteTerm(id);
@@ -170,7 +169,7 @@ QCoro::Task<> VocabularyScreen::remove(QPointer<VocabularyScreen> self, QString 
         self->failed(*error);
         co_return;
     }
-    self->_reload();
+    self->reload();
 }
 
 void VocabularyScreen::failed(const QString& error) {

@@ -39,15 +39,15 @@ public:
     [[nodiscard]] kit::IconButton* removeButton(const QString& id) const;
     [[nodiscard]] bool adding() const { return adding_; }
 
-    void _reload();
+    void reload();
     // Adds the field's text; a blank field, or an add still running, does nothing.
-    void _add();
-    void _remove(const QString& id);
+    void add();
+    void remove(const QString& id);
 
 private:
-    static QCoro::Task<> reload(QPointer<VocabularyScreen> self, quint64 seq);
-    static QCoro::Task<> add(QPointer<VocabularyScreen> self, QString text);
-    static QCoro::Task<> remove(QPointer<VocabularyScreen> self, QString id);
+    static QCoro::Task<> reloadTask(QPointer<VocabularyScreen> self, quint64 seq);
+    static QCoro::Task<> addTask(QPointer<VocabularyScreen> self, QString text);
+    static QCoro::Task<> removeTask(QPointer<VocabularyScreen> self, QString id);
     void showTerms(QList<GlossaryTerm> terms);
     void failed(const QString& error);
 

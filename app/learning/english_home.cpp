@@ -3,8 +3,10 @@
 #include "app/data/repo/repo.h"
 #include "app/learning/english_setup.h"
 #include "app/learning/english_tables.h"
+#include "app/learning/learning_style.h"
 #include "app/routes/routes.h"
 #include "app/ui/orvi_orb.h"
+#include "app/ui/page_scroll.h"
 #include "core/clock.h"
 #include "core/error.h"
 #include "core/json.h"
@@ -15,17 +17,23 @@
 #include "kit/text.h"
 
 #include <QHBoxLayout>
+#include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
-#include <QScrollArea>
 #include <QSet>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 
 namespace app {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcLearning, "kelvora.learning", QtCriticalMsg)
+
+}  // namespace
 
 namespace english {
 
@@ -39,6 +47,7 @@ WeekStats weekStats(const QList<QJsonObject>& sessions, const QDateTime& now) {
         try {
             at = core::json::parseIso(row.value(QStringLiteral("created_at")).toString());
         } catch (...) {
+            qCWarning(lcLearning) << "talk time not read:" << core::errorText(std::current_exception());
             continue;  // a row without a readable time counts nowhere
         }
         dates.insert(at.toLocalTime().date());
@@ -48,6 +57,7 @@ WeekStats weekStats(const QList<QJsonObject>& sessions, const QDateTime& now) {
             try {
                 secs = core::json::wholeNumber(row, QStringLiteral("seconds"));
             } catch (...) {
+                qCWarning(lcLearning) << "talk length not read:" << core::errorText(std::current_exception());
             }
             seconds += secs.value_or(0);
         }
@@ -81,11 +91,10 @@ QList<QJsonObject> unlearned(const QList<QJsonObject>& items, const QString& typ
 
 namespace {
 
-constexpr int kOrb = 56;
+using namespace learning_style;
+
 constexpr int kMistakes = 5;
 constexpr int kWords = 12;
-constexpr double kModeTintDark = 0.22;
-constexpr double kModeTintLight = 0.12;
 
 // A rounded panel: card fill and line outline, or tinted and outlined in the accent when highlighted.
 class Panel : public QWidget {
@@ -100,7 +109,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 18, 18);
+        path.addRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), kPanelRadius, kPanelRadius);
         QColor fill = kit::color(kit::Role::Card);
         if (highlight_) {
             fill = kit::color(kit::Role::Accent);
@@ -144,11 +153,11 @@ private:
 QWidget* statTile(int value, const QString& label, const QString& name) {
     auto* tile = new Panel;
     auto* col = new QVBoxLayout(tile);
-    col->setContentsMargins(12, 12, 12, 12);
-    auto* v = new kit::TextLabel(QString::number(value), kit::display(20));
+    col->setContentsMargins(kStatPadding, kStatPadding, kStatPadding, kStatPadding);
+    auto* v = new kit::TextLabel(QString::number(value), kit::display(kStatValuePx));
     v->setObjectName(name);
     col->addWidget(v);
-    col->addWidget(new kit::TextLabel(label, kit::text(12, 400, kit::Role::Muted)));
+    col->addWidget(new kit::TextLabel(label, kit::text(kStatLabelPx, 400, kit::Role::Muted)));
     return tile;
 }
 
@@ -159,14 +168,12 @@ EnglishHome::EnglishHome(EnglishProfile profile, std::function<void()> onEdit, Q
     setObjectName(QStringLiteral("englishHome"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->viewport()->setAutoFillBackground(false);
     auto* holder = new QWidget;
     box_ = new QVBoxLayout(holder);
-    box_->setContentsMargins(16, 16, 16, 24);
-    scroll->setWidget(holder);
+    box_->setContentsMargins(kHomeMargins);
+    auto* scroll = pageScroll({}, holder);
+    // A window narrower than the column scrolls it sideways.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     outer->addWidget(scroll);
     redraw();
     reload();
@@ -176,31 +183,44 @@ void EnglishHome::reload() {
     const int gen = ++generation_;
     ++loads_;
     pending_ = 2;
-    QPointer<EnglishHome> self(this);
-    auto sessions = [](QPointer<EnglishHome> self, int gen) -> QCoro::Task<> {
-        std::optional<QList<QJsonObject>> rows;
-        try {
-            rows = co_await Repo::englishSessions();
-        } catch (...) {
-        }
-        if (!self || gen != self->generation_) co_return;
-        self->sessions_ = rows;
-        --self->pending_;
-        self->redraw();
-    };
-    auto items = [](QPointer<EnglishHome> self, int gen) -> QCoro::Task<> {
-        std::optional<QList<QJsonObject>> rows;
-        try {
-            rows = co_await Repo::englishItems();
-        } catch (...) {
-        }
-        if (!self || gen != self->generation_) co_return;
-        self->items_ = rows;
-        --self->pending_;
-        self->redraw();
-    };
-    core::launch(this, sessions(self, gen), {});
-    core::launch(this, items(self, gen), {});
+    core::launch(this, readSessions(this, gen), {});
+    core::launch(this, readItems(this, gen), {});
+}
+
+QCoro::Task<> EnglishHome::readSessions(QPointer<EnglishHome> self, int gen) {
+    std::optional<QList<QJsonObject>> rows;
+    try {
+        rows = co_await Repo::englishSessions();
+    } catch (...) {
+        qCWarning(lcLearning) << "talks not read:" << core::errorText(std::current_exception());
+    }
+    if (!self || gen != self->generation_) co_return;
+    self->sessions_ = rows;
+    --self->pending_;
+    self->redraw();
+}
+
+QCoro::Task<> EnglishHome::readItems(QPointer<EnglishHome> self, int gen) {
+    std::optional<QList<QJsonObject>> rows;
+    try {
+        rows = co_await Repo::englishItems();
+    } catch (...) {
+        qCWarning(lcLearning) << "mistakes and words not read:" << core::errorText(std::current_exception());
+    }
+    if (!self || gen != self->generation_) co_return;
+    self->items_ = rows;
+    --self->pending_;
+    self->redraw();
+}
+
+QCoro::Task<> EnglishHome::applyChange(QPointer<EnglishHome> self, QCoro::Task<> change) {
+    try {
+        co_await std::move(change);
+    } catch (...) {
+        qCWarning(lcLearning) << "item not changed:" << core::errorText(std::current_exception());
+        co_return;  // nothing shown, nothing reloaded
+    }
+    if (self) self->reload();
 }
 
 void EnglishHome::startTalk() {
@@ -210,13 +230,14 @@ void EnglishHome::startTalk() {
     });
 }
 
-QWidget* EnglishHome::itemRow(const QJsonObject& item, bool mistake) {
+QWidget* EnglishHome::itemRow(const QJsonObject& item, ItemKind kind) {
+    const bool mistake = kind == ItemKind::Mistake;
     auto* row = new Panel;
     row->setObjectName(mistake ? QStringLiteral("englishMistake") : QStringLiteral("englishWord"));
     auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(14, 10, 8, 10);
+    h->setContentsMargins(kItemPadding);
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    texts->setSpacing(kItemTextGap);
     const QString text = item.value(QStringLiteral("text")).toString();
     const QString fix = item.value(QStringLiteral("fix")).toString();
     auto* title = new kit::TextLabel(mistake ? fix : text, kit::text(kit::metrics::bodyPx, 700));
@@ -224,25 +245,14 @@ QWidget* EnglishHome::itemRow(const QJsonObject& item, bool mistake) {
     texts->addWidget(title);
     const QString sub = mistake ? text : fix;
     if (!sub.isEmpty()) {
-        auto* s = new kit::TextLabel(sub, kit::text(13, 400, kit::Role::Muted));
+        auto* s = new kit::TextLabel(sub, kit::text(kItemSubtitlePx, 400, kit::Role::Muted));
         s->setObjectName(QStringLiteral("subtitle"));
         s->setStrikeOut(mistake);
         texts->addWidget(s);
     }
     h->addLayout(texts, 1);
     const QString id = item.value(QStringLiteral("id")).toString();
-    auto act = [this](QCoro::Task<> task) {
-        QPointer<EnglishHome> self(this);
-        auto run = [](QPointer<EnglishHome> self, QCoro::Task<> task) -> QCoro::Task<> {
-            try {
-                co_await std::move(task);
-            } catch (...) {
-                co_return;  // nothing shown, nothing reloaded
-            }
-            if (self) self->reload();
-        };
-        core::launch(this, run(self, std::move(task)), {});
-    };
+    auto act = [this](QCoro::Task<> change) { core::launch(this, applyChange(this, std::move(change)), {}); };
     auto* learned = new kit::IconButton(QStringLiteral("check_circle"),
                                         mistake ? QStringLiteral("Уже получается") : QStringLiteral("Выучил"));
     learned->setObjectName(QStringLiteral("englishLearned"));
@@ -251,7 +261,7 @@ QWidget* EnglishHome::itemRow(const QJsonObject& item, bool mistake) {
     h->addWidget(learned);
     auto* remove = new kit::IconButton(QStringLiteral("close"), QStringLiteral("Убрать"));
     remove->setObjectName(QStringLiteral("englishRemove"));
-    remove->setDiameter(36);
+    remove->setDiameter(kItemRemove);
     remove->setInk(kit::Role::Muted);
     connect(remove, &QAbstractButton::clicked, this, [act, id] { act(Repo::englishItemDelete(id)); });
     h->addWidget(remove);
@@ -267,17 +277,17 @@ void EnglishHome::redraw() {
     body_ = new QWidget;
     auto* col = new QVBoxLayout(body_);
     col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(12);
+    col->setSpacing(kHomeGap);
 
     auto* header = new QHBoxLayout;
-    header->setSpacing(12);
-    header->addWidget(new OrviOrb(kOrb, std::nullopt, true));
+    header->setSpacing(kHeaderGap);
+    header->addWidget(new OrviOrb(kHomeOrb, std::nullopt, true));
     auto* titles = new QVBoxLayout;
-    titles->setSpacing(2);
-    titles->addWidget(new kit::TextLabel(QStringLiteral("English с Орви"), kit::display(21)));
+    titles->setSpacing(kHeaderTitleGap);
+    titles->addWidget(new kit::TextLabel(QStringLiteral("English с Орви"), kit::display(kHomeTitlePx)));
     auto* sub = new kit::TextLabel(english::levelTitle(profile_.level) + QStringLiteral(" · ") +
                                        english::goalTitle(profile_.goal),
-                                   kit::text(13, 400, kit::Role::Muted));
+                                   kit::text(kHomeMutedPx, 400, kit::Role::Muted));
     sub->setObjectName(QStringLiteral("englishLevelGoal"));
     titles->addWidget(sub);
     header->addLayout(titles, 1);
@@ -291,16 +301,16 @@ void EnglishHome::redraw() {
 
     stats_ = english::weekStats(sessions_.value_or(QList<QJsonObject>()), core::now());
     auto* stats = new QHBoxLayout;
-    stats->setSpacing(8);
+    stats->setSpacing(kStatGap);
     stats->addWidget(statTile(stats_.minutes, QStringLiteral("мин за неделю"), QStringLiteral("englishMinutes")), 1);
     stats->addWidget(statTile(stats_.talks, QStringLiteral("занятий за неделю"), QStringLiteral("englishTalks")), 1);
     stats->addWidget(statTile(stats_.streak, QStringLiteral("дней подряд"), QStringLiteral("englishStreak")), 1);
     col->addLayout(stats);
 
     auto* sched = new QHBoxLayout;
-    sched->setSpacing(8);
-    sched->addWidget(new kit::Icon(QStringLiteral("event_repeat"), 18, kit::Role::Muted));
-    auto* schedText = new kit::TextLabel(english::scheduleText(profile_), kit::text(13, 400, kit::Role::Muted));
+    sched->setSpacing(kScheduleGap);
+    sched->addWidget(new kit::Icon(QStringLiteral("event_repeat"), kScheduleIcon, kit::Role::Muted));
+    auto* schedText = new kit::TextLabel(english::scheduleText(profile_), kit::text(kHomeMutedPx, 400, kit::Role::Muted));
     schedText->setObjectName(QStringLiteral("englishSchedule"));
     sched->addWidget(schedText, 1);
     col->addLayout(sched);
@@ -326,33 +336,33 @@ void EnglishHome::redraw() {
         }) : std::function<void()>());
         card->setObjectName(m.live ? QStringLiteral("englishTalk") : QStringLiteral("englishSoon"));
         auto* h = new QHBoxLayout(card);
-        h->setContentsMargins(14, 14, 14, 14);
-        h->setSpacing(12);
-        auto* square = new Backdrop(kit::Role::Accent, 0.15, 12);
-        square->setFixedSize(44, 44);
+        h->setContentsMargins(kModePadding, kModePadding, kModePadding, kModePadding);
+        h->setSpacing(kModeGap);
+        auto* square = new Backdrop(kit::Role::Accent, 0.15, kModeIconRadius);
+        square->setFixedSize(kModeIconBox, kModeIconBox);
         auto* sq = new QVBoxLayout(square);
         sq->setContentsMargins(0, 0, 0, 0);
-        sq->addWidget(new kit::Icon(m.icon, 24, kit::Role::AccentText), 0, Qt::AlignCenter);
+        sq->addWidget(new kit::Icon(m.icon, kModeIcon, kit::Role::AccentText), 0, Qt::AlignCenter);
         h->addWidget(square, 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
-        texts->setSpacing(4);
+        texts->setSpacing(kModeTextGap);
         auto* top = new QHBoxLayout;
-        top->setSpacing(8);
-        top->addWidget(new kit::TextLabel(m.title, kit::text(16, 800)));
+        top->setSpacing(kModeTitleGap);
+        top->addWidget(new kit::TextLabel(m.title, kit::text(kModeTitlePx, 800)));
         if (!m.live) {
             auto* pill = new Backdrop(kit::Role::Line, 1.0, -1);
             auto* pl = new QHBoxLayout(pill);
-            pl->setContentsMargins(8, 2, 8, 2);
-            auto* badge = new kit::TextLabel(QStringLiteral("скоро"), kit::text(11, 600, kit::Role::Muted));
+            pl->setContentsMargins(kBadgePaddingH, kBadgePaddingV, kBadgePaddingH, kBadgePaddingV);
+            auto* badge = new kit::TextLabel(QStringLiteral("скоро"), kit::text(kBadgePx, 600, kit::Role::Muted));
             badge->setObjectName(QStringLiteral("englishSoonBadge"));
             pl->addWidget(badge);
             top->addWidget(pill, 0, Qt::AlignVCenter);
         }
         top->addStretch(1);
         texts->addLayout(top);
-        texts->addWidget(new kit::TextLabel(m.description, kit::text(13, 400, kit::Role::Muted, 1.3)));
+        texts->addWidget(new kit::TextLabel(m.description, kit::text(kHomeMutedPx, 400, kit::Role::Muted, kModeTextLineHeight)));
         h->addLayout(texts, 1);
-        if (m.live) h->addWidget(new kit::Icon(QStringLiteral("chevron_right"), 22, kit::Role::Muted), 0, Qt::AlignVCenter);
+        if (m.live) h->addWidget(new kit::Icon(QStringLiteral("chevron_right"), kModeChevron, kit::Role::Muted), 0, Qt::AlignVCenter);
         for (auto* child : card->findChildren<QWidget*>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
         col->addWidget(card);
     }
@@ -360,15 +370,15 @@ void EnglishHome::redraw() {
     if (items_) {
         const QList<QJsonObject> mistakes = english::unlearned(*items_, QStringLiteral("mistake"));
         if (!mistakes.isEmpty()) {
-            col->addSpacing(8);
-            col->addWidget(new kit::TextLabel(QStringLiteral("Над чем работаем"), kit::display(16)));
-            for (int i = 0; i < std::min<int>(kMistakes, int(mistakes.size())); ++i) col->addWidget(itemRow(mistakes[i], true));
+            col->addSpacing(kListAbove);
+            col->addWidget(new kit::TextLabel(QStringLiteral("Над чем работаем"), kit::display(kListTitlePx)));
+            for (int i = 0; i < std::min<int>(kMistakes, int(mistakes.size())); ++i) col->addWidget(itemRow(mistakes[i], ItemKind::Mistake));
         }
         const QList<QJsonObject> words = english::unlearned(*items_, QStringLiteral("word"));
         if (!words.isEmpty()) {
-            col->addSpacing(8);
-            col->addWidget(new kit::TextLabel(QStringLiteral("Мои слова"), kit::display(16)));
-            for (int i = 0; i < std::min<int>(kWords, int(words.size())); ++i) col->addWidget(itemRow(words[i], false));
+            col->addSpacing(kListAbove);
+            col->addWidget(new kit::TextLabel(QStringLiteral("Мои слова"), kit::display(kListTitlePx)));
+            for (int i = 0; i < std::min<int>(kWords, int(words.size())); ++i) col->addWidget(itemRow(words[i], ItemKind::Word));
         }
     }
     col->addStretch(1);
@@ -381,24 +391,24 @@ EnglishScreen::EnglishScreen(QWidget* parent) : QWidget(parent) {
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     showState();
-    QPointer<EnglishScreen> self(this);
-    auto run = [](QPointer<EnglishScreen> self) -> QCoro::Task<> {
-        std::optional<EnglishProfile> p;
-        QString error;
-        bool failed = false;
-        try {
-            p = co_await Repo::englishProfile();
-        } catch (...) {
-            error = core::errorText(std::current_exception());
-            failed = true;
-        }
-        if (!self) co_return;
-        self->load_ = failed ? Load::Failed : Load::Done;
-        self->error_ = error;
-        self->profile_ = p;
-        self->showState();
-    };
-    core::launch(this, run(self), {});
+    core::launch(this, readProfile(this), {});
+}
+
+QCoro::Task<> EnglishScreen::readProfile(QPointer<EnglishScreen> self) {
+    std::optional<EnglishProfile> p;
+    QString error;
+    bool failed = false;
+    try {
+        p = co_await Repo::englishProfile();
+    } catch (...) {
+        error = core::errorText(std::current_exception());
+        failed = true;
+    }
+    if (!self) co_return;
+    self->load_ = failed ? Load::Failed : Load::Done;
+    self->error_ = error;
+    self->profile_ = p;
+    self->showState();
 }
 
 void EnglishScreen::place(QWidget* w) {
@@ -427,7 +437,7 @@ void EnglishScreen::showState() {
         msg->setAlignment(Qt::AlignCenter);
         auto* wrap = new QWidget;
         auto* c = new QVBoxLayout(wrap);
-        c->setContentsMargins(24, 24, 24, 24);
+        c->setContentsMargins(kErrorPadding, kErrorPadding, kErrorPadding, kErrorPadding);
         c->addWidget(msg, 0, Qt::AlignCenter);
         place(wrap);
         return;

@@ -6,9 +6,11 @@
 #include <QDateTime>
 #include <QJsonObject>
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 class QVBoxLayout;
 
@@ -45,8 +47,13 @@ public:
     void startTalk();
 
 private:
+    static QCoro::Task<> readSessions(QPointer<EnglishHome> self, int gen);
+    static QCoro::Task<> readItems(QPointer<EnglishHome> self, int gen);
+    // Awaits a change of an item and reloads; a failed change shows nothing and reloads nothing.
+    static QCoro::Task<> applyChange(QPointer<EnglishHome> self, QCoro::Task<> change);
     void redraw();
-    QWidget* itemRow(const QJsonObject& item, bool mistake);
+    enum class ItemKind { Mistake, Word };
+    QWidget* itemRow(const QJsonObject& item, ItemKind kind);
 
     EnglishProfile profile_;
     std::function<void()> onEdit_;
@@ -69,6 +76,7 @@ public:
     [[nodiscard]] QWidget* current() const { return current_; }
 
 private:
+    static QCoro::Task<> readProfile(QPointer<EnglishScreen> self);
     void place(QWidget* w);
     void showState();
 

@@ -2,6 +2,8 @@
 
 #include "app/data/repo/repo.h"
 #include "app/learning/english_tables.h"
+#include "app/learning/learning_style.h"
+#include "app/ui/page_scroll.h"
 #include "core/error.h"
 #include "core/launch.h"
 #include "kit/button.h"
@@ -17,7 +19,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
-#include <QScrollArea>
 #include <QTime>
 #include <QTimeEdit>
 #include <QVBoxLayout>
@@ -26,17 +27,8 @@ namespace app {
 
 namespace {
 
-constexpr int kMaxWidth = 640;
-constexpr int kBarHeight = 3;
-constexpr int kTitlePx = 22;
-constexpr int kSubtitlePx = 13;
-constexpr double kLead = 1.4;
-constexpr int kTileRadius = 16;
-constexpr int kTileIcon = 24;
-constexpr double kTintDark = 0.20;
-constexpr double kTintLight = 0.10;
-constexpr int kTileGap = 10;
-constexpr int kGroupGap = 18;
+using namespace learning_style;
+
 const QList<int> kMinutes{10, 15, 20, 30};
 
 // A choice tile: title, optional subtitle and leading icon; the selected one is tinted and outlined in the accent.
@@ -47,17 +39,17 @@ public:
         setObjectName(QStringLiteral("englishOption"));
         setCursor(Qt::PointingHandCursor);
         auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(16, 14, 16, 14);
-        row->setSpacing(12);
+        row->setContentsMargins(kTilePaddingH, kTilePaddingV, kTilePaddingH, kTilePaddingV);
+        row->setSpacing(kTileIconGap);
         if (!icon.isEmpty())
             row->addWidget(new kit::Icon(icon, kTileIcon, selected ? kit::Role::Accent : kit::Role::Muted), 0,
                            Qt::AlignVCenter);
         auto* texts = new QVBoxLayout;
-        texts->setSpacing(2);
+        texts->setSpacing(kTileTextGap);
         auto* t = new kit::TextLabel(title, kit::text(kit::metrics::bodyPx, 700));
         t->setObjectName(QStringLiteral("title"));
         texts->addWidget(t);
-        if (!subtitle.isEmpty()) texts->addWidget(new kit::TextLabel(subtitle, kit::text(kSubtitlePx, 400, kit::Role::Muted)));
+        if (!subtitle.isEmpty()) texts->addWidget(new kit::TextLabel(subtitle, kit::text(kTileSubtitlePx, 400, kit::Role::Muted)));
         row->addLayout(texts, 1);
         if (selected)
             row->addWidget(new kit::Icon(QStringLiteral("check_circle"), kTileIcon, kit::Role::AccentText), 0,
@@ -76,7 +68,7 @@ protected:
         QColor fill = kit::color(kit::Role::Card);
         if (selected_) {
             fill = kit::color(kit::Role::Accent);
-            fill.setAlphaF(kit::style().dark ? kTintDark : kTintLight);
+            fill.setAlphaF(kit::style().dark ? kTileTintDark : kTileTintLight);
         }
         p.fillPath(path, fill);
         p.strokePath(path, QPen(kit::color(selected_ ? kit::Role::Accent : kit::Role::Line), selected_ ? 1.5 : 1));
@@ -93,11 +85,11 @@ private:
 };
 
 void heading(QVBoxLayout* box, const QString& title, const QString& text) {
-    auto* t = new kit::TextLabel(title, kit::display(kTitlePx));
+    auto* t = new kit::TextLabel(title, kit::display(kStepTitlePx));
     t->setObjectName(QStringLiteral("englishStepTitle"));
     box->addWidget(t);
-    box->addSpacing(6);
-    box->addWidget(new kit::TextLabel(text, kit::text(kit::metrics::bodyPx, 400, kit::Role::Muted, kLead)));
+    box->addSpacing(kStepTitleGap);
+    box->addWidget(new kit::TextLabel(text, kit::text(kit::metrics::bodyPx, 400, kit::Role::Muted, kStepLeadLineHeight)));
     box->addSpacing(kGroupGap);
 }
 
@@ -126,29 +118,26 @@ EnglishSetup::EnglishSetup(std::optional<EnglishProfile> profile, std::function<
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
     progress_ = new kit::ProgressBar;
-    progress_->setFixedHeight(kBarHeight);
+    progress_->setFixedHeight(kSetupBarHeight);
     col->addWidget(progress_);
 
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->viewport()->setAutoFillBackground(false);
     auto* holder = new QWidget;
-    holder->setAutoFillBackground(false);
     auto* center = new QHBoxLayout(holder);
-    center->setContentsMargins(20, 20, 20, 20);
+    center->setContentsMargins(kSetupPadding, kSetupPadding, kSetupPadding, kSetupPadding);
     auto* column = new QWidget;
-    column->setMaximumWidth(kMaxWidth);
+    column->setMaximumWidth(kSetupMaxWidth);
     contentBox_ = new QVBoxLayout(column);
     contentBox_->setContentsMargins(0, 0, 0, 0);
     center->addStretch(1);
     center->addWidget(column, 100, Qt::AlignTop);
     center->addStretch(1);
-    scroll->setWidget(holder);
+    auto* scroll = pageScroll({}, holder);
+    // A window narrower than the column scrolls it sideways.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     col->addWidget(scroll, 1);
 
     auto* bottom = new QHBoxLayout;
-    bottom->setContentsMargins(16, 8, 16, 16);
+    bottom->setContentsMargins(kSetupButtonsMargins);
     left_ = new kit::Button(QString(), kit::Button::Kind::Text);
     left_->setObjectName(QStringLiteral("englishBack"));
     connect(left_, &QAbstractButton::clicked, this, [this] {
@@ -344,23 +333,23 @@ void EnglishSetup::pickTime() {
 void EnglishSetup::finish() {
     saving_ = true;
     rebuild();
-    QPointer<EnglishSetup> self(this);
-    auto run = [](QPointer<EnglishSetup> self, EnglishProfile p) -> QCoro::Task<> {
-        try {
-            co_await Repo::saveEnglishProfile(p);
-        } catch (...) {
-            const QString error = core::errorText(std::current_exception());
-            if (!self) co_return;
-            self->saving_ = false;
-            self->rebuild();
-            kit::showSnack(self, QStringLiteral("Не удалось сохранить: ") + error);
-            co_return;
-        }
-        if (!self || !self->onDone_) co_return;
-        auto done = self->onDone_;
-        done(p);
-    };
-    core::launch(this, run(self, p_), {});
+    core::launch(this, save(this, p_), {});
+}
+
+QCoro::Task<> EnglishSetup::save(QPointer<EnglishSetup> self, EnglishProfile p) {
+    try {
+        co_await Repo::saveEnglishProfile(p);
+    } catch (...) {
+        const QString error = core::errorText(std::current_exception());
+        if (!self) co_return;
+        self->saving_ = false;
+        self->rebuild();
+        kit::showSnack(self, QStringLiteral("Не удалось сохранить: ") + error);
+        co_return;
+    }
+    if (!self || !self->onDone_) co_return;
+    auto done = self->onDone_;
+    done(p);
 }
 
 }  // namespace app

@@ -2,9 +2,11 @@
 // The five-step wizard that creates the English-practice settings on the first visit and edits them later.
 #include "app/data/records/models.h"
 
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 class QVBoxLayout;
 
@@ -34,6 +36,7 @@ public:
     void setPickedTime(int hour, int minute);
 
 private:
+    static QCoro::Task<> save(QPointer<EnglishSetup> self, EnglishProfile p);
     void go(int step);
     void rebuild();
     void buildLevel(QVBoxLayout* box);

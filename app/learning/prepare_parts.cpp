@@ -1,6 +1,8 @@
 #include "app/learning/prepare_parts.h"
 
+#include "app/learning/learning_style.h"
 #include "app/ui/orvi_orb.h"
+#include "app/ui/page_scroll.h"
 #include "kit/button.h"
 #include "kit/card.h"
 #include "kit/icon.h"
@@ -13,7 +15,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRegularExpression>
-#include <QScrollArea>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <cmath>
@@ -21,6 +22,8 @@
 namespace app {
 
 namespace {
+
+using namespace learning_style;
 
 QColor alpha(kit::Role r, double a) {
     QColor c = kit::color(r);
@@ -46,15 +49,15 @@ public:
         policy.setHeightForWidth(true);
         setSizePolicy(policy);
         auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(16, 14, 16, 14);
-        row->setSpacing(12);
-        auto* letter = new kit::TextLabel(QString(QChar(65 + pos)), kit::text(15, 800, kit::Role::AccentText));
+        row->setContentsMargins(kOptionPaddingH, kOptionPaddingV, kOptionPaddingH, kOptionPaddingV);
+        row->setSpacing(kOptionGap);
+        auto* letter = new kit::TextLabel(QString(QChar(65 + pos)), kit::text(kOptionPx, 800, kit::Role::AccentText));
         letter->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->addWidget(letter, 0, Qt::AlignTop);
-        auto* label = new kit::TextLabel(text, kit::text(15, 400, kit::Role::Text, 1.3));
+        auto* label = new kit::TextLabel(text, kit::text(kOptionPx, 400, kit::Role::Text, kOptionLineHeight));
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->addWidget(label, 1);
-        check_ = new kit::Icon(QStringLiteral("check"), 20, kit::Role::Success);
+        check_ = new kit::Icon(QStringLiteral("check"), kOptionCheck, kit::Role::Success);
         check_->setAttribute(Qt::WA_TransparentForMouseEvents);
         check_->hide();
         row->addWidget(check_, 0, Qt::AlignVCenter);
@@ -85,7 +88,7 @@ protected:
         }
         p.setPen(QPen(line, 1.5));
         p.setBrush(fill);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 16, 16);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), kOptionRadius, kOptionRadius);
     }
 
 private:
@@ -93,20 +96,9 @@ private:
     kit::Icon* check_;
 };
 
-QScrollArea* scroller(QWidget* content) {
-    auto* area = new QScrollArea;
-    area->setFrameShape(QFrame::NoFrame);
-    area->setWidgetResizable(true);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->viewport()->setAutoFillBackground(false);
-    content->setAutoFillBackground(false);
-    area->setWidget(content);
-    return area;
-}
-
 }  // namespace
 
-QString _src(const QJsonValue& v) {
+QString quizSource(const QJsonValue& v) {
     QString s = v.isNull() || v.isUndefined() ? QString() : v.toVariant().toString().trimmed();
     if (s.isEmpty() || s == QLatin1String("null")) return {};
     static const QRegularExpression zero(QStringLiteral(",?\\s*0?0:00(:00)?$"));
@@ -133,14 +125,14 @@ std::optional<QString> quizProblem(const QJsonArray& items) {
 
 // ---- the quiz ----
 
-_Quiz::_Quiz(QJsonArray items, std::function<void()> onRestart, QWidget* parent)
+Quiz::Quiz(QJsonArray items, std::function<void()> onRestart, QWidget* parent)
     : QWidget(parent), items_(std::move(items)), onRestart_(std::move(onRestart)), box_(new QVBoxLayout(this)) {
     setObjectName(QStringLiteral("prepareQuiz"));
     box_->setContentsMargins(0, 0, 0, 0);
     render();
 }
 
-void _Quiz::answer(int pos) {
+void Quiz::answer(int pos) {
     if (selected_ || index_ >= items_.size()) return;
     const QJsonObject item = items_[index_].toObject();
     if (pos < 0 || pos >= optionsOf(item).size()) return;
@@ -149,29 +141,29 @@ void _Quiz::answer(int pos) {
     render();
 }
 
-void _Quiz::next() {
+void Quiz::next() {
     if (index_ >= items_.size()) return;
     ++index_;
     selected_.reset();
     render();
 }
 
-void _Quiz::render() {
+void Quiz::render() {
     if (body_) body_->deleteLater();
     tiles_.clear();
     auto* content = new QWidget;
     auto* col = new QVBoxLayout(content);
-    col->setContentsMargins(20, 16, 20, 32);
-    col->setSpacing(14);
+    col->setContentsMargins(kMaterialMargins);
+    col->setSpacing(kQuizGap);
     const int n = int(items_.size());
     if (index_ >= n) {
         col->addStretch();
-        col->addWidget(new OrviOrb(96, std::nullopt, true), 0, Qt::AlignHCenter);
-        auto* total = new kit::TextLabel(QStringLiteral("%1 из %2").arg(score_).arg(n), kit::display(32));
+        col->addWidget(new OrviOrb(kResultOrb, std::nullopt, true), 0, Qt::AlignHCenter);
+        auto* total = new kit::TextLabel(QStringLiteral("%1 из %2").arg(score_).arg(n), kit::display(kScorePx));
         total->setObjectName(QStringLiteral("quizScore"));
         total->setAlignment(Qt::AlignHCenter);
         col->addWidget(total);
-        auto* verdict = new kit::TextLabel(quizVerdict(score_, n), kit::text(15, 400, kit::Role::Muted));
+        auto* verdict = new kit::TextLabel(quizVerdict(score_, n), kit::text(kVerdictPx, 400, kit::Role::Muted));
         verdict->setObjectName(QStringLiteral("quizVerdict"));
         verdict->setAlignment(Qt::AlignHCenter);
         col->addWidget(verdict);
@@ -187,8 +179,8 @@ void _Quiz::render() {
         auto* bar = new kit::ProgressBar;
         bar->setValue(double(index_ + 1) / n);
         col->addWidget(bar);
-        col->addWidget(new kit::TextLabel(QStringLiteral("Вопрос %1 из %2").arg(index_ + 1).arg(n), kit::text(13, 400, kit::Role::Muted)));
-        auto* q = new kit::TextLabel(item.value(QStringLiteral("q")).toVariant().toString(), kit::text(19, 700, kit::Role::Text, 1.35));
+        col->addWidget(new kit::TextLabel(QStringLiteral("Вопрос %1 из %2").arg(index_ + 1).arg(n), kit::text(kQuizCounterPx, 400, kit::Role::Muted)));
+        auto* q = new kit::TextLabel(item.value(QStringLiteral("q")).toVariant().toString(), kit::text(kQuestionPx, 700, kit::Role::Text, kQuestionLineHeight));
         q->setObjectName(QStringLiteral("quizQuestion"));
         col->addWidget(q);
         const QStringList options = optionsOf(item);
@@ -205,24 +197,24 @@ void _Quiz::render() {
             col->addWidget(tile);
         }
         if (selected_) {
-            auto* explain = new kit::TextLabel(item.value(QStringLiteral("explain")).toVariant().toString(), kit::text(15, 400, kit::Role::Text, 1.45));
+            auto* explain = new kit::TextLabel(item.value(QStringLiteral("explain")).toVariant().toString(), kit::text(kExplainPx, 400, kit::Role::Text, kExplainLineHeight));
             explain->setObjectName(QStringLiteral("quizExplain"));
             col->addWidget(explain);
-            const QString src = _src(item.value(QStringLiteral("source")));
+            const QString src = quizSource(item.value(QStringLiteral("source")));
             if (!src.isEmpty()) {
-                auto* s = new kit::TextLabel(QStringLiteral("Источник: ") + src, kit::text(13, 400, kit::Role::Muted));
+                auto* s = new kit::TextLabel(QStringLiteral("Источник: ") + src, kit::text(kSourcePx, 400, kit::Role::Muted));
                 s->setObjectName(QStringLiteral("quizSource"));
                 col->addWidget(s);
             }
             auto* next = new kit::Button(index_ + 1 < n ? QStringLiteral("Дальше") : QStringLiteral("Результат"));
             next->setObjectName(QStringLiteral("quizNext"));
-            next->setHeight(54);
+            next->setHeight(kNextHeight);
             connect(next, &QAbstractButton::clicked, this, [this] { this->next(); });
             col->addWidget(next);
         }
         col->addStretch();
     }
-    body_ = scroller(content);
+    body_ = pageScroll({}, content);
     box_->addWidget(body_);
 }
 
@@ -238,12 +230,12 @@ constexpr double kEndResistance = 0.3;
 constexpr int kSlideMs = 260;
 }  // namespace
 
-_Cards::_Cards(QJsonArray items, QWidget* parent)
+Cards::Cards(QJsonArray items, QWidget* parent)
     : QWidget(parent),
       items_(std::move(items)),
-      counter_(new kit::TextLabel({}, kit::text(13, 400, kit::Role::Muted))),
+      counter_(new kit::TextLabel({}, kit::text(kCardsCounterPx, 400, kit::Role::Muted))),
       card_(new QWidget),
-      text_(new kit::TextLabel({}, kit::display(20))),
+      text_(new kit::TextLabel({}, kit::display(kCardFrontPx))),
       anim_(new QVariantAnimation(this)),
       slideAnim_(new QVariantAnimation(this)) {
     setObjectName(QStringLiteral("prepareCards"));
@@ -254,16 +246,16 @@ _Cards::_Cards(QJsonArray items, QWidget* parent)
     slideAnim_->setEasingCurve(QEasingCurve::OutCubic);
     connect(slideAnim_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { setSlide(v.toDouble()); });
     auto* col = new QVBoxLayout(this);
-    col->setContentsMargins(0, 16, 0, 24);
-    counter_->setContentsMargins(20, 0, 20, 0);
-    col->setSpacing(14);
+    col->setContentsMargins(0, kCardsTop, 0, kCardsBottom);
+    counter_->setContentsMargins(kCardsCounterInset, 0, kCardsCounterInset, 0);
+    col->setSpacing(kCardsCounterGap);
     counter_->setObjectName(QStringLiteral("cardsCounter"));
     col->addWidget(counter_);
     card_->setObjectName(QStringLiteral("flipCard"));
     card_->setCursor(Qt::PointingHandCursor);
     card_->installEventFilter(this);
     auto* inner = new QVBoxLayout(card_);
-    inner->setContentsMargins(28, 28, 28, 28);
+    inner->setContentsMargins(kCardPadding, kCardPadding, kCardPadding, kCardPadding);
     inner->addStretch();
     text_->setAlignment(Qt::AlignHCenter);
     text_->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -273,10 +265,10 @@ _Cards::_Cards(QJsonArray items, QWidget* parent)
     render();
 }
 
-QString _Cards::counterText() const { return counter_->text(); }
-QString _Cards::shownText() const { return text_->text(); }
+QString Cards::counterText() const { return counter_->text(); }
+QString Cards::shownText() const { return text_->text(); }
 
-void _Cards::setPage(int page) {
+void Cards::setPage(int page) {
     if (page < 0 || page >= items_.size()) return;
     anim_->stop();
     slideAnim_->stop();
@@ -286,18 +278,18 @@ void _Cards::setPage(int page) {
     render();
 }
 
-double _Cards::step() const { return card_->width() + kCardGap; }
+double Cards::step() const { return card_->width() + kCardGap; }
 
 // At rest where the layout centres it (whole pixels, rounded down), so a slide back ends where the layout puts it.
-int _Cards::slidX() const { return (width() - card_->width()) / 2 + int(std::lround(slide_)); }
+int Cards::slidX() const { return (width() - card_->width()) / 2 + int(std::lround(slide_)); }
 
-void _Cards::setSlide(double slide) {
+void Cards::setSlide(double slide) {
     slide_ = slide;
     card_->move(slidX(), card_->y());
     update();
 }
 
-void _Cards::slideTo(double target) {
+void Cards::slideTo(double target) {
     slideAnim_->stop();
     const int ms = kit::animMs(kSlideMs);
     if (ms <= 0 || qFuzzyCompare(slide_ + 1, target + 1)) {
@@ -310,7 +302,7 @@ void _Cards::slideTo(double target) {
     slideAnim_->start();
 }
 
-void _Cards::flip(int pos) {
+void Cards::flip(int pos) {
     if (flipped_.contains(pos)) flipped_.remove(pos);
     else flipped_.insert(pos);
     if (pos != page_) return;
@@ -341,12 +333,12 @@ void paintFace(QPainter& p, const QRectF& r, bool back) {
         p.setBrush(kit::color(kit::Role::Card));
         p.setPen(QPen(kit::color(kit::Role::Line), 1));
     }
-    p.drawRoundedRect(r, 28, 28);
+    p.drawRoundedRect(r, kCardRadius, kCardRadius);
 }
 
 }  // namespace
 
-bool _Cards::eventFilter(QObject* o, QEvent* e) {
+bool Cards::eventFilter(QObject* o, QEvent* e) {
     if (o == card_) {
         if (e->type() == QEvent::MouseButtonPress) {
             pressAt_ = static_cast<QMouseEvent*>(e)->globalPosition();
@@ -401,13 +393,13 @@ bool _Cards::eventFilter(QObject* o, QEvent* e) {
     return QWidget::eventFilter(o, e);
 }
 
-void _Cards::resizeEvent(QResizeEvent* e) {
+void Cards::resizeEvent(QResizeEvent* e) {
     // Each card takes 0.88 of the width, so that the neighbours show at the sides.
-    card_->setFixedWidth(int(width() * 0.88));
+    card_->setFixedWidth(int(width() * kCardWidthShare));
     QWidget::resizeEvent(e);
 }
 
-void _Cards::paintEvent(QPaintEvent*) {
+void Cards::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     // The neighbours stand beside the card in view wherever it is, so they slide with it.
@@ -417,14 +409,14 @@ void _Cards::paintEvent(QPaintEvent*) {
     if (page_ + 1 < items_.size()) paintFace(p, r.translated(gap, 0), flipped_.contains(page_ + 1));
 }
 
-void _Cards::render() {
+void Cards::render() {
     const int n = int(items_.size());
     counter_->setText(QStringLiteral("%1 / %2 · нажмите, чтобы перевернуть").arg(page_ + 1).arg(n));
     const QJsonObject item = items_.at(page_).toObject();
     const bool back = turn_ > 0.5;
     // The text stands still, so it shows only while the card faces the reader.
     text_->setVisible(turn_ <= 0.02 || turn_ >= 0.98);
-    text_->setTextStyle(back ? kit::text(17, 400, kit::Role::Text, 1.45) : kit::display(20));
+    text_->setTextStyle(back ? kit::text(kCardBackPx, 400, kit::Role::Text, kCardBackLineHeight) : kit::display(kCardFrontPx));
     text_->setText(item.value(back ? QStringLiteral("back") : QStringLiteral("front")).toVariant().toString());
     card_->update();
     update();
@@ -432,63 +424,63 @@ void _Cards::render() {
 
 // ---- the ticket answers ----
 
-_TicketAnswers::_TicketAnswers(const QJsonArray& items, QWidget* parent) : QWidget(parent) {
+TicketAnswers::TicketAnswers(const QJsonArray& items, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("ticketAnswers"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* content = new QWidget;
     auto* col = new QVBoxLayout(content);
-    col->setContentsMargins(20, 16, 20, 32);
-    col->setSpacing(12);
+    col->setContentsMargins(kMaterialMargins);
+    col->setSpacing(kTicketsGap);
     int missing = 0;
     for (const QJsonValue& v : items)
         if (v.toObject().value(QStringLiteral("found")) == QJsonValue(false)) ++missing;
     headline_ = missing > 0 ? QStringLiteral("Нет в записях: %1 из %2 — их нужно взять из учебника").arg(missing).arg(items.size())
                             : QStringLiteral("Ответы найдены на все билеты");
-    auto* head = new kit::TextLabel(headline_, kit::text(15, 700, missing > 0 ? kit::Role::Warning : kit::Role::Success));
+    auto* head = new kit::TextLabel(headline_, kit::text(kTicketsHeadlinePx, 700, missing > 0 ? kit::Role::Warning : kit::Role::Success));
     head->setObjectName(QStringLiteral("ticketsHeadline"));
     col->addWidget(head);
     for (const QJsonValue& v : items) {
         const QJsonObject item = v.toObject();
         const bool found = item.value(QStringLiteral("found")) != QJsonValue(false);
-        auto* card = new kit::Card(nullptr, kit::Card::Kind::Outlined, 20);
+        auto* card = new kit::Card(nullptr, kit::Card::Kind::Outlined, kTicketRadius);
         card->setObjectName(found ? QStringLiteral("ticketFound") : QStringLiteral("ticketMissing"));
         if (!found) card->setOutline(alpha(kit::Role::Warning, 0.6));
         auto* cb = new QVBoxLayout(card);
-        cb->setContentsMargins(16, 14, 16, 14);
-        cb->setSpacing(8);
+        cb->setContentsMargins(kTicketPaddingH, kTicketPaddingV, kTicketPaddingH, kTicketPaddingV);
+        cb->setSpacing(kTicketGap);
         auto* row = new QHBoxLayout;
-        row->setSpacing(10);
-        row->addWidget(new kit::Icon(found ? QStringLiteral("check_circle") : QStringLiteral("error_outline"), 22,
+        row->setSpacing(kTicketIconGap);
+        row->addWidget(new kit::Icon(found ? QStringLiteral("check_circle") : QStringLiteral("error_outline"), kTicketIcon,
                                      found ? kit::Role::Success : kit::Role::Warning),
                        0, Qt::AlignTop);
-        row->addWidget(new kit::TextLabel(item.value(QStringLiteral("ticket")).toVariant().toString(), kit::text(15, 700)), 1);
+        row->addWidget(new kit::TextLabel(item.value(QStringLiteral("ticket")).toVariant().toString(), kit::text(kTicketTitlePx, 700)), 1);
         cb->addLayout(row);
         // The answer and its sources unfold under the ticket on a tap.
         auto* more = new QWidget;
         more->setObjectName(QStringLiteral("ticketMore"));
         more->hide();
         auto* mb = new QVBoxLayout(more);
-        mb->setContentsMargins(32, 0, 0, 0);
-        mb->setSpacing(8);
+        mb->setContentsMargins(kTicketMoreIndent, 0, 0, 0);
+        mb->setSpacing(kTicketGap);
         cb->addWidget(more);
         card->setClickable(true);
         connect(card, &kit::Card::clicked, more, [more] { more->setVisible(!more->isVisible()); });
         const QString text = item.value(QStringLiteral("answer")).toVariant().toString();
         if (!text.isEmpty()) {
-            auto* answer = new kit::TextLabel(text, kit::text(15, 400, kit::Role::Text, 1.45));
+            auto* answer = new kit::TextLabel(text, kit::text(kTicketAnswerPx, 400, kit::Role::Text, kTicketAnswerLineHeight));
             answer->setSelectable(true);
             mb->addWidget(answer);
         }
         QStringList sources;
         for (const QJsonValue& s : item.value(QStringLiteral("sources")).toArray()) sources << s.toVariant().toString();
-        if (!sources.isEmpty()) mb->addWidget(new kit::TextLabel(QStringLiteral("Источники: ") + sources.join(QStringLiteral("; ")), kit::text(13, 400, kit::Role::Muted)));
+        if (!sources.isEmpty()) mb->addWidget(new kit::TextLabel(QStringLiteral("Источники: ") + sources.join(QStringLiteral("; ")), kit::text(kTicketSourcesPx, 400, kit::Role::Muted)));
         col->addWidget(card);
     }
     col->addStretch();
-    outer->addWidget(scroller(content));
+    outer->addWidget(pageScroll({}, content));
 }
 
-QString _TicketAnswers::headline() const { return headline_; }
+QString TicketAnswers::headline() const { return headline_; }
 
 }  // namespace app

@@ -19,16 +19,16 @@ class TextLabel;
 namespace app {
 
 // The quiz's source line: trimmed, "null" and empty give empty, a zero time at the very end is dropped.
-QString _src(const QJsonValue& v);
+QString quizSource(const QJsonValue& v);
 // The result's verdict for score right answers of n.
 QString quizVerdict(int score, int n);
 // Why a quiz reply cannot be shown (a question without options, an answer that names no option), or none.
 std::optional<QString> quizProblem(const QJsonArray& items);
 
-class _Quiz : public QWidget {
+class Quiz : public QWidget {
     Q_OBJECT
 public:
-    _Quiz(QJsonArray items, std::function<void()> onRestart, QWidget* parent = nullptr);
+    Quiz(QJsonArray items, std::function<void()> onRestart, QWidget* parent = nullptr);
 
     [[nodiscard]] int index() const { return index_; }
     [[nodiscard]] int score() const { return score_; }
@@ -52,10 +52,10 @@ private:
     QList<QAbstractButton*> tiles_;
 };
 
-class _Cards : public QWidget {
+class Cards : public QWidget {
     Q_OBJECT
 public:
-    explicit _Cards(QJsonArray items, QWidget* parent = nullptr);
+    explicit Cards(QJsonArray items, QWidget* parent = nullptr);
 
     [[nodiscard]] int page() const { return page_; }
     [[nodiscard]] const QSet<int>& flipped() const { return flipped_; }
@@ -94,10 +94,10 @@ private:
     QVariantAnimation* slideAnim_;
 };
 
-class _TicketAnswers : public QWidget {
+class TicketAnswers : public QWidget {
     Q_OBJECT
 public:
-    explicit _TicketAnswers(const QJsonArray& items, QWidget* parent = nullptr);
+    explicit TicketAnswers(const QJsonArray& items, QWidget* parent = nullptr);
     [[nodiscard]] QString headline() const;
 
 private:

@@ -2,6 +2,7 @@
 
 #include "app/data/api/api.h"
 #include "app/data/repo/repo.h"
+#include "app/learning/learning_style.h"
 #include "app/learning/prepare_parts.h"
 #include "app/ui/orvi_orb.h"
 #include "core/error.h"
@@ -23,6 +24,8 @@ namespace app {
 
 namespace {
 
+using namespace learning_style;
+
 QString titleOf(const std::optional<QString>& kind) {
     if (!kind) return QStringLiteral("Подготовка");
     if (*kind == QLatin1String("drill")) return QStringLiteral("Тренировка");
@@ -42,8 +45,8 @@ QString busyLine(const QString& kind) {
 QWidget* centred(std::initializer_list<QWidget*> parts) {
     auto* w = new QWidget;
     auto* col = new QVBoxLayout(w);
-    col->setContentsMargins(28, 24, 28, 24);
-    col->setSpacing(16);
+    col->setContentsMargins(kCentredPaddingH, kCentredPaddingV, kCentredPaddingH, kCentredPaddingV);
+    col->setSpacing(kCentredGap);
     col->addStretch();
     for (QWidget* p : parts) col->addWidget(p, 0, qobject_cast<kit::TextLabel*>(p) ? Qt::Alignment() : Qt::AlignHCenter);
     col->addStretch();
@@ -59,7 +62,7 @@ kit::TextLabel* centredText(const QString& t, kit::TextStyle s) {
 // The rounded square behind a menu entry's icon, tinted with the accent colour.
 class TintSquare : public QWidget {
 public:
-    TintSquare() { setFixedSize(46, 46); }
+    TintSquare() { setFixedSize(kEntryIconBox, kEntryIconBox); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -69,7 +72,7 @@ protected:
         tint.setAlphaF(0.15);
         p.setPen(Qt::NoPen);
         p.setBrush(tint);
-        p.drawRoundedRect(QRectF(rect()), 14, 14);
+        p.drawRoundedRect(QRectF(rect()), kEntryIconRadius, kEntryIconRadius);
     }
 };
 
@@ -90,7 +93,7 @@ PrepareScreen::PrepareScreen(Scope scope, std::optional<QString> kind, QWidget* 
         });
     }
     if (kind && *kind != QLatin1String("tickets")) {
-        core::launch(this, _run(*kind), {});
+        core::launch(this, run(this, *kind), {});
         if (!body_) render();
         return;
     }
@@ -106,21 +109,20 @@ QString PrepareScreen::subtitle() const {
 
 void PrepareScreen::setTicketsText(const QString& t) { tickets_ = t; }
 
-QCoro::Task<> PrepareScreen::_run(QString kind) {
-    QPointer<PrepareScreen> self(this);
+QCoro::Task<> PrepareScreen::run(QPointer<PrepareScreen> self, QString kind) {
     // A reply that comes after a sign-out or another sign-in belongs to nobody on view.
     const AccountScope account;
-    const quint64 seq = ++seq_;
-    kind_ = kind;
-    busy_ = true;
-    error_.reset();
-    items_ = {};
-    render();
+    const quint64 seq = ++self->seq_;
+    self->kind_ = kind;
+    self->busy_ = true;
+    self->error_.reset();
+    self->items_ = {};
+    self->render();
     const int count = kind == QLatin1String("cards") ? 15 : 10;
     QJsonArray items;
     std::optional<QString> error;
     try {
-        items = co_await Api::prepare(kind, scope_.recordingId, scope_.folderId, tickets_, count);
+        items = co_await Api::prepare(kind, self->scope_.recordingId, self->scope_.folderId, self->tickets_, count);
     } catch (...) {
         error = withoutExceptionPrefix(core::errorText(std::current_exception()));
         if (error->isEmpty()) error = QStringLiteral("Не получилось");
@@ -176,7 +178,7 @@ void PrepareScreen::render() {
     const bool toMenu = kind_ && !openedWithKind_;
     bar_ = new kit::AppBar(titleOf(kind_), toMenu ? kit::AppBar::Back::Always : kit::AppBar::Back::Auto);
     bar_->setObjectName(QStringLiteral("prepareBar"));
-    bar_->setTitleStyle(kit::display(17));
+    bar_->setTitleStyle(kit::display(kPrepareTitlePx));
     bar_->setSubtitle(subtitle());
     if (toMenu) {
         auto* back = new kit::IconButton(QStringLiteral("arrow_back"), QStringLiteral("К выбору"));
@@ -188,16 +190,16 @@ void PrepareScreen::render() {
 
     if (body_) body_->deleteLater();
     if (busy_) {
-        body_ = centred({new OrviOrb(110, std::nullopt, true), centredText(busyLine(kind_.value_or(QString())), kit::display(17)),
-                         centredText(QStringLiteral("Обычно это занимает до минуты"), kit::text(14, 400, kit::Role::Muted))});
+        body_ = centred({new OrviOrb(kBusyOrb, std::nullopt, true), centredText(busyLine(kind_.value_or(QString())), kit::display(kBusyLinePx)),
+                         centredText(QStringLiteral("Обычно это занимает до минуты"), kit::text(kBusyNotePx, 400, kit::Role::Muted))});
         body_->setObjectName(QStringLiteral("prepareBusy"));
     } else if (error_) {
         auto* retry = new kit::Button(QStringLiteral("Попробовать снова"));
         retry->setObjectName(QStringLiteral("prepareRetry"));
         connect(retry, &QAbstractButton::clicked, this, [this] {
-            if (kind_) core::launch(this, _run(*kind_), {});
+            if (kind_) core::launch(this, run(this, *kind_), {});
         });
-        auto* text = centredText(*error_, kit::text(15, 500, kit::Role::Danger));
+        auto* text = centredText(*error_, kit::text(kErrorPx, 500, kit::Role::Danger));
         text->setObjectName(QStringLiteral("prepareErrorText"));
         body_ = centred({text, retry});
         body_->setObjectName(QStringLiteral("prepareError"));
@@ -205,13 +207,13 @@ void PrepareScreen::render() {
         body_ = menu();
     } else if (*kind_ == QLatin1String("quiz") || *kind_ == QLatin1String("drill")) {
         const QString k = *kind_;
-        body_ = new _Quiz(items_, [this, k] { core::launch(this, _run(k), {}); });
+        body_ = new Quiz(items_, [this, k] { core::launch(this, run(this, k), {}); });
     } else if (*kind_ == QLatin1String("cards")) {
-        body_ = new _Cards(items_);
+        body_ = new Cards(items_);
     } else if (items_.isEmpty()) {
         body_ = ticketsInput();
     } else {
-        body_ = new _TicketAnswers(items_);
+        body_ = new TicketAnswers(items_);
     }
     box_->addWidget(body_, 1);
 }
@@ -220,9 +222,9 @@ QWidget* PrepareScreen::menu() {
     auto* w = new QWidget;
     w->setObjectName(QStringLiteral("prepareMenu"));
     auto* col = new QVBoxLayout(w);
-    col->setContentsMargins(20, 16, 20, 24);
-    col->setSpacing(12);
-    col->addWidget(new kit::TextLabel(QStringLiteral("Как будем готовиться?"), kit::display(20)));
+    col->setContentsMargins(kMenuMargins);
+    col->setSpacing(kMenuGap);
+    col->addWidget(new kit::TextLabel(QStringLiteral("Как будем готовиться?"), kit::display(kMenuTitlePx)));
     struct Entry {
         const char* kind;
         const char* icon;
@@ -239,19 +241,19 @@ QWidget* PrepareScreen::menu() {
         card->setObjectName(QStringLiteral("prepareMenu_") + QLatin1String(e.kind));
         card->setClickable(true);
         auto* row = new QHBoxLayout(card);
-        row->setContentsMargins(16, 14, 14, 14);
-        row->setSpacing(14);
+        row->setContentsMargins(kEntryPadding);
+        row->setSpacing(kEntryGap);
         auto* square = new TintSquare;
         auto* sq = new QVBoxLayout(square);
         sq->setContentsMargins(0, 0, 0, 0);
-        sq->addWidget(new kit::Icon(QLatin1String(e.icon), 24, kit::Role::AccentText), 0, Qt::AlignCenter);
+        sq->addWidget(new kit::Icon(QLatin1String(e.icon), kEntryIcon, kit::Role::AccentText), 0, Qt::AlignCenter);
         row->addWidget(square, 0, Qt::AlignVCenter);
         auto* texts = new QVBoxLayout;
-        texts->setSpacing(4);
-        texts->addWidget(new kit::TextLabel(e.title, kit::text(16, 800)));
-        texts->addWidget(new kit::TextLabel(e.text, kit::text(13, 400, kit::Role::Muted, 1.3)));
+        texts->setSpacing(kEntryTextGap);
+        texts->addWidget(new kit::TextLabel(e.title, kit::text(kEntryTitlePx, 800)));
+        texts->addWidget(new kit::TextLabel(e.text, kit::text(kEntryTextPx, 400, kit::Role::Muted, kEntryTextLineHeight)));
         row->addLayout(texts, 1);
-        row->addWidget(new kit::Icon(QStringLiteral("chevron_right"), 22, kit::Role::Muted), 0, Qt::AlignVCenter);
+        row->addWidget(new kit::Icon(QStringLiteral("chevron_right"), kEntryChevron, kit::Role::Muted), 0, Qt::AlignVCenter);
         const QString kind = QLatin1String(e.kind);
         connect(card, &kit::Card::clicked, this, [this, kind] {
             if (kind == QLatin1String("tickets")) {
@@ -260,7 +262,7 @@ QWidget* PrepareScreen::menu() {
                 error_.reset();
                 render();
             } else {
-                core::launch(this, _run(kind), {});
+                core::launch(this, run(this, kind), {});
             }
         });
         col->addWidget(card);
@@ -273,12 +275,12 @@ QWidget* PrepareScreen::ticketsInput() {
     auto* w = new QWidget;
     w->setObjectName(QStringLiteral("ticketsInput"));
     auto* col = new QVBoxLayout(w);
-    col->setContentsMargins(20, 16, 20, 24);
-    col->setSpacing(12);
-    col->addWidget(new kit::TextLabel(QStringLiteral("Список билетов"), kit::display(20)));
+    col->setContentsMargins(kMenuMargins);
+    col->setSpacing(kMenuGap);
+    col->addWidget(new kit::TextLabel(QStringLiteral("Список билетов"), kit::display(kMenuTitlePx)));
     col->addWidget(new kit::TextLabel(QStringLiteral("Вставьте вопросы к экзамену — каждый с новой строки. Орви найдёт ответы в записях "
                                                      "лекций и подскажет, чего в них нет."),
-                                      kit::text(14, 400, kit::Role::Muted, 1.4)));
+                                      kit::text(kTicketsLeadPx, 400, kit::Role::Muted, kTicketsLeadLineHeight)));
     kit::TextField::Options o;
     o.multiLine = true;
     o.minLines = 8;
@@ -293,8 +295,8 @@ QWidget* PrepareScreen::ticketsInput() {
     col->addWidget(field);
     auto* go = new kit::Button(QStringLiteral("Получить ответы"));
     go->setObjectName(QStringLiteral("ticketsGo"));
-    go->setHeight(56);
-    connect(go, &QAbstractButton::clicked, this, [this] { core::launch(this, _run(QStringLiteral("tickets")), {}); });
+    go->setHeight(kTicketsGoHeight);
+    connect(go, &QAbstractButton::clicked, this, [this] { core::launch(this, run(this, QStringLiteral("tickets")), {}); });
     col->addWidget(go);
     col->addStretch();
     return w;

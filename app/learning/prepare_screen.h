@@ -43,7 +43,8 @@ public:
     [[nodiscard]] QString ticketsText() const { return tickets_; }
     void setTicketsText(const QString& t);
 
-    QCoro::Task<> _run(QString kind);
+    // Asks for fresh material of a kind and shows it (or why there is none).
+    static QCoro::Task<> run(QPointer<PrepareScreen> self, QString kind);
     // Back to the menu (the leading arrow of a page opened without a kind).
     void backToMenu();
     // Shows a reply as it came (scenes); it is checked as a reply from the server is.

@@ -153,7 +153,7 @@ private slots:
                  QStringLiteral("Нет доступа: раздел только для администраторов"));
         QVERIFY(!page_->findChild<kit::RefreshArea*>()->isVisible());
         // Neither F5 nor a refresh asks the server.
-        testing::run(page_->_load());
+        testing::run(AdminScreen::load(page_));
         QCOMPARE(rig_->api->requests().size(), 0);
 
         // The right granted later: the page loads.

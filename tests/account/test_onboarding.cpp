@@ -282,7 +282,7 @@ private slots:
         int done = 0;
         auto* frame = new QWidget;
         std::unique_ptr<QWidget> owner(frame);
-        auto* s = new OnboardingScreen([&] { ++done; }, false, frame);
+        auto* s = new OnboardingScreen([&] { ++done; }, OnboardingScreen::Use::AfterSignIn, frame);
         frame->resize(390, 800);
         frame->show();
         QTRY_COMPARE(s->state().grade, 5);
@@ -327,7 +327,7 @@ private slots:
                                                      {"grade", 6}});
         // Untouched, editing: everything is filled, the roles in their stored order, each once.
         {
-            OnboardingScreen s([] {}, true);
+            OnboardingScreen s([] {}, OnboardingScreen::Use::Editing);
             QTRY_COMPARE(s.state().picked, (QStringList{"tutor", "school"}));
             QCOMPARE(s.state().name->text(), QStringLiteral("Вера"));
             QCOMPARE(s.state().aliases->text(), QStringLiteral("Верочка, Вера Петровна"));
@@ -336,7 +336,7 @@ private slots:
         }
         // Typed before the profile arrives: the typed name and picked role stay; the untouched aliases fill.
         rig.backend->setDelay("/rest/v1/profiles", 200);
-        OnboardingScreen s([] {}, true);
+        OnboardingScreen s([] {}, OnboardingScreen::Use::Editing);
         type(s.state().name, QStringLiteral("Вероника"));
         s.roleCard("sales")->click();
         s.nextButton()->click();

@@ -274,12 +274,12 @@ private slots:
         int writes = profileWrites();
 
         // Cancelled: nothing.
-        kit::Dialog* d = page->_editName();
+        kit::Dialog* d = page->editName();
         QCOMPARE(d->findChild<kit::TextField*>("aliasesField")->text(), QStringLiteral("Гриня"));
         d->findChild<kit::TextField*>("aliasesField")->setText(QStringLiteral("Гриша"));
         QVERIFY(d->trigger(QStringLiteral("Отмена")));
         // A blank name with changed aliases: nothing either.
-        d = page->_editName();
+        d = page->editName();
         d->findChild<kit::TextField*>("nameField")->setText(QStringLiteral("   "));
         d->findChild<kit::TextField*>("aliasesField")->setText(QStringLiteral("Гриша"));
         QVERIFY(d->trigger(QStringLiteral("Сохранить")));
@@ -287,7 +287,7 @@ private slots:
         QCOMPARE(profileWrites(), writes);
         QVERIFY(snacks().isEmpty());
 
-        d = page->_editName();
+        d = page->editName();
         QCOMPARE(d->findChild<kit::TextField*>("nameField")->text(), QStringLiteral("Гриша"));
         d->findChild<kit::TextField*>("nameField")->setText(QStringLiteral(" Григорий Павлович "));
         d->findChild<kit::TextField*>("aliasesField")->setText(QStringLiteral(" Гриша,, Григорий Павлович ,"));
@@ -305,7 +305,7 @@ private slots:
         // A refused save says why; the stored name stays.
         kit::SnackHost::of(root_.get())->clear();
         fake_->failNext("/rest/v1/profiles", 1, 400, R"({"message":"поле слишком длинное"})");
-        d = page->_editName();
+        d = page->editName();
         d->findChild<kit::TextField*>("nameField")->setText(QStringLiteral("Гр"));
         QVERIFY(d->trigger(QStringLiteral("Сохранить")));
         QTRY_COMPARE(snacks().size(), 1);
@@ -467,7 +467,7 @@ private slots:
 
     void cancellingKeepsTheSession() {
         auto* page = show();
-        QVERIFY(page->_signOut()->trigger(QStringLiteral("Отмена")));
+        QVERIFY(page->signOut()->trigger(QStringLiteral("Отмена")));
         QCoreApplication::processEvents();
         QVERIFY(client_->auth().currentSession());
         QCOMPARE(fake_->count("POST", "/auth/v1/logout"), 0);
@@ -492,7 +492,7 @@ private slots:
         if (server == QLatin1String("down")) fake_->close();
         if (server == QLatin1String("stalled")) fake_->setDelay("/auth/v1/logout", 600000);
 
-        QVERIFY(page->_signOut()->trigger(QStringLiteral("Выйти")));
+        QVERIFY(page->signOut()->trigger(QStringLiteral("Выйти")));
         QTRY_VERIFY(qobject_cast<app::LoginScreen*>(gate.current()));
         QVERIFY(!client_->auth().currentSession());
         QVERIFY(!QFile::exists(sessionFile()));

@@ -197,7 +197,7 @@ private slots:
         QVERIFY(screen_->busy());
         QVERIFY(!screen_->sendButton()->isEnabled());
         QVERIFY(screen_->sendButton()->findChild<kit::ProgressRing*>()->isVisible());
-        screen_->_send();
+        screen_->send();
         QTRY_VERIFY(!screen_->busy());
         QCOMPARE(sent().size(), 1);
         QCOMPARE(sent()[0], (QJsonObject{{"text", "Не работает импорт звонков"},

@@ -78,7 +78,7 @@ private slots:
         QVERIFY(page_->adding());
         page_->addButton()->click();
         pressEnter();
-        page_->_add();
+        page_->add();
         QTRY_COMPARE(requests("POST"), 1);
         QCOMPARE(page_->field()->text(), QStringLiteral("  Term  "));
         QCOMPARE(rig_->lastBody("POST", kTable).toObject(), (QJsonObject{{"term", "Term"}}));

@@ -63,7 +63,7 @@ private slots:
         QVERIFY(!body.contains("folder_id"));
         QVERIFY(body.contains("tickets"));
         if (kind == "cards") {
-            auto* cards = qobject_cast<app::_Cards*>(page->body());
+            auto* cards = qobject_cast<app::Cards*>(page->body());
             QVERIFY(cards);
             QCOMPARE(cards->shownText(), QString("Термин 1"));
             cards->flip(0);
@@ -94,7 +94,7 @@ private slots:
             QCOMPARE(cards->page(), 2);
             QCOMPARE(cards->flipped(), (QSet<int>{0, 1, 2}));
         } else {
-            QVERIFY(qobject_cast<app::_Quiz*>(page->body()));
+            QVERIFY(qobject_cast<app::Quiz*>(page->body()));
         }
     }
 
@@ -108,13 +108,13 @@ private slots:
         settle(page);
         QTest::qWait(100);
         QVERIFY(page->items().isEmpty());
-        QVERIFY(!qobject_cast<app::_Quiz*>(page->body()));
+        QVERIFY(!qobject_cast<app::Quiz*>(page->body()));
     }
 
     void theQuizScoresAndNewTestStartsOver() {
         auto* page = open({}, QString("quiz"));
         settle(page);
-        auto* quiz = qobject_cast<app::_Quiz*>(page->body());
+        auto* quiz = qobject_cast<app::Quiz*>(page->body());
         QVERIFY(quiz);
         // The fake's right answers run 0, 1, 2, 0, …; answer right on the first five.
         for (int i = 0; i < 10; ++i) {
@@ -133,7 +133,7 @@ private slots:
         QTest::mouseClick(quiz->findChild<QAbstractButton*>("quizRestart"), Qt::LeftButton);
         QVERIFY(page->busy());
         settle(page);
-        auto* fresh = qobject_cast<app::_Quiz*>(page->body());
+        auto* fresh = qobject_cast<app::Quiz*>(page->body());
         QVERIFY(fresh);
         QCOMPARE(fresh->index(), 0);
         QCOMPARE(fresh->score(), 0);
@@ -144,10 +144,10 @@ private slots:
         QCOMPARE(app::quizVerdict(8, 10), QString("Отлично! Вы готовы."));
         QCOMPARE(app::quizVerdict(5, 10), QString("Неплохо, повторите ошибки."));
         QCOMPARE(app::quizVerdict(4, 10), QString("Стоит повторить конспект."));
-        QCOMPARE(app::_src(QJsonValue("null")), QString());
-        QCOMPARE(app::_src(QJsonValue(QJsonValue::Null)), QString());
-        QCOMPARE(app::_src(QJsonValue("  Лекция 3, 00:00 ")), QString("Лекция 3"));
-        QCOMPARE(app::_src(QJsonValue("Лекция 3, 12:40")), QString("Лекция 3, 12:40"));
+        QCOMPARE(app::quizSource(QJsonValue("null")), QString());
+        QCOMPARE(app::quizSource(QJsonValue(QJsonValue::Null)), QString());
+        QCOMPARE(app::quizSource(QJsonValue("  Лекция 3, 00:00 ")), QString("Лекция 3"));
+        QCOMPARE(app::quizSource(QJsonValue("Лекция 3, 12:40")), QString("Лекция 3, 12:40"));
     }
 
     void aReplyThatCannotBeWorkedThroughIsAnError_data() {
@@ -181,7 +181,7 @@ private slots:
         rig_->api->setReply("/prepare", 200, R"({"items":[{"q":"Q","options":["a","b"]}]})");
         auto* page = open({}, QString("quiz"));
         settle(page);
-        auto* quiz = qobject_cast<app::_Quiz*>(page->body());
+        auto* quiz = qobject_cast<app::Quiz*>(page->body());
         QVERIFY(quiz);
         quiz->answer(0);
         QCOMPARE(quiz->score(), 1);
@@ -210,7 +210,7 @@ private slots:
         settle(page);
         QCOMPARE(lastBody().value("tickets"), QJsonValue(QString()));
         QCOMPARE(lastBody().value("folder_id").toString(), QString("f1"));
-        auto* answers = qobject_cast<app::_TicketAnswers*>(page->body());
+        auto* answers = qobject_cast<app::TicketAnswers*>(page->body());
         QVERIFY(answers);
         // The fake marks every third of ten as not found.
         QCOMPARE(answers->headline(), QString("Нет в записях: 3 из 10 — их нужно взять из учебника"));
@@ -231,9 +231,9 @@ private slots:
         auto* page = open({}, QString("tickets"));
         QCOMPARE(page->body()->objectName(), QString("ticketsInput"));
         page->setTicketsText("1. Предел\n2. Ролль");
-        testing::run(page->_run("tickets"));
+        testing::run(PrepareScreen::run(page, "tickets"));
         QCOMPARE(lastBody().value("tickets").toString(), QString("1. Предел\n2. Ролль"));
-        QCOMPARE(qobject_cast<app::_TicketAnswers*>(page->body())->headline(), QString("Ответы найдены на все билеты"));
+        QCOMPARE(qobject_cast<app::TicketAnswers*>(page->body())->headline(), QString("Ответы найдены на все билеты"));
     }
 
     void routesOpenIt() {

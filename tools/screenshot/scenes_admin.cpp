@@ -160,7 +160,7 @@ void failedRefresh(QWidget* view) {
     app::AdminScreen* page = openPanel(view);
     if (!page) return;
     World::get().api.setReply(QStringLiteral("/admin/stats"), 503, R"({"detail":"Сервер статистики временно недоступен, попробуйте позже"})");
-    core::launch(page, page->_load(), {});
+    core::launch(page, app::AdminScreen::load(page), {});
     spinUntil([&] { return page->error().has_value(); });
     spinUntil([] { return false; }, 200);
 }

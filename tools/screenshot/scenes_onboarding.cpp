@@ -11,10 +11,10 @@
 
 namespace {
 
-app::OnboardingScreen* screen(bool editing = false) {
+app::OnboardingScreen* screen(app::OnboardingScreen::Use use = app::OnboardingScreen::Use::AfterSignIn) {
     // No backend: the profile read fails and nothing is prefilled.
     app::Repo::setClient(nullptr);
-    return new app::OnboardingScreen([] {}, editing);
+    return new app::OnboardingScreen([] {}, use);
 }
 
 void typeName(app::OnboardingScreen* s) {
@@ -66,7 +66,7 @@ QWidget* shelves() {
 }
 
 QWidget* editing() {
-    auto* s = screen(true);
+    auto* s = screen(app::OnboardingScreen::Use::Editing);
     typeName(s);
     for (const char* id : {"hr", "sales"}) s->toggleRole(QString::fromLatin1(id));
     return s;

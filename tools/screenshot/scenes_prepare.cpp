@@ -65,12 +65,12 @@ PrepareScreen* withReply(PrepareScreen::Scope scope, const QString& kind, const 
 }
 
 void answeredWrongly(QWidget* view) {
-    if (auto* q = view->findChild<app::_Quiz*>()) q->answer(1);
+    if (auto* q = view->findChild<app::Quiz*>()) q->answer(1);
     shot::spinUntil([] { return false; }, 100);
 }
 
 void turned(QWidget* view) {
-    if (auto* c = view->findChild<app::_Cards*>()) c->flip(0);
+    if (auto* c = view->findChild<app::Cards*>()) c->flip(0);
     shot::spinUntil([] { return false; }, 100);
 }
 

@@ -96,11 +96,11 @@ void bottom(QWidget* view) {
 }
 
 void nameDialog(QWidget* view) {
-    if (auto* page = settingsOf(view)) page->_editName();
+    if (auto* page = settingsOf(view)) page->editName();
 }
 
 void signOutDialog(QWidget* view) {
-    if (auto* page = settingsOf(view)) page->_signOut();
+    if (auto* page = settingsOf(view)) page->signOut();
 }
 
 // The sheet with fixed figures: 2.4 GB of recordings and exactly 1 GiB free (68 hours of recording).
