@@ -2,7 +2,7 @@
 // The admin panel: the service's usage as the API server reports it (tiles and a chart of daily active users) and a
 // searchable list of the users with their last activity and usage. The page shows itself only to a profile that
 // holds the admin right and asks nothing of the server otherwise; the server checks the right again.
-#include "app/data/records/models.h"
+#include "app/data/records/profile.h"
 #include "kit/navigator.h"
 
 #include <QDateTime>

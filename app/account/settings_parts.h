@@ -1,7 +1,7 @@
 #pragma once
 // The pieces the settings page and the storage sheet are built from: rows, group cards and their captions, the
 // avatar, the theme switch and the storage figures, with the texts they show.
-#include "app/data/records/models.h"
+#include "app/data/records/profile.h"
 #include "kit/choice.h"
 
 #include <QWidget>

@@ -2,7 +2,7 @@
 // The account and settings page of the home shell: who is signed in, the name, roles and shelves, the theme and
 // how long audio stays on the device, the ways to help and the legal pages, and sign-out. It has no app bar of
 // its own; the shell gives the frame.
-#include "app/data/records/models.h"
+#include "app/data/records/profile.h"
 
 #include <QPointer>
 #include <QWidget>

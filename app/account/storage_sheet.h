@@ -1,8 +1,6 @@
 #pragma once
 // The storage sheet: how much the recordings take and how much is free, how long audio stays on the device, and
 // the clean-up of processed recordings' audio.
-#include "app/data/records/models.h"
-
 #include <QPointer>
 #include <QWidget>
 #include <optional>

@@ -2,7 +2,7 @@
 // One message of the support conversation as a row of the list: the user's on the right in the accent fill, the
 // staff's on the left on the card colour with a thin border and headed by the team's name. The text is plain and
 // can be selected; the time stands under it at the bubble's right edge.
-#include "app/data/records/models.h"
+#include "app/data/records/support_message.h"
 
 #include <QWidget>
 

@@ -2,7 +2,7 @@
 // The user's conversation with the service's support staff: shown live from the backend's table, the staff's
 // replies marked read while it is open, new messages sent through the API server (they appear when their row
 // arrives through the live list). Nothing is kept on the device.
-#include "app/data/records/models.h"
+#include "app/data/records/support_message.h"
 #include "kit/navigator.h"
 
 #include <QList>

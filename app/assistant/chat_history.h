@@ -2,7 +2,8 @@
 // The conversations with Орви, one per scope (a recording, a shelf, the whole library), kept in memory for the
 // run. Every chat of a scope, in a page or in the desktop panel, and the spoken conversation opened from it share
 // the one list of that scope, so that an answer arriving after its screen has gone still joins its conversation.
-#include "app/data/records/models.h"
+#include "app/data/records/folder.h"
+#include "app/data/records/recording.h"
 
 #include <QJsonArray>
 #include <QList>

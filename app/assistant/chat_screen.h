@@ -5,7 +5,8 @@
 // joins it. Users with the admin right also dictate a question and open the spoken conversation.
 #include "app/assistant/chat_history.h"
 #include "app/assistant/voice_input.h"
-#include "app/data/records/models.h"
+#include "app/data/records/folder.h"
+#include "app/data/records/recording.h"
 
 #include <QPointer>
 #include <QWidget>

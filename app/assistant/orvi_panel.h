@@ -1,7 +1,7 @@
 #pragma once
 // The desktop assistant panel.
 #include "app/assistant/chat_screen.h"
-#include "app/data/records/models.h"
+#include "app/data/records/folder.h"
 #include "app/ui/desk.h"
 
 #include <QList>

@@ -5,7 +5,9 @@
 #include "app/assistant/chat_history.h"
 #include "app/assistant/voice_reply.h"
 #include "app/data/api/api.h"
-#include "app/data/records/models.h"
+#include "app/data/records/folder.h"
+#include "app/data/records/recording.h"
+#include "app/data/records/transcript.h"
 #include "kit/navigator.h"
 
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #pragma once
 // The English-practice home: the week's practice, the schedule, the practice modes, and the mistakes and words
 // gathered from past talks; and the English screen that shows either it or the settings wizard.
-#include "app/data/records/models.h"
+#include "app/data/records/english_profile.h"
 
 #include <QDateTime>
 #include <QJsonObject>

@@ -1,6 +1,6 @@
 #pragma once
 // The five-step wizard that creates the English-practice settings on the first visit and edits them later.
-#include "app/data/records/models.h"
+#include "app/data/records/english_profile.h"
 
 #include <QPointer>
 #include <QWidget>

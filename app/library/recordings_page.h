@@ -2,7 +2,8 @@
 // The library tab: the user's recordings, live, filtered by the selected shelf, with a search over all of them
 // through the backend, the outbox banner, the import choice and, on a tutor shelf, its memory lists. The phone
 // layout chooses shelves in a drawer of the page; the desktop sidebar has its own list.
-#include "app/data/records/models.h"
+#include "app/data/records/folder.h"
+#include "app/data/records/recording.h"
 #include "app/library/shelf_drawer.h"
 #include "app/routes/routes.h"
 #include "kit/overlay.h"

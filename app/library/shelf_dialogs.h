@@ -1,7 +1,8 @@
 #pragma once
 // What the recordings page, its drawer and the desktop shelf list share: the selector's titles and rules, the
 // counts per shelf, a shelf row's leading mark, and the creation and deletion of shelves.
-#include "app/data/records/models.h"
+#include "app/data/records/folder.h"
+#include "app/data/records/recording.h"
 
 #include <QHash>
 #include <QList>

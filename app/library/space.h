@@ -1,7 +1,9 @@
 #pragma once
 // A shelf's space (what kind of shelf it is, the tutor's language, Орви's persona), edited in a sheet, and the
 // tutor shelf's two memory lists: the mistakes and the new words Орви collected from its lessons.
-#include "app/data/records/models.h"
+#include "app/data/records/folder.h"
+#include "app/data/records/recording.h"
+#include "app/data/records/space_item.h"
 
 #include <QJsonValue>
 #include <QList>

@@ -2,7 +2,7 @@
 // The recordings page's column of tiles. Every row has its place and its height, but tiles exist only for the rows
 // in view and a screen either side; scrolling hands the tiles that leave to the rows that come. So the page's memory
 // and the cost of a scroll frame stay the same however long the list is, and however far it was scrolled.
-#include "app/data/records/models.h"
+#include "app/data/records/recording.h"
 #include "app/ui/recording_tile.h"
 
 #include <QHash>

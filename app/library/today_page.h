@@ -2,7 +2,9 @@
 // The Today tab: a greeting by the time of day and by name, the name card while the profile has no name, the ask
 // box, one button per quick mode, the nearest events and most pressing open tasks, and the newest recordings. It
 // starts nothing by itself: recording, asking and the call import go back to the home screen through its hooks.
-#include "app/data/records/models.h"
+#include "app/data/records/recording.h"
+#include "app/data/records/summary.h"
+#include "app/data/records/task_item.h"
 #include "app/routes/routes.h"
 
 #include <QDate>

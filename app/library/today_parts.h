@@ -1,7 +1,8 @@
 #pragma once
 // The rows of the Today page's nearest section: the card of a dated event and the row of an open task, each
 // handing its actions back to the page.
-#include "app/data/records/models.h"
+#include "app/data/records/summary.h"
+#include "app/data/records/task_item.h"
 #include "kit/card.h"
 
 #include <QAbstractButton>

@@ -1,7 +1,7 @@
 #pragma once
 // The pieces of the calendar: a day of the month grid with its dots, the check box of a task, and the card of one
 // entry of a day (a lesson, an event or a task).
-#include "app/data/records/models.h"
+#include "app/data/records/task_item.h"
 #include "kit/card.h"
 
 #include <QAbstractButton>

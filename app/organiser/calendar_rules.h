@@ -2,7 +2,9 @@
 // What the calendar shows on which day: the month grid's shape, the events, tasks and lessons of a day, and the
 // Russian titles of a month, a week and a day. Pure functions of dates and lists, all counted on calendar dates
 // (never in 24-hour spans), so a month with a change of clocks lays out like any other.
-#include "app/data/records/models.h"
+#include "app/data/records/english_profile.h"
+#include "app/data/records/summary.h"
+#include "app/data/records/task_item.h"
 
 #include <QDate>
 #include <QList>

@@ -3,7 +3,9 @@
 // that have a due date and the English lessons of the practice weekdays; under the month the selected day's
 // entries, in the week view all seven days. Entries open their recording or the English practice, or tick a task
 // off; "Подписка" hands out the personal feed address for an outside calendar.
-#include "app/data/records/models.h"
+#include "app/data/records/english_profile.h"
+#include "app/data/records/summary.h"
+#include "app/data/records/task_item.h"
 #include "kit/navigator.h"
 
 #include <QDate>

@@ -2,7 +2,7 @@
 // The notification settings: which kinds of notice are on and at which hours the morning notices and the
 // evening-before reminders come. The page keeps no state of its own: it shows the published settings and hands
 // every change to the notification service, which stores it, publishes it and plans the reminders again.
-#include "app/data/records/models.h"
+#include "app/data/notify/notif_settings.h"
 #include "kit/drop_down.h"
 #include "kit/navigator.h"
 

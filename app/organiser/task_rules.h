@@ -1,7 +1,7 @@
 #pragma once
 // What the tasks list shows: which tasks a filter keeps and in what order, and the due label of a task. Pure
 // functions of the tasks and of today's date, so a change of day can be checked without waiting for one.
-#include "app/data/records/models.h"
+#include "app/data/records/task_item.h"
 
 #include <QDate>
 #include <QList>

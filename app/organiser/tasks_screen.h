@@ -2,7 +2,7 @@
 // The tasks tab: the tasks the server found in the user's recordings and those the user added, followed live,
 // filtered three ways ("Мои", "Все", "Готово") and sorted by due date. A task is ticked off, reopened or deleted
 // from its card (a tap on its circle or a swipe); the card changes only when the live list brings the change.
-#include "app/data/records/models.h"
+#include "app/data/records/task_item.h"
 #include "kit/card.h"
 #include "kit/navigator.h"
 

@@ -2,7 +2,9 @@
 
 #include "app/data/delivery/recorder.h"
 #include "app/data/modes/modes.h"
-#include "app/data/records/models.h"
+#include "app/data/records/durations.h"
+#include "app/data/records/folder.h"
+#include "app/data/records/recording.h"
 #include "app/data/repo/repo.h"
 #include "app/data/storage/device_storage.h"
 #include "app/data/storage/local_files.h"

@@ -1,7 +1,8 @@
 #pragma once
 // A board photo placed in a summary, the signed addresses its pictures are fetched from, and the time mark that
 // the summary's rows and the photo cards share.
-#include "app/data/records/models.h"
+#include "app/data/records/durations.h"
+#include "app/data/records/summary.h"
 #include "app/result/image_loader.h"
 #include "app/result/result_tabs.h"
 #include "kit/card.h"

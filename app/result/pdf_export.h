@@ -1,7 +1,9 @@
 #pragma once
 // The PDF of one result in three templates, painted by the application itself: the same pages go to a PDF file
 // or, for printing, to any paged device.
-#include "app/data/records/models.h"
+#include "app/data/records/recording.h"
+#include "app/data/records/summary.h"
+#include "app/data/records/transcript.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,7 +1,7 @@
 #pragma once
 // The board photos of a PDF: fetched all at once before the layout, each bounded in time and size, and kept
 // encoded at a size fit for print, so ten photos do not hold ten decoded pictures in memory.
-#include "app/data/records/models.h"
+#include "app/data/records/summary.h"
 
 #include <QByteArray>
 #include <QHash>

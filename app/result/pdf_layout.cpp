@@ -1,6 +1,7 @@
 #include "app/result/pdf_layout.h"
 
 #include "app/data/modes/modes.h"
+#include "app/data/records/durations.h"
 #include "app/data/records/local_time.h"
 #include "app/result/pdf_fonts.h"
 #include "app/result/pdf_plan.h"

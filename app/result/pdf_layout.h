@@ -3,7 +3,9 @@
 // across A4 pages. The flow runs twice, once to count the pages for the footer and once painting each page as
 // soon as it is complete, so only one page's text is held however long the recording is; the same pages go to a
 // PDF writer or a printer.
-#include "app/data/records/models.h"
+#include "app/data/records/recording.h"
+#include "app/data/records/summary.h"
+#include "app/data/records/transcript.h"
 #include "app/result/pdf_export.h"
 #include "app/result/pdf_figures.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // What a PDF of a result holds, as plain data: the blocks of each template in document order with the entries they
 // keep, the template's sizes, and the texts cut for justified paragraphs. Nothing here paints or fetches.
-#include "app/data/records/models.h"
+#include "app/data/records/summary.h"
 #include "app/result/pdf_export.h"
 
 #include <QColor>

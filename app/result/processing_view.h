@@ -3,7 +3,7 @@
 // steps with their progress and, for a failed upload or processing, the way to send the audio again. Everything
 // shown is derived from the latest row and the uploader's state, so reopening the screen shows the same picture.
 #include "app/data/delivery/uploader.h"
-#include "app/data/records/models.h"
+#include "app/data/records/recording.h"
 
 #include <QList>
 #include <QMetaObject>

@@ -1,7 +1,7 @@
 #pragma once
 // The banners under the result view's actions: the board photos that can still be added to the summary, and the
 // shelf the server suggests for a recording that lies on none.
-#include "app/data/records/models.h"
+#include "app/data/records/folder.h"
 
 #include "kit/card.h"
 

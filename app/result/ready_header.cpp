@@ -1,6 +1,7 @@
 #include "app/result/ready_header.h"
 
 #include "app/data/modes/modes.h"
+#include "app/data/records/durations.h"
 #include "app/data/repo/repo.h"
 #include "app/result/ready_banners.h"
 #include "app/result/ready_rules.h"

@@ -1,7 +1,8 @@
 #pragma once
 // The part of the result view above its tabs, which scrolls away: the mode, shelf, date and length, the title, the
 // action row and the banners. A later row of the same recording updates it in place.
-#include "app/data/records/models.h"
+#include "app/data/records/folder.h"
+#include "app/data/records/recording.h"
 
 #include <QWidget>
 #include <functional>

@@ -1,7 +1,8 @@
 #pragma once
 // The result view's rules that need no widget: the ask button's label, the photos still to add, and the speaker
 // names as the speaker dialog reads and stores them.
-#include "app/data/records/models.h"
+#include "app/data/records/recording.h"
+#include "app/data/records/transcript.h"
 
 #include <QJsonObject>
 #include <QList>

@@ -1,6 +1,7 @@
 #pragma once
 // Naming the speakers of a recording: a dialog with one field per speaker of the transcript, stored as a whole.
-#include "app/data/records/models.h"
+#include "app/data/records/recording.h"
+#include "app/data/records/transcript.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -2,7 +2,9 @@
 // What the recording screen shows once a recording is ready: header, actions, banners, the pinned tabs, the player
 // bar when the audio is on this device and the ask button. The screen keeps one view per processing time and hands
 // it every later row of that time.
-#include "app/data/records/models.h"
+#include "app/data/records/recording.h"
+#include "app/data/records/summary.h"
+#include "app/data/records/transcript.h"
 
 #include <QWidget>
 #include <functional>

@@ -3,7 +3,7 @@
 // page while no row is known, the processing view while the recording is uploaded and processed, and the result
 // view once it is ready: one result view per processing time, so a renamed or re-shelved recording keeps its open
 // tab and scroll, while a new result (another mode, added photos) loads afresh.
-#include "app/data/records/models.h"
+#include "app/data/records/recording.h"
 #include "kit/navigator.h"
 
 #include <QPointer>

@@ -2,6 +2,7 @@
 
 #include "app/data/api/api.h"
 #include "app/data/modes/modes.h"
+#include "app/data/records/durations.h"
 #include "app/data/repo/repo.h"
 #include "app/result/pdf_plan.h"
 #include "app/result/ready_view.h"

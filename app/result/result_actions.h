@@ -3,7 +3,9 @@
 // it on a shelf, get a new summary in another mode or with the board photos, rename it, delete it, and export the
 // PDF. The view's own members (ReadyView::changeMode and the others) start these; they keep no data of their own
 // and reach the view only through a guard, since the view may go while any of them waits.
-#include "app/data/records/models.h"
+#include "app/data/records/recording.h"
+#include "app/data/records/summary.h"
+#include "app/data/records/transcript.h"
 #include "app/result/pdf_sheet.h"
 
 #include <QPointer>

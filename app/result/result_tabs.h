@@ -4,7 +4,10 @@
 // (the tab bar stays pinned above it), so a tab never scrolls itself: it reports its height for a width
 // (hasHeightForWidth/heightForWidth) and calls updateGeometry() whenever that height changes. A tab that paints
 // a long text paints only what its paint event exposes.
-#include "app/data/records/models.h"
+#include "app/data/records/recording.h"
+#include "app/data/records/summary.h"
+#include "app/data/records/task_item.h"
+#include "app/data/records/transcript.h"
 
 #include <QWidget>
 #include <functional>

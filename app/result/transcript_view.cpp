@@ -1,5 +1,6 @@
 #include "app/result/transcript_view.h"
 
+#include "app/data/records/durations.h"
 #include "kit/style.h"
 
 #include <QElapsedTimer>

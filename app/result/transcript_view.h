@@ -9,7 +9,8 @@
 // frame, in short idle steps until it reaches the end. Turns above the frontier never change height again, so
 // nothing on screen moves when a later turn is measured; only the column's total height (the scroll range)
 // settles as the estimates are replaced.
-#include "app/data/records/models.h"
+#include "app/data/records/recording.h"
+#include "app/data/records/transcript.h"
 #include "app/result/result_tabs.h"
 
 #include <QHash>

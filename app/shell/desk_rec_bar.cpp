@@ -1,7 +1,7 @@
 #include "app/shell/desk_rec_bar.h"
 
 #include "app/data/delivery/rec_session.h"
-#include "app/data/records/models.h"
+#include "app/data/records/durations.h"
 #include "app/shell/desk_style.h"
 #include "app/theme/theme.h"
 #include "app/ui/discard_question.h"

@@ -4,7 +4,10 @@
 // outbox, the target of a tapped notice, the update check after the first frame, the live watches of recordings,
 // tasks and support, reminder planning from the upcoming events and the tasks, and the announcement of a finished
 // summary or a support reply: a snack bar while the application is in front, a desktop notice otherwise.
-#include "app/data/records/models.h"
+#include "app/data/records/recording.h"
+#include "app/data/records/summary.h"
+#include "app/data/records/support_message.h"
+#include "app/data/records/task_item.h"
 
 #include <QMap>
 #include <QObject>

@@ -1,7 +1,7 @@
 #pragma once
 // The process-wide desktop state that the shell and the screens read: the wanted pane widths and their storage,
 // the selected shelf, the recording open in the centre pane, and the width test for the desktop layout.
-#include "app/data/records/models.h"
+#include "app/data/records/recording.h"
 #include "core/observable.h"
 
 #include <QObject>

@@ -1,7 +1,8 @@
 #pragma once
 // The shelf pieces that many screens share: a loaded shelf by id, the prompt for a new shelf's name, and the
 // sheet that puts a recording on a shelf, in the inbox or on a new shelf.
-#include "app/data/records/models.h"
+#include "app/data/records/folder.h"
+#include "app/data/records/recording.h"
 
 #include <QPointer>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "app/ui/player_bar.h"
 
-#include "app/data/records/models.h"
+#include "app/data/records/durations.h"
 #include "app/theme/theme.h"
 #include "core/clock.h"
 #include "core/launch.h"

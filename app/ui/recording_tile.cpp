@@ -1,6 +1,7 @@
 #include "app/ui/recording_tile.h"
 
 #include "app/data/modes/modes.h"
+#include "app/data/records/durations.h"
 #include "app/data/repo/repo.h"
 #include "app/data/storage/local_files.h"
 #include "app/theme/theme.h"

@@ -3,7 +3,7 @@
 // its way through upload and processing, with a retry for a failed upload. What a tap or a long press does is
 // the list's business.
 #include "app/data/delivery/uploader.h"
-#include "app/data/records/models.h"
+#include "app/data/records/recording.h"
 
 #include <QFontMetricsF>
 #include <QHash>

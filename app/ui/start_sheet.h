@@ -2,7 +2,7 @@
 // The sheet before a recording (or before importing a call recording): what kind of recording it is and on
 // which shelf it goes, with a new shelf made on the spot. It decides nothing itself: its start button closes it
 // and hands the choice to the caller.
-#include "app/data/records/models.h"
+#include "app/data/records/folder.h"
 
 #include <QPointer>
 #include <QString>

@@ -2,6 +2,7 @@
 
 #include "app/data/log.h"
 #include "app/data/update/updater.h"
+#include "app/update/update_style.h"
 #include "core/config.h"
 #include "core/error.h"
 #include "kit/overlay.h"
@@ -11,11 +12,6 @@
 #include <QWidget>
 
 namespace app {
-
-namespace {
-// The download message stays while a slow download runs; it goes as soon as the download ends either way.
-constexpr int kDownloadMessageMs = 120 * 1000;
-}  // namespace
 
 QCoro::Task<> offerUpdate(QWidget* context) {
     QPointer<QWidget> ctx(context);
@@ -34,7 +30,7 @@ QCoro::Task<> offerUpdate(QWidget* context) {
 
     kit::SnackArgs progress;
     progress.text = QStringLiteral("Скачиваю обновление…");
-    progress.durationMs = kDownloadMessageMs;
+    progress.durationMs = update_style::kDownloadMessageMs;
     QPointer<kit::SnackBar> bar = kit::showSnack(ctx, progress);
     std::optional<QString> failure;
     try {

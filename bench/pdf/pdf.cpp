@@ -9,6 +9,7 @@
 //   5-ms timer's longest gap). Ratios are pairwise: each round's ours ÷ peer, then the median.
 //
 //   bench_pdf [ROUNDS]   (default 5); medians.
+#include "app/data/records/durations.h"
 #include "app/data/repo/repo.h"
 #include "app/result/pdf_export.h"
 #include "app/result/pdf_figures.h"

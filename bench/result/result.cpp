@@ -18,6 +18,7 @@
 //      allocator's own count: resident figures stay flat while a round re-uses what the one before freed).
 //
 //   bench_result [ROUNDS]   (default 7)
+#include "app/data/records/durations.h"
 #include "app/data/repo/repo.h"
 #include "app/result/ready_view.h"
 #include "app/result/result_tabs.h"

@@ -10,6 +10,7 @@
 // give each open at ten hours over one hour beside the growth of the segments.
 //
 //   bench_result_transcript [ROUNDS]   (default 9; scroll and jump take a third as many runs, at least one)
+#include "app/data/records/durations.h"
 #include "app/result/result_tabs.h"
 #include "app/theme/theme.h"
 #include "kit/style.h"

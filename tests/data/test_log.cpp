@@ -2,7 +2,7 @@
 // category once logging is switched on.
 #include "app/data/delivery/outbox.h"
 #include "app/data/meeting/meeting_link.h"
-#include "app/data/records/models.h"
+#include "app/data/records/summary.h"
 #include "app/data/repo/repo.h"
 #include "core/launch.h"
 #include "support/coro_test.h"

@@ -1,10 +1,12 @@
 #!/usr/bin/python3
-"""Checks that the layers of the source tree point one way.
+"""Checks the rules of the source tree that the compiler lets pass.
 
-The layers below the application (core, engine, plugins, kit, backend) know nothing of it; inside app/ the data
-services know no widgets, shared widgets know no feature, and a feature reaches another only through the
-routes. A wrong include compiles fine, which is why it is checked here. With a library path it also checks that
-the data library was linked without Qt Widgets.
+The layers point one way: the layers below the application (core, engine, plugins, kit, backend) know nothing of
+it; inside app/ the data services know no widgets, shared widgets know no feature, a feature reaches another only
+through the routes beneath them, and the shell composes the features from above. The application sets no style
+sheet of its own (the kit's style draws every widget), each feature keeps its sizes in a style header of its own,
+and no name of ours is one the language reserves for its implementation (a leading underscore). With a library
+path it also checks that the data library was linked without Qt Widgets.
 
 Usage: check_layout.py SOURCE_ROOT [DATA_LIBRARY]
 """
@@ -19,6 +21,13 @@ BELOW_APP = ("core", "engine", "plugins", "kit", "backend")
 CHANNEL_HEADERS = {"engine/messenger.h", "engine/method_channel.h", "engine/method_codec.h", "engine/plugin_registry.h"}
 QUOTED = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 ANGLED = re.compile(r'^\s*#\s*include\s+<([^>]+)>', re.M)
+# Our own code, for the names it declares.
+OURS = ("app", "core", "engine", "plugins", "kit", "backend", "host", "fakes", "devstack", "tools", "bench", "tests")
+# Names of the platforms' own libraries that our code calls; they are the implementation's, so theirs to spell.
+PLATFORM_NAMES = {"_WIN32", "_WIN64", "_MSC_VER", "_exit", "_fileno", "_dup2", "_wfopen", "_SC_CLK_TCK"}
+LEADING_UNDERSCORE = re.compile(r"(?<!\w)_[A-Za-z]\w*")
+STRING_OR_COMMENT = re.compile(r"""R"(?P<d>[^(\s]*)\(.*?\)(?P=d)"|"(?:\\.|[^"\\\n])*"|'(?:\\.|[^'\\\n])*'|//[^\n]*|/\*.*?\*/""",
+                               re.S)
 WIDGET_HEADER = re.compile(r"^(QtWidgets/|Q(Widget|Abstract\w*|Application|Dialog|Label|Layout|[HV]BoxLayout|"
                            r"StackedWidget|StackedLayout|ScrollArea|PushButton|LineEdit|FileDialog|MainWindow)$)")
 
@@ -53,9 +62,37 @@ def allowed(area: str, include: str) -> bool:
     return False
 
 
+def code_only(text: str) -> str:
+    """The text without its comments and literals, which may hold any word."""
+    return STRING_OR_COMMENT.sub(" ", text)
+
+
+def style_faults(root: pathlib.Path) -> list:
+    faults = []
+    for path in sorted(root.glob("app/**/*")):
+        if path.suffix in (".h", ".cpp") and "setStyleSheet" in code_only(path.read_text(encoding="utf-8")):
+            faults.append(f"{path.relative_to(root)}: the application sets no style sheet of its own")
+    for feature in sorted(FEATURES):
+        if not list((root / "app" / feature).glob("*_style.h")):
+            faults.append(f"app/{feature}: no style header (*_style.h) holds the feature's sizes")
+    return faults
+
+
+def name_faults(root: pathlib.Path) -> list:
+    faults = []
+    for top in OURS:
+        for path in sorted((root / top).glob("**/*")):
+            if path.suffix not in (".h", ".cpp"):
+                continue
+            names = set(LEADING_UNDERSCORE.findall(code_only(path.read_text(encoding="utf-8")))) - PLATFORM_NAMES
+            for name in sorted(names):
+                faults.append(f"{path.relative_to(root)}: '{name}' begins with an underscore")
+    return faults
+
+
 def main() -> int:
     root = pathlib.Path(sys.argv[1])
-    faults = []
+    faults = style_faults(root) + name_faults(root)
     for path in sorted(root.glob("app/**/*")):
         if path.suffix not in (".h", ".cpp"):
             continue

@@ -1,7 +1,7 @@
 #pragma once
 // The three-hour lecture of the fake backend's fixture as the segments the application reads, so the tab tests,
 // the transcript benchmark and the screenshots see the same text as the result view's tests and benchmark.
-#include "app/data/records/models.h"
+#include "app/data/records/transcript.h"
 #include "fakes/long_recording.h"
 
 #include <QList>

@@ -2,6 +2,7 @@
 // documents built for real and read back with QtPdf and poppler's tools: sections, order, footer, document
 // information, embedded fonts, the print path, board photos from the fake backend's storage over loopback, and a
 // missing font.
+#include "app/data/records/durations.h"
 #include "app/result/pdf_export.h"
 #include "app/result/pdf_figures.h"
 #include "app/result/pdf_plan.h"

@@ -1,6 +1,6 @@
 #pragma once
 // Export of one dated event to the user's calendar program: an iCalendar file opened with its default handler.
-#include "app/data/records/models.h"
+#include "app/data/records/summary.h"
 
 #include <QDateTime>
 #include <QString>

@@ -2,7 +2,7 @@
 // Sends a recording's audio to the backend's storage with the tus resumable-upload protocol, chunk by chunk from
 // disk, remembers where each upload lives across restarts, retries with growing waits and finally marks the
 // recording row as queued for processing.
-#include "app/data/records/models.h"
+#include "app/data/records/recording.h"
 #include "core/observable.h"
 
 #include <QList>

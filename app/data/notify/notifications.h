@@ -2,8 +2,11 @@
 // The application's notices and local reminders: "Итог готов" and support replies shown at once, reminders of
 // dated events and of the user's own tasks planned afresh from the current lists, the morning digest, and what
 // a tapped notice opens. Nothing is sent to the server.
+#include "app/data/notify/notif_settings.h"
 #include "app/data/notify/notify_backend.h"
-#include "app/data/records/models.h"
+#include "app/data/records/recording.h"
+#include "app/data/records/summary.h"
+#include "app/data/records/task_item.h"
 #include "core/observable.h"
 
 #include <QTimeZone>

@@ -1,8 +1,10 @@
 #pragma once
 // Planning of local reminders: pure functions of the events, the tasks, the settings, the current time and the
 // time zone, so every rule can be checked against fixed zones.
+#include "app/data/notify/notif_settings.h"
 #include "app/data/notify/notify_backend.h"
-#include "app/data/records/models.h"
+#include "app/data/records/summary.h"
+#include "app/data/records/task_item.h"
 
 #include <QTimeZone>
 

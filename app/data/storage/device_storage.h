@@ -1,6 +1,6 @@
 #pragma once
 // The audio retention setting, the space the recordings folder takes, and the clean-up of old local audio.
-#include "app/data/records/models.h"
+#include "app/data/records/recording.h"
 #include "core/observable.h"
 
 #include <QList>

@@ -1,7 +1,16 @@
 // Reading rules of the recording, result and account records, the transcript grouping and the duration texts.
 // Runs in Europe/Berlin (set by CTest), so conversions to local time and a summer-time change are observable.
+#include "app/data/records/durations.h"
+#include "app/data/records/english_profile.h"
+#include "app/data/records/folder.h"
 #include "app/data/records/local_time.h"
-#include "app/data/records/models.h"
+#include "app/data/records/profile.h"
+#include "app/data/records/recording.h"
+#include "app/data/records/space_item.h"
+#include "app/data/records/summary.h"
+#include "app/data/records/support_message.h"
+#include "app/data/records/task_item.h"
+#include "app/data/records/transcript.h"
 #include "core/clock.h"
 #include "core/error.h"
 
