@@ -15,10 +15,10 @@ constexpr int kDot = 8;
 constexpr int kIcon = 18;
 }  // namespace
 
-Chip::Chip(const QString& label, bool checkable, QWidget* parent) : QAbstractButton(parent), iconPx_(kIcon) {
+Chip::Chip(const QString& label, Kind kind, QWidget* parent) : QAbstractButton(parent), iconPx_(kIcon) {
     setText(label);
     setAccessibleName(label);
-    setCheckable(checkable);
+    setCheckable(kind == Kind::Checkable);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setProperty(kFocusRadius, metrics::chipRadius);

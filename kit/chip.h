@@ -13,7 +13,9 @@ namespace kit {
 class Chip : public QAbstractButton {
     Q_OBJECT
 public:
-    explicit Chip(const QString& label, bool checkable = true, QWidget* parent = nullptr);
+    // What a click does: a checkable chip toggles, an action chip only clicks.
+    enum class Kind { Checkable, Action };
+    explicit Chip(const QString& label, Kind kind = Kind::Checkable, QWidget* parent = nullptr);
     void setIconName(const QString& name);
     // The icon's size (18 unless told) and a colour of its own while the chip is not filled with the accent (the
     // label's colour when none); on the accent fill it takes the on-accent colour like the label.

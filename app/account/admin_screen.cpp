@@ -5,6 +5,7 @@
 #include "app/data/api/api.h"
 #include "app/data/records/local_time.h"
 #include "app/data/repo/repo.h"
+#include "app/ui/page_scroll.h"
 #include "core/error.h"
 #include "core/json.h"
 #include "core/launch.h"
@@ -164,8 +165,7 @@ AdminScreen::AdminScreen(QWidget* parent) : kit::Page(QStringLiteral("Админ
     refusal_ = refusal;
     box->addWidget(refusal_, 1);
 
-    scroll_ = new kit::RefreshArea;
-    scroll_->setObjectName(QStringLiteral("adminScroll"));
+    scroll_ = pageScroll(new kit::RefreshArea, QStringLiteral("adminScroll"));
     scroll_->setOnRefresh([self = QPointer<AdminScreen>(this)] { return load(self); });
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);

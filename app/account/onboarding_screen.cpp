@@ -89,7 +89,7 @@ QWidget* buttonBar(kit::Button* button) {
 // with an ellipsis so that the chip never makes the column wider than the view.
 class OwnChip : public kit::Chip {
 public:
-    explicit OwnChip(const QString& label) : kit::Chip(QString(), false) {
+    explicit OwnChip(const QString& label) : kit::Chip(QString(), kit::Chip::Kind::Action) {
         plainLabel(this, label);
         setAccessibleName(label);
         setToolTip(QStringLiteral("Удалить"));
@@ -332,7 +332,7 @@ void OnboardingScreen::buildRolesStep(QWidget* page) {
     const auto [scroll, column] = scrollingColumn();
     box->addWidget(scroll, 1);
 
-    column->addWidget(new OrviOrb(kOrbSize, std::nullopt, true), 0, Qt::AlignHCenter);
+    column->addWidget(new OrviOrb(kOrbSize, {.glow = true}), 0, Qt::AlignHCenter);
     column->addSpacing(kAfterOrb);
     auto* hello = new kit::TextLabel(QStringLiteral("Привет! Я Орви"), kit::display(kGreetingPx));
     hello->setAlignment(Qt::AlignHCenter);

@@ -133,7 +133,7 @@ void SupportScreen::showEvent(QShowEvent* e) {
 
 QWidget* SupportScreen::buildEmpty() {
     auto* empty = new kit::EmptyState(
-        new OrviOrb(kHeroOrb, std::nullopt, true), QStringLiteral("Чем помочь?"),
+        new OrviOrb(kHeroOrb, {.glow = true}), QStringLiteral("Чем помочь?"),
         QStringLiteral("Напишите вопрос, ошибку или идею — сообщение сразу получит команда Келвора. Ответ придёт сюда "
                        "и на вашу почту."));
     empty->setObjectName(QStringLiteral("supportEmpty"));
@@ -143,7 +143,7 @@ QWidget* SupportScreen::buildEmpty() {
     auto* flow = new kit::FlowLayout(chips, kChipsGap, kChipsGap);
     flow->setAlignment(Qt::AlignHCenter);
     for (const QString& topic : topics()) {
-        auto* chip = new kit::Chip(topic, false);
+        auto* chip = new kit::Chip(topic, kit::Chip::Kind::Action);
         connect(chip, &QAbstractButton::clicked, this, [this, topic] { putTopic(topic); });
         flow->addWidget(chip);
     }

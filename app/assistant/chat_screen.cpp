@@ -124,7 +124,7 @@ void ChatScreen::buildEmptyState() {
     v->setContentsMargins(kEmptyMargins);
     v->setSpacing(0);
     v->addStretch(1);
-    v->addWidget(new OrviOrb(kHeroOrb, std::nullopt, true), 0, Qt::AlignHCenter);
+    v->addWidget(new OrviOrb(kHeroOrb, {.glow = true}), 0, Qt::AlignHCenter);
     v->addSpacing(kHeroGap);
     auto* heading = new kit::TextLabel(QStringLiteral("Спросите что угодно"), kit::display(kHeadingPx));
     heading->setAlignment(Qt::AlignHCenter);

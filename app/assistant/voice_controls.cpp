@@ -79,10 +79,10 @@ int CentredFlowLayout::arrange(const QRect& r, Pass pass) const {
 }
 
 VoiceControls::VoiceControls(bool tutorShelf, bool english, QWidget* parent)
-    : QWidget(parent), english_(english), handsFree_(new kit::Chip(QStringLiteral("Без рук"), true, this)) {
+    : QWidget(parent), english_(english), handsFree_(new kit::Chip(QStringLiteral("Без рук"), kit::Chip::Kind::Checkable, this)) {
     auto* flow = new CentredFlowLayout(this, kit::metrics::spacing);
     if (tutorShelf && !english) {
-        practice_ = new kit::Chip(QStringLiteral("Практика английского"), true, this);
+        practice_ = new kit::Chip(QStringLiteral("Практика английского"), kit::Chip::Kind::Checkable, this);
         flow->addWidget(practice_);
         connect(practice_, &kit::Chip::toggled, this, &VoiceControls::practiceToggled);
     }

@@ -73,7 +73,7 @@ VoiceFeedbackView::VoiceFeedbackView(const TalkFeedback& f, int minutes, QWidget
     auto* v = new QVBoxLayout(column);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(st::kItemGap);
-    v->addWidget(new OrviOrb(st::kFeedbackOrb, std::nullopt, true), 0, Qt::AlignHCenter);
+    v->addWidget(new OrviOrb(st::kFeedbackOrb, {.glow = true}), 0, Qt::AlignHCenter);
     title_->setAlignment(Qt::AlignHCenter);
     v->addWidget(title_);
     const auto section = [v](const QString& text) {

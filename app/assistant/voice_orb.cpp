@@ -15,7 +15,7 @@ namespace app {
 namespace st = voice_style;
 
 VoiceOrb::VoiceOrb(QWidget* parent)
-    : OrviOrb(st::kOrb, std::nullopt, true, {}, parent),
+    : OrviOrb(st::kOrb, {.glow = true}, parent),
       ring_(new kit::ProgressRing(st::kRingBox, st::kRingStroke, this)),
       anim_(new QVariantAnimation(this)) {
     setCursor(Qt::PointingHandCursor);

@@ -141,7 +141,7 @@ void VoiceScreen::buildUi() {
     auto* sv = new QVBoxLayout(summing_);
     sv->setSpacing(st::kFinishGap);
     sv->addStretch();
-    sv->addWidget(new OrviOrb(st::kFinishOrb, std::nullopt, true), 0, Qt::AlignHCenter);
+    sv->addWidget(new OrviOrb(st::kFinishOrb, {.glow = true}), 0, Qt::AlignHCenter);
     summingText_ = new kit::TextLabel(QStringLiteral("Орви подводит итог…"), kit::display(st::kStatusPx));
     summingText_->setAlignment(Qt::AlignHCenter);
     sv->addWidget(summingText_);

@@ -281,7 +281,7 @@ void EnglishHome::redraw() {
 
     auto* header = new QHBoxLayout;
     header->setSpacing(kHeaderGap);
-    header->addWidget(new OrviOrb(kHomeOrb, std::nullopt, true));
+    header->addWidget(new OrviOrb(kHomeOrb, {.glow = true}));
     auto* titles = new QVBoxLayout;
     titles->setSpacing(kHeaderTitleGap);
     titles->addWidget(new kit::TextLabel(QStringLiteral("English с Орви"), kit::display(kHomeTitlePx)));

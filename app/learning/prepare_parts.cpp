@@ -158,7 +158,7 @@ void Quiz::render() {
     const int n = int(items_.size());
     if (index_ >= n) {
         col->addStretch();
-        col->addWidget(new OrviOrb(kResultOrb, std::nullopt, true), 0, Qt::AlignHCenter);
+        col->addWidget(new OrviOrb(kResultOrb, {.glow = true}), 0, Qt::AlignHCenter);
         auto* total = new kit::TextLabel(QStringLiteral("%1 из %2").arg(score_).arg(n), kit::display(kScorePx));
         total->setObjectName(QStringLiteral("quizScore"));
         total->setAlignment(Qt::AlignHCenter);

@@ -190,7 +190,7 @@ void PrepareScreen::render() {
 
     if (body_) body_->deleteLater();
     if (busy_) {
-        body_ = centred({new OrviOrb(kBusyOrb, std::nullopt, true), centredText(busyLine(kind_.value_or(QString())), kit::display(kBusyLinePx)),
+        body_ = centred({new OrviOrb(kBusyOrb, {.glow = true}), centredText(busyLine(kind_.value_or(QString())), kit::display(kBusyLinePx)),
                          centredText(QStringLiteral("Обычно это занимает до минуты"), kit::text(kBusyNotePx, 400, kit::Role::Muted))});
         body_->setObjectName(QStringLiteral("prepareBusy"));
     } else if (error_) {

@@ -96,7 +96,7 @@ RecordingsPage::RecordingsPage(QWidget* parent)
       listStack_(new QStackedWidget),
       progress_(new kit::ProgressRing),
       scroll_(new QScrollArea),
-      empty_(new kit::EmptyState(new OrviOrb(kOrbPx, std::nullopt, true), QStringLiteral("Записей пока нет"))) {
+      empty_(new kit::EmptyState(new OrviOrb(kOrbPx, {.glow = true}), QStringLiteral("Записей пока нет"))) {
     setObjectName(QStringLiteral("recordingsPage"));
     wide_ = Desk::isWide(this);
     new kit::EdgeDrag(this, [this] { return makeDrawer(); });
@@ -120,7 +120,7 @@ RecordingsPage::RecordingsPage(QWidget* parent)
         viewChips_.append(chip);
         flow->addWidget(chip);
     }
-    auto* drill = new kit::Chip(QStringLiteral("Тренировка"), false);
+    auto* drill = new kit::Chip(QStringLiteral("Тренировка"), kit::Chip::Kind::Action);
     drill->setObjectName(QStringLiteral("drillChip"));
     drill->setIconName(QStringLiteral("fitness_center_rounded"));
     drill->setIconLook(library_style::kDrillIconPx, kit::color(kit::Role::AccentText));

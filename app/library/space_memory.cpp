@@ -315,7 +315,7 @@ void SpaceMemoryList::render() {
         col->addLayout(header);
 
         if (d->items->isEmpty()) {
-            auto* empty = new kit::EmptyState(new OrviOrb(kOrbPx, std::nullopt, true),
+            auto* empty = new kit::EmptyState(new OrviOrb(kOrbPx, {.glow = true}),
                                               mistakes ? QStringLiteral("Ошибок пока нет") : QStringLiteral("Словарь пока пуст"),
                                               QStringLiteral("Орви соберёт их с уроков на этой полке — с каждой новой записи сама."));
             empty->setObjectName(QStringLiteral("spaceMemoryEmpty"));

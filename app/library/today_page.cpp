@@ -127,7 +127,7 @@ TodayPage::TodayPage(routes::TodayHooks hooks, QWidget* parent)
       onAsk(std::move(hooks.onAsk)),
       onImportCall(std::move(hooks.onImportCall)),
       scroll_(new kit::RefreshArea),
-      orb_(new OrviOrb(s::kOrbSize, std::nullopt, true)),
+      orb_(new OrviOrb(s::kOrbSize, {.glow = true})),
       date_(new kit::TextLabel({}, kit::text(s::kDatePx, 600, kit::Role::Muted))),
       greeting_(new kit::TextLabel({}, kit::display(s::kGreetingPx))),
       english_(new kit::IconButton(QStringLiteral("translate"), QStringLiteral("English с Орви"))),

@@ -93,7 +93,7 @@ LoginScreen::LoginScreen(QWidget* parent) : QWidget(parent) {
     column_->setSpacing(0);
     column_->addStretch(1);
 
-    auto* orb = new OrviOrb(kOrbSize, std::nullopt, true);
+    auto* orb = new OrviOrb(kOrbSize, {.glow = true});
     column_->addWidget(orb, 0, Qt::AlignHCenter);
     column_->addSpacing(kAfterOrb);
 

@@ -9,6 +9,7 @@
 #include "app/organiser/organiser_log.h"
 #include "app/organiser/organiser_style.h"
 #include "app/routes/routes.h"
+#include "app/ui/page_scroll.h"
 #include "core/clock.h"
 #include "core/error.h"
 #include "core/launch.h"
@@ -167,12 +168,7 @@ CalendarScreen::CalendarScreen(QWidget* parent)
     outer->addLayout(column_);
     outer->addStretch(1);
 
-    scroll_->setObjectName(QStringLiteral("calendarScroll"));
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->viewport()->setAutoFillBackground(false);
-    scroll_->setWidget(content);
+    pageScroll(scroll_, QStringLiteral("calendarScroll"), content);
     scroll_->setOnRefresh([this] { return readEvents(this); });
     box->addWidget(scroll_, 1);
 

@@ -92,14 +92,14 @@ RecordScreen::RecordScreen(QString mode_, std::optional<QString> folderId_, QWid
     box->addLayout(top);
 
     box->addSpacing(kChipGap);
-    chip_ = new kit::Chip(QString(), false);
+    chip_ = new kit::Chip(QString(), kit::Chip::Kind::Action);
     chip_->setObjectName(QStringLiteral("recordMode"));
     box->addWidget(chip_, 0, Qt::AlignHCenter);
     box->addSpacing(kTimeGap);
     time_ = new RecordTime;
     box->addWidget(time_);
 
-    orb_ = new OrviOrb(kOrbSize, std::nullopt, true);
+    orb_ = new OrviOrb(kOrbSize, {.glow = true});
     box->addWidget(new OrbArea(orb_), 1);
     bars_ = new LevelBars;
     box->addWidget(bars_, 0, Qt::AlignHCenter);

@@ -15,7 +15,7 @@ namespace {
 QFont labelFont() { return kit::baseFont(kAskPx, QFont::Bold); }
 }  // namespace
 
-AskButton::AskButton(const QString& label, QWidget* parent) : QAbstractButton(parent), orb_(new OrviOrb(kAskOrb, std::nullopt, true, {}, this)) {
+AskButton::AskButton(const QString& label, QWidget* parent) : QAbstractButton(parent), orb_(new OrviOrb(kAskOrb, {.glow = true}, this)) {
     setText(label);
     setAccessibleName(label);
     setCursor(Qt::PointingHandCursor);

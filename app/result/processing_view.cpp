@@ -176,7 +176,7 @@ void ProcessingView::buildProgress(QVBoxLayout* column) {
     auto* box = new QVBoxLayout(progress_);
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(0);
-    auto* orb = new OrviOrb(kOrb, std::nullopt, true);
+    auto* orb = new OrviOrb(kOrb, {.glow = true});
     orb->setObjectName(QStringLiteral("processingOrb"));
     box->addWidget(orb, 0, Qt::AlignHCenter);
     title_ = centred({}, kit::display(kTitlePx));

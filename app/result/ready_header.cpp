@@ -95,7 +95,7 @@ ReadyHeader::ReadyHeader(const Recording& recording, Hooks hooks, QWidget* paren
     mode_ = new ModePill;
     mode_->setObjectName(QStringLiteral("modePill"));
     flow->addWidget(mode_);
-    shelf_ = new kit::Chip(QString(), false);
+    shelf_ = new kit::Chip(QString(), kit::Chip::Kind::Action);
     shelf_->setObjectName(QStringLiteral("shelfChip"));
     shelf_->setFixedHeight(kShelfChipHeight);
     shelf_->setCursor(Qt::PointingHandCursor);

@@ -48,7 +48,7 @@ WaitPane waitPane() {
     auto* box = new QVBoxLayout(w);
     box->setSpacing(kWaitGap);
     box->addStretch();
-    box->addWidget(new OrviOrb(kWaitOrb, std::nullopt, true), 0, Qt::AlignHCenter);
+    box->addWidget(new OrviOrb(kWaitOrb, {.glow = true}), 0, Qt::AlignHCenter);
     auto* text = new kit::TextLabel({}, kit::text(kWaitTextPx, QFont::Normal, kit::Role::Muted));
     text->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     text->setMaximumWidth(kWaitTextWidth);

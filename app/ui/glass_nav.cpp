@@ -41,7 +41,7 @@ void GlassNavEntry::paintEvent(QPaintEvent*) {
 }
 
 OrbButton::OrbButton(QWidget* parent)
-    : QAbstractButton(parent), orb_(new OrviOrb(kOrbSize, std::nullopt, true, QStringLiteral("mic_rounded"), this)),
+    : QAbstractButton(parent), orb_(new OrviOrb(kOrbSize, {.glow = true, .icon = QStringLiteral("mic_rounded")}, this)),
       hold_(new QTimer(this)) {
     setObjectName(QStringLiteral("glassNavOrb"));
     setAccessibleName(QStringLiteral("Начать запись"));

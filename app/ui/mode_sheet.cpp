@@ -28,7 +28,7 @@ constexpr double kCurrentOutline = kit::metrics::chipOutlineSelected;
 }  // namespace
 
 ModeChip::ModeChip(const QString& modeId, bool current, QWidget* parent)
-    : kit::Chip(modeById(modeId).title, false, parent), modeId_(modeId), current_(current) {
+    : kit::Chip(modeById(modeId).title, kit::Chip::Kind::Action, parent), modeId_(modeId), current_(current) {
     const RecMode& m = modeById(modeId);
     icon_ = current ? QStringLiteral("check") : m.icon;
     colour_ = m.color;

@@ -60,8 +60,9 @@ double orbScale(double p, std::optional<double> level) {
 
 double orbGlowOpacity(bool dark) { return dark ? kGlowOpacityDark : kGlowOpacityLight; }
 
-OrviOrb::OrviOrb(int size, std::optional<double> level, bool glow, QString icon, QWidget* parent)
-    : QWidget(parent), size_(size), level_(level), glow_(glow), icon_(std::move(icon)), overCopy_(new kit::OverCopy(this)) {
+OrviOrb::OrviOrb(int size, OrbLook look, QWidget* parent)
+    : QWidget(parent), size_(size), level_(look.level), glow_(look.glow), icon_(std::move(look.icon)),
+      overCopy_(new kit::OverCopy(this)) {
     setAttribute(Qt::WA_TranslucentBackground);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFixedSize(sizeHint());

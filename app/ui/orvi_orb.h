@@ -26,13 +26,20 @@ double orbGlowOpacity(bool dark);
 // A tick repaints the orb alone: the first full paint over what lies beneath keeps a copy of it, and the ticks
 // after it draw over that copy as an opaque widget, so nothing beneath is painted again. Any other paint (something
 // beneath changed, the orb moved) draws once more over what lies beneath and takes a new copy.
+// How an orb looks besides its size: the sound level it swells with (none: it breathes on its own clock), a glow
+// around it, and the icon at its centre (none: a plain sphere).
+struct OrbLook {
+    std::optional<double> level;
+    bool glow = false;
+    QString icon;
+};
+
 class OrviOrb : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kTickMs = 100;
 
-    explicit OrviOrb(int size, std::optional<double> level = std::nullopt, bool glow = false, QString icon = {},
-                     QWidget* parent = nullptr);
+    explicit OrviOrb(int size, OrbLook look = {}, QWidget* parent = nullptr);
     ~OrviOrb() override;
 
     [[nodiscard]] int size() const { return size_; }

@@ -231,7 +231,7 @@ void StartSheetView::rebuild() {
     const QStringList modes = shownModes();
     for (const QString& id : modes) {
         const RecMode& m = modeById(id);
-        auto* chip = new kit::Chip(m.title, true);
+        auto* chip = new kit::Chip(m.title, kit::Chip::Kind::Checkable);
         chip->setObjectName(QStringLiteral("mode:") + id);
         chip->setIconName(m.icon);
         chip->setIconLook(st::kModeIcon, m.color);
@@ -240,7 +240,7 @@ void StartSheetView::rebuild() {
         chips->addChip(chip);
     }
     if (!allModes_ && modes.size() < st::kModeCount) {
-        auto* more = new kit::Chip(QStringLiteral("Ещё"), false);
+        auto* more = new kit::Chip(QStringLiteral("Ещё"), kit::Chip::Kind::Action);
         more->setObjectName(QStringLiteral("more"));
         more->setIconName(QStringLiteral("more_horiz"));
         more->setIconLook(st::kModeIcon, std::nullopt);
@@ -297,7 +297,7 @@ void StartSheetView::rebuild() {
     } else {
         auto* row = new QHBoxLayout(start);
         row->setContentsMargins(st::kStartPadding, 0, st::kStartPadding, 0);
-        auto* orb = new OrviOrb(st::kOrb, std::nullopt, false, QStringLiteral("mic"), start);
+        auto* orb = new OrviOrb(st::kOrb, {.icon = QStringLiteral("mic")}, start);
         orb->setIconSize(st::kOrbMic);
         row->addWidget(orb, 0, Qt::AlignVCenter);
         row->addStretch(1);

@@ -146,7 +146,7 @@ private slots:
         kit::Chip chip(QStringLiteral("Лекции"));
         chip.click();
         QVERIFY(chip.isChecked());
-        kit::Chip action(QStringLiteral("Новая полка"), false);
+        kit::Chip action(QStringLiteral("Новая полка"), kit::Chip::Kind::Action);
         action.click();
         QVERIFY(!action.isChecked());
     }

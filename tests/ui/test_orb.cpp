@@ -71,7 +71,7 @@ private slots:
 
     void leavesRoomForSwellAndGlow() {
         const app::OrviOrb plain(100);
-        const app::OrviOrb glowing(100, std::nullopt, true);
+        const app::OrviOrb glowing(100, {.glow = true});
         QVERIFY(plain.sizeHint().width() >= 108);
         QVERIFY(glowing.sizeHint().width() > plain.sizeHint().width());
     }
@@ -80,7 +80,7 @@ private slots:
         app::ThemeController::install();
         auto glowAlpha = [](const QString& mode) {
             app::ThemeController::mode().set(mode);
-            app::OrviOrb orb(60, 0.0, true);
+            app::OrviOrb orb(60, {.level = 0.0, .glow = true});
             orb.setPhase(0);
             QImage img(orb.sizeHint(), QImage::Format_ARGB32_Premultiplied);
             img.fill(Qt::transparent);
@@ -92,7 +92,7 @@ private slots:
         const int dark = glowAlpha(QStringLiteral("dark"));
         const int light = glowAlpha(QStringLiteral("light"));
         QVERIFY2(light > 0 && dark > light, qPrintable(QStringLiteral("dark %1 light %2").arg(dark).arg(light)));
-        app::OrviOrb noGlow(60, 0.0, false);
+        app::OrviOrb noGlow(60, {.level = 0.0});
         QImage img(noGlow.sizeHint(), QImage::Format_ARGB32_Premultiplied);
         img.fill(Qt::transparent);
         noGlow.render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
@@ -102,7 +102,7 @@ private slots:
     void clockStopsWhileTheWindowIsMinimisedOrHidden() {
         Motion motion;
         QWidget window;
-        auto* orb = new app::OrviOrb(40, std::nullopt, false, {}, &window);
+        auto* orb = new app::OrviOrb(40, {}, &window);
         window.show();
         QTRY_VERIFY(orb->running());
         window.showMinimized();
@@ -115,7 +115,7 @@ private slots:
         // An orb that goes while the clock runs leaves it ticking for the others.
         window.show();
         QTRY_VERIFY(orb->running());
-        auto* other = new app::OrviOrb(40, std::nullopt, false, {}, &window);
+        auto* other = new app::OrviOrb(40, {}, &window);
         other->show();
         QVERIFY(other->running());
         delete other;
@@ -127,7 +127,7 @@ private slots:
         app::ThemeController::install();
         Motion motion;
         auto* column = new Backdrop;
-        auto* orb = new app::OrviOrb(110, std::nullopt, true, {}, column);
+        auto* orb = new app::OrviOrb(110, {.glow = true}, column);
         orb->move(200, 300);
         app::DesktopFrame frame(column);
         frame.resize(1200, 820);

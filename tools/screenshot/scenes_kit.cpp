@@ -107,7 +107,7 @@ void basics(QVBoxLayout* col) {
         c->setChecked(i == 1);
         flow->addWidget(c);
     }
-    auto* add = new Chip(QStringLiteral("Новая полка"), false);
+    auto* add = new Chip(QStringLiteral("Новая полка"), kit::Chip::Kind::Action);
     add->setIconName(QStringLiteral("add"));
     flow->addWidget(add);
     col->addWidget(flowHost);
@@ -198,7 +198,7 @@ void cards(QVBoxLayout* col) {
                                     QStringLiteral("Влево или вправо"), QStringLiteral("swipe")));
     col->addWidget(swipe);
     heading(col, QStringLiteral("Пустое состояние"));
-    auto* empty = new EmptyState(new app::OrviOrb(72, std::nullopt, true), QStringLiteral("Записей пока нет"),
+    auto* empty = new EmptyState(new app::OrviOrb(72, {.glow = true}), QStringLiteral("Записей пока нет"),
                                  QStringLiteral("Нажмите «Записать» — Орви запишет, расшифрует и выделит главное"));
     empty->addButton(new Button(QStringLiteral("Записать"), Button::Kind::Filled));
     col->addWidget(empty);

@@ -31,12 +31,12 @@ QWidget* orbs() {
     grid->setContentsMargins(metrics::pagePadding, 0, metrics::pagePadding, 0);
     grid->addWidget(cell(new app::OrviOrb(18), QStringLiteral("18")), 0, 0);
     grid->addWidget(cell(new app::OrviOrb(34), QStringLiteral("34")), 0, 1);
-    grid->addWidget(cell(new app::OrviOrb(56, std::nullopt, true), QStringLiteral("56, свечение")), 0, 2);
-    grid->addWidget(cell(new app::OrviOrb(64, std::nullopt, false, QStringLiteral("mic_rounded")), QStringLiteral("кнопка")), 1, 0);
-    grid->addWidget(cell(new app::OrviOrb(64, 0.0, true), QStringLiteral("уровень 0")), 1, 1);
-    grid->addWidget(cell(new app::OrviOrb(64, 1.0, true), QStringLiteral("уровень 1")), 1, 2);
+    grid->addWidget(cell(new app::OrviOrb(56, {.glow = true}), QStringLiteral("56, свечение")), 0, 2);
+    grid->addWidget(cell(new app::OrviOrb(64, {.icon = QStringLiteral("mic_rounded")}), QStringLiteral("кнопка")), 1, 0);
+    grid->addWidget(cell(new app::OrviOrb(64, {.level = 0.0, .glow = true}), QStringLiteral("уровень 0")), 1, 1);
+    grid->addWidget(cell(new app::OrviOrb(64, {.level = 1.0, .glow = true}), QStringLiteral("уровень 1")), 1, 2);
     box->addLayout(grid);
-    auto* big = new app::OrviOrb(160, 0.5, true, QStringLiteral("mic_rounded"));
+    auto* big = new app::OrviOrb(160, {.level = 0.5, .glow = true, .icon = QStringLiteral("mic_rounded")});
     box->addWidget(cell(big, QStringLiteral("разговор, 160")), 0, Qt::AlignHCenter);
     box->addWidget(new TextLabel(QStringLiteral("Нажмите и говорите"), kit::display(17)), 0, Qt::AlignHCenter);
     box->addStretch();
