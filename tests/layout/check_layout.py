@@ -5,7 +5,8 @@ The layers point one way: the layers below the application (core, engine, plugin
 it; inside app/ the data services know no widgets, shared widgets know no feature, a feature reaches another only
 through the routes beneath them, and the shell composes the features from above. The application sets no style
 sheet of its own (the kit's style draws every widget), each feature keeps its sizes in a style header of its own,
-and no name of ours is one the language reserves for its implementation (a leading underscore). With a library
+no name of ours is one the language reserves for its implementation (a leading underscore), and each logging
+category is defined once and silent by default. With a library
 path it also checks that the data library was linked without Qt Widgets.
 
 Usage: check_layout.py SOURCE_ROOT [DATA_LIBRARY]
@@ -28,6 +29,7 @@ PLATFORM_NAMES = {"_WIN32", "_WIN64", "_MSC_VER", "_exit", "_fileno", "_dup2", "
 LEADING_UNDERSCORE = re.compile(r"(?<!\w)_[A-Za-z]\w*")
 STRING_OR_COMMENT = re.compile(r"""R"(?P<d>[^(\s]*)\(.*?\)(?P=d)"|"(?:\\.|[^"\\\n])*"|'(?:\\.|[^'\\\n])*'|//[^\n]*|/\*.*?\*/""",
                                re.S)
+CATEGORY = re.compile(r'Q_LOGGING_CATEGORY\(\s*\w+\s*,\s*"([^"]+)"\s*(?:,\s*(\w+))?\s*\)')
 WIDGET_HEADER = re.compile(r"^(QtWidgets/|Q(Widget|Abstract\w*|Application|Dialog|Label|Layout|[HV]BoxLayout|"
                            r"StackedWidget|StackedLayout|ScrollArea|PushButton|LineEdit|FileDialog|MainWindow)$)")
 
@@ -90,9 +92,26 @@ def name_faults(root: pathlib.Path) -> list:
     return faults
 
 
+def category_faults(root: pathlib.Path) -> list:
+    faults = []
+    seen = {}
+    for top in OURS:
+        for path in sorted((root / top).glob("**/*")):
+            if path.suffix not in (".h", ".cpp"):
+                continue
+            rel = path.relative_to(root)
+            for name, level in CATEGORY.findall(path.read_text(encoding="utf-8")):
+                if name in seen:
+                    faults.append(f"{rel}: category {name} is defined again (first in {seen[name]})")
+                seen.setdefault(name, rel)
+                if level != "QtCriticalMsg":
+                    faults.append(f"{rel}: category {name} is not silent by default")
+    return faults
+
+
 def main() -> int:
     root = pathlib.Path(sys.argv[1])
-    faults = style_faults(root) + name_faults(root)
+    faults = style_faults(root) + name_faults(root) + category_faults(root)
     for path in sorted(root.glob("app/**/*")):
         if path.suffix not in (".h", ".cpp"):
             continue
