@@ -110,8 +110,8 @@ SettingsScreen::SettingsScreen(QWidget* parent) : QWidget(parent), stack_(new QS
     fbox->addWidget(leave, 0, Qt::AlignHCenter);
     fbox->addStretch();
 
-    // The list is built from the profile once it is known; until then the scroll holds an empty page.
-    scroll_ = pageScroll(QStringLiteral("settingsScroll"), new QWidget);
+    // The list is built from the profile once it is known, and set into the scroll then.
+    scroll_ = pageScroll(new QScrollArea, QStringLiteral("settingsScroll"));
 
     stack_->addWidget(pending_);
     stack_->addWidget(failed_);
