@@ -15,7 +15,6 @@ public:
     explicit NetworkError(const QString& message, NetworkFault fault = NetworkFault::Failed)
         : core::Error(message), fault_(fault) {}
     [[nodiscard]] bool timedOut() const { return fault_ == NetworkFault::TimedOut; }
-    [[nodiscard]] NetworkFault fault() const { return fault_; }
 
 private:
     NetworkFault fault_;

@@ -19,8 +19,7 @@ public:
     virtual QCoro::Task<bool> reveal(QString path) = 0;
 };
 
-// Reveals the file with the registered implementation (a fake under tests), kept alive while it works; false when
-// none is registered.
+// Reveals the file with the registered implementation, kept alive while it works; false when none is registered.
 QCoro::Task<bool> revealFile(QString path);
 // Publishes the desktop's own revealer; the URL-launching plugin's registration calls it.
 void registerFileRevealer();
